@@ -1,0 +1,79 @@
+#include "app/hooks.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+char status_text[1024];
+
+void hl_set_status_text(const char* text) {
+    snprintf(status_text, sizeof status_text, "%s", text ? text : "");
+}
+void hl_error_box(const char* text) { fprintf(stderr, "Zelmoranthe Error: %s\n", text ? text : ""); }
+int hl_question_box(const char*) { return 0; }
+int hl_choose_file_type(int) { return 666; }
+void hl_get_view_size(float* width, float* height) {
+    if (width) *width = 640.0f;
+    if (height) *height = 480.0f;
+}
+int hl_show_tra_import_dialog(int*, float*, int*, int) { return 1; }
+void hl_nothing() {}
+void hl_text_nothing(const char*) {}
+void hl_rebuild_scene(molecule*) {}
+void hl_add_pair(residuum*, residuum*) {}
+
+const engine_sink headless = {
+    hl_set_status_text, hl_error_box,    hl_question_box,   hl_choose_file_type, hl_get_view_size,
+    hl_show_tra_import_dialog, hl_nothing, hl_text_nothing, hl_nothing,         hl_rebuild_scene,
+    hl_nothing,         hl_nothing,      hl_add_pair,
+};
+
+engine_sink current = headless;
+
+template <typename F>
+void pick(F& dst, F src, F fallback) {
+    dst = src ? src : fallback;
+}
+
+}  // namespace
+
+void install_engine_sink(const engine_sink* sink) {
+    if (!sink) {
+        current = headless;
+        return;
+    }
+    pick(current.set_status_text, sink->set_status_text, headless.set_status_text);
+    pick(current.error_box, sink->error_box, headless.error_box);
+    pick(current.question_box, sink->question_box, headless.question_box);
+    pick(current.choose_file_type, sink->choose_file_type, headless.choose_file_type);
+    pick(current.get_view_size, sink->get_view_size, headless.get_view_size);
+    pick(current.show_tra_import_dialog, sink->show_tra_import_dialog, headless.show_tra_import_dialog);
+    pick(current.update_world_status, sink->update_world_status, headless.update_world_status);
+    pick(current.set_main_caption, sink->set_main_caption, headless.set_main_caption);
+    pick(current.sync_ui_state, sink->sync_ui_state, headless.sync_ui_state);
+    pick(current.rebuild_scene, sink->rebuild_scene, headless.rebuild_scene);
+    pick(current.render_frame, sink->render_frame, headless.render_frame);
+    pick(current.seqview_refresh, sink->seqview_refresh, headless.seqview_refresh);
+    pick(current.seqview_add_alignment_pair, sink->seqview_add_alignment_pair,
+         headless.seqview_add_alignment_pair);
+}
+
+const engine_sink& headless_engine_sink() { return headless; }
+const char* last_status_text() { return status_text; }
+
+void set_status_text(const char* text) { current.set_status_text(text); }
+void error_box(const char* text) { current.error_box(text); }
+int question_box(const char* text) { return current.question_box(text); }
+int choose_file_type(int type) { return current.choose_file_type(type); }
+void get_view_size(float* width, float* height) { current.get_view_size(width, height); }
+int show_tra_import_dialog(int* header_size, float* lattice_unit, int* seq_length, int mode) {
+    return current.show_tra_import_dialog(header_size, lattice_unit, seq_length, mode);
+}
+void update_world_status() { current.update_world_status(); }
+void set_main_caption(const char* text) { current.set_main_caption(text); }
+void sync_ui_state() { current.sync_ui_state(); }
+void rebuild_scene(molecule* m) { current.rebuild_scene(m); }
+void render_frame() { current.render_frame(); }
+void seqview_refresh() { current.seqview_refresh(); }
+void seqview_add_alignment_pair(residuum* a, residuum* b) { current.seqview_add_alignment_pair(a, b); }

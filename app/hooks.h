@@ -1,0 +1,52 @@
+// Engine hooks: everything the engine tells, asks or learns from the windows,
+// plus the redraw pair and the sequence-window calls it makes, all routed
+// through one injectable sink. The engine calls the free functions below; the
+// Qt layer installs its sink at start-up, tests install a recording one, and
+// without either the headless sink answers.
+#pragma once
+
+struct molecule;
+struct residuum;
+
+struct engine_sink {
+    void (*set_status_text)(const char* text);
+    void (*error_box)(const char* text);
+    int (*question_box)(const char* text);
+    int (*choose_file_type)(int type);
+    void (*get_view_size)(float* width, float* height);
+    int (*show_tra_import_dialog)(int* header_size, float* lattice_unit, int* seq_length, int mode);
+    void (*update_world_status)();
+    void (*set_main_caption)(const char* text);
+    void (*sync_ui_state)();
+    // Redraw pair of the renderer.
+    void (*rebuild_scene)(molecule* m);
+    void (*render_frame)();
+    // Calls into the sequence window.
+    void (*seqview_refresh)();
+    void (*seqview_add_alignment_pair)(residuum* a, residuum* b);
+};
+
+// Installs a sink; a null member falls back to the headless behaviour, and a
+// null sink restores the headless sink as a whole. The sink is copied.
+void install_engine_sink(const engine_sink* sink);
+// The headless sink: status text kept (see last_status_text), errors written
+// to standard error, questions answered No, file-type choice cancelled (666),
+// a 640 x 480 view, trajectory import accepted with the values given, and the
+// redraw and window calls doing nothing.
+const engine_sink& headless_engine_sink();
+// Last text given to set_status_text by the headless sink.
+const char* last_status_text();
+
+void set_status_text(const char* text);
+void error_box(const char* text);
+int question_box(const char* text);
+int choose_file_type(int type);
+void get_view_size(float* width, float* height);
+int show_tra_import_dialog(int* header_size, float* lattice_unit, int* seq_length, int mode);
+void update_world_status();
+void set_main_caption(const char* text);
+void sync_ui_state();
+void rebuild_scene(molecule* m);
+void render_frame();
+void seqview_refresh();
+void seqview_add_alignment_pair(residuum* a, residuum* b);

@@ -1,0 +1,62 @@
+#include "files/detect.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/gzline.h"
+#include "platform/c_numeric.h"
+
+namespace {
+
+bool starts(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+bool pdb_line(const char* s) {
+    static const char* const records[] = {"ATOM", "HEADER", "HETATM", "REMARK", "COMPND"};
+    for (const char* r : records)
+        if (starts(s, r)) return true;
+    return false;
+}
+
+int numbers_at_start(const char* s, int wanted) {
+    float v[5];
+    return wanted == 5 ? sscanf(s, "%f%f%f%f%f", &v[0], &v[1], &v[2], &v[3], &v[4])
+                       : sscanf(s, "%f%f%f", &v[0], &v[1], &v[2]);
+}
+
+// The rules in their fixed order; every rule that matches sets the type, so
+// the last matching rule decides. `three_before` carries the chain-file rule's
+// memory of the previous line.
+int line_type(const char* s, bool* three_before) {
+    int type = 0;
+    if (pdb_line(s)) type = FILE_TYPE_PDB;
+    if (strstr(s, "ATOMS") && strstr(s, "BONDS") && strstr(s, "CHARGES")) type = FILE_TYPE_ALC;
+    if (numbers_at_start(s, 5) == 5) type = FILE_TYPE_TRA;
+    int serial;
+    char c;
+    if (starts(s, "atom ") && sscanf(s, "%*s %d %c", &serial, &c) == 2) type = FILE_TYPE_HIN;
+    if (starts(s, "!BIOSYM")) type = FILE_TYPE_CAR;
+    if (starts(s, "%! ZELMORANTHE") || starts(s, "! ZELMORANTHE")) type = FILE_TYPE_WORLD_DUMP;
+    if (starts(s, "@<TRIPOS>")) type = FILE_TYPE_MOL2;
+    bool three = numbers_at_start(s, 3) == 3;
+    if (three && *three_before) type = FILE_TYPE_CHAIN;
+    *three_before = three;
+    return type;
+}
+
+}  // namespace
+
+int detect_file_type(const char* path) {
+    gzFile file = gz_open_for_reading(path);
+    if (!file) return -1;
+    c_numeric_scope numeric;
+    gz_lines in;
+    int type = 0;
+    bool three_before = false;
+    if (gzline_begin(&in, file))
+        while (!type && gzline_next(&in)) type = line_type(in.line, &three_before);
+    bool unreadable = gzline_failed(&in);
+    gzline_end(&in);
+    gzclose(file);
+    if (type) return type;
+    return unreadable ? -1 : FILE_TYPE_UNKNOWN;
+}

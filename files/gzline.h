@@ -1,0 +1,56 @@
+// Line-by-line reading of a structure file through zlib's gzip file
+// functions, so that plain and gzip-compressed files read alike.
+//
+// A line ends at "\n" or "\r\n" (the end is not part of the line), and a last
+// line without a line end is a line like any other. Lines have no fixed
+// length limit: a record is never split into two lines. Only a line longer
+// than GZLINE_MAX bytes is cut, its tail being dropped up to the line end, so
+// that a file without any line end cannot exhaust memory.
+//
+// Usage:
+//     gzFile f = gz_open_for_reading(path);    // null: cannot be opened
+//     gz_lines in;
+//     if (gzline_begin(&in, f)) {
+//         while (gzline_next(&in)) use(in.line, in.len);
+//         if (gzline_failed(&in)) report(gzline_error(&in));
+//     }
+//     gzline_end(&in);                          // frees the buffers, not f
+//     gzclose(f);
+#pragma once
+#include <zlib.h>
+
+#include <cstddef>
+
+enum : size_t { GZLINE_MAX = 1u << 20 };
+
+struct gz_lines {
+    gzFile file;
+    char* line;      // the current line, NUL-terminated (it may hold NULs)
+    size_t len;      // its length in bytes
+    // Internal state.
+    char* in;
+    size_t in_len, in_pos;
+    size_t cap;
+    int at_end;
+    int failed;
+    int oom;
+};
+
+// True when path names something that exists and is not a directory (the
+// system lets a directory be opened like a file, and fail only on reading).
+bool openable_path(const char* path);
+// Opens a file for reading with the gzip file functions ("rb"); null when it
+// cannot be opened or is a directory.
+gzFile gz_open_for_reading(const char* path);
+
+// Prepares reading lines from an open file; false when memory runs out (the
+// reader is then empty and gzline_end may still be called).
+bool gzline_begin(gz_lines* r, gzFile file);
+// Reads the next line; false at the end of the file or after a read error.
+bool gzline_next(gz_lines* r);
+// True when reading stopped because the file could not be read to its end:
+// an input error, corrupt compressed data or a truncated compressed file.
+bool gzline_failed(const gz_lines* r);
+// zlib's description of the failure ("" when there is none).
+const char* gzline_error(const gz_lines* r);
+void gzline_end(gz_lines* r);

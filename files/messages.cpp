@@ -1,0 +1,43 @@
+#include "files/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/hooks.h"
+#include "model/memdebug.h"
+
+namespace {
+
+// Formats into a buffer from the counting allocator and hands the text to
+// the hook; without memory the text is cut to a fixed buffer instead.
+void deliver(void (*hook)(const char*), const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    char fallback[256];
+    int n = vsnprintf(fallback, sizeof fallback, format, args);
+    if (n < (int)sizeof fallback) {
+        hook(fallback);
+    } else {
+        char* text = (char*)memdebug_malloc((size_t)n + 1);
+        if (text) vsnprintf(text, (size_t)n + 1, format, again);
+        hook(text ? text : fallback);
+        memdebug_free(text);
+    }
+    va_end(again);
+}
+
+}  // namespace
+
+void status_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    deliver(set_status_text, format, args);
+    va_end(args);
+}
+
+void error_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    deliver(error_box, format, args);
+    va_end(args);
+}

@@ -1,0 +1,110 @@
+#include "files/open_driver.h"
+
+#include <cstdio>
+
+#include "app/config.h"
+#include "app/hooks.h"
+#include "files/detect.h"
+#include "files/gzline.h"
+#include "files/messages.h"
+#include "files/pdb_reader.h"
+#include "model/transform.h"
+
+namespace {
+
+// The open file as its reader takes it.
+struct input {
+    gzFile gz;
+    FILE* plain;
+};
+
+// A reader returns the atoms it made, or READ_FAILED / READ_CANCELLED.
+typedef int (*reader_fn)(const input& in, const char* seq_dir);
+
+struct format_entry {
+    int type;
+    const char* loading;  // status text; %s is the path
+    bool plain;           // read with the C library, uncompressed only
+    reader_fn read;       // null: this build has no reader for the format
+    const char* name;
+};
+
+const format_entry formats[] = {
+    {FILE_TYPE_PDB, "Loading PDB file %s...", false, [](const input& in, const char*) { return read_pdb(in.gz); },
+     "PDB"},
+    {FILE_TYPE_TRA, "Loading trajectory file %s...", true, nullptr, "MONSSTER trajectory"},
+    {FILE_TYPE_ALC, "Loading ALC file %s...", false, nullptr, "Alchemy"},
+    {FILE_TYPE_HIN, "Loading HIN file %s...", false, nullptr, "HyperChem"},
+    {FILE_TYPE_CAR, "Loading CAR file %s...", false, nullptr, "Insight CAR"},
+    {FILE_TYPE_WORLD_DUMP, "Loading Zelmoranthe file %s...", false, nullptr, "Zelmoranthe world"},
+    {FILE_TYPE_MOL2, "Loading MOL2 file %s...", false, nullptr, "Sybyl MOL2"},
+    {FILE_TYPE_CHAIN, "Loading CHAIN file %s...", false, nullptr, "MONSSTER chain"},
+};
+
+const format_entry* find_format(int type) {
+    for (const format_entry& f : formats)
+        if (f.type == type) return &f;
+    return nullptr;
+}
+
+bool open_input(const format_entry& f, const char* path, input* in) {
+    *in = {};
+    if (f.plain)
+        in->plain = openable_path(path) ? fopen(path, "rb") : nullptr;
+    else
+        in->gz = gz_open_for_reading(path);
+    return in->gz || in->plain;
+}
+
+void close_input(input* in) {
+    if (in->gz) gzclose(in->gz);
+    if (in->plain) fclose(in->plain);
+}
+
+int chosen_type(const char* path, int force) {
+    int type = detect_file_type(path);
+    if ((!opt_auto_format && !force) || type == FILE_TYPE_UNKNOWN) type = choose_file_type(type);
+    return type;
+}
+
+int run_reader(const format_entry& f, const char* path, const char* seq_dir) {
+    if (!f.read) {
+        set_status_text("");
+        error_printf("%s files cannot be read: the format is not supported in this build.\n", f.name);
+        return OPEN_CANCELLED;
+    }
+    input in;
+    if (!open_input(f, path, &in)) {
+        set_status_text("");
+        error_box("Can't find input file!\n");
+        return OPEN_CANNOT_OPEN;
+    }
+    int result = f.read(in, seq_dir);
+    close_input(&in);
+    if (result == READ_CANCELLED) return OPEN_CANCELLED;
+    return result < 0 ? OPEN_REFUSED : OPEN_DONE;
+}
+
+}  // namespace
+
+int open_structure_file(const char* path, const char* seq_dir, int force) {
+    int type = chosen_type(path, force);
+    if (type == -1) {
+        set_status_text("Can't open input file.");
+        return OPEN_CANNOT_OPEN;
+    }
+    const format_entry* f = find_format(type);
+    if (!f) {
+        set_status_text("File opearation cancelled.");
+        return OPEN_CANCELLED;
+    }
+    status_printf(f->loading, path);
+    int result = run_reader(*f, path, seq_dir);
+    if (result != OPEN_DONE) return result;
+    if (opt_auto_center && type != FILE_TYPE_WORLD_DUMP) {
+        f32 width = 0, height = 0;
+        get_view_size(&width, &height);
+        fit_to_window(width, height);
+    }
+    return OPEN_DONE;
+}

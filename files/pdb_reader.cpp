@@ -1,0 +1,438 @@
+#include "files/pdb_reader.h"
+
+#include <cstring>
+
+#include "app/config.h"
+#include "app/hooks.h"
+#include "files/gzline.h"
+#include "files/messages.h"
+#include "files/pdb_columns.h"
+#include "files/pdb_models.h"
+#include "model/backbone.h"
+#include "model/colors.h"
+#include "model/geometry.h"
+#include "model/memdebug.h"
+#include "model/residues.h"
+#include "model/secondary.h"
+#include "model/transform.h"
+#include "model/worlds.h"
+#include "platform/c_numeric.h"
+
+namespace {
+
+// Records are read in fixed columns; shorter lines are padded with blanks.
+enum { RECORD_COLUMNS = 80 };
+
+struct residue_id {
+    char chain;
+    i32 number;
+    char icode;
+};
+
+bool same_residue(const residue_id& a, const residue_id& b) {
+    return a.chain == b.chain && a.number == b.number && a.icode == b.icode;
+}
+
+// The fields of an ATOM or HETATM record that decide where its atom goes.
+struct pdb_record {
+    const char* line;  // at least RECORD_COLUMNS columns
+    bool hetero;
+    residue_id res;
+    char altloc;
+    f32 xyz[3];
+};
+
+struct reader {
+    world* w;
+    molecule* tail;       // last molecule of the world's list
+    molecule* first_new;  // first molecule this file appended
+    i32 saved_max_nbb;
+    molecule* mol;      // current molecule, not yet linked; null while empty
+    residuum* res;      // its last residuum
+    atom* res_tail;     // that residuum's last atom
+    i32 atom_index;
+    bool have_atom_res, have_het_res, after_het;
+    residue_id atom_res, het_res;
+    // Alternate locations: the one taken for the residue being read.
+    bool alt_valid;
+    residue_id alt_res;
+    char alt;
+    char idcode[5];
+    bool skipping;
+    i32 models_seen;
+    bool track_models, frames_mode;
+    model_frames frames;
+    i32 molecules_read, atoms_read, records_seen, malformed;
+    i32 last_serial;
+    bool out_of_memory;
+};
+
+bool starts(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+bool fail_memory(reader* r) {
+    r->out_of_memory = true;
+    return false;
+}
+
+// An own copy of n columns.
+char* copy_columns(const char* s, size_t n) {
+    char* c = (char*)memdebug_malloc(n + 1);
+    if (!c) return nullptr;
+    memcpy(c, s, n);
+    c[n] = 0;
+    return c;
+}
+
+// The entry id code: four characters, the first a digit, none blank.
+void try_id_code(reader* r, const char* s, size_t len, size_t col) {
+    if (len < col + 4 || s[col] < '0' || s[col] > '9') return;
+    for (size_t i = col + 1; i < col + 4; i++)
+        if (s[i] == ' ') return;
+    memcpy(r->idcode, s + col, 4);
+    r->idcode[4] = 0;
+}
+
+void take_id_code(reader* r, const char* s, size_t len) {
+    if (!r->idcode[0] && starts(s, "HEADER")) try_id_code(r, s, len, 62);
+    if (!r->idcode[0]) try_id_code(r, s, len, 72);
+}
+
+// ---- Molecules and residua ---------------------------------------------------
+
+// Closes the current molecule when it holds residua: backbone, name, bonds,
+// then it joins the world and takes its default colours.
+void close_molecule(reader* r, i32 scheme, bool named) {
+    molecule* m = r->mol;
+    if (!m || !m->residua) return;
+    build_backbone(m);
+    if (named && r->idcode[0]) m->name = memdebug_strdup(r->idcode);
+    if (opt_rebuild_bonds) {
+        set_status_text("Rebuilding bonds...");
+        rebuild_molecule_bonds(m);
+    }
+    world_append_molecule(r->w, r->tail, m);
+    r->tail = m;
+    if (!r->first_new) r->first_new = m;
+    if (m->nbb > r->w->max_nbb_atoms) r->w->max_nbb_atoms = m->nbb;
+    color_molecule(m, scheme);
+    r->molecules_read++;
+    r->mol = nullptr;
+    r->res = nullptr;
+    r->res_tail = nullptr;
+    r->atom_index = 0;
+}
+
+// Current files name the deoxyribonucleotides " DA", " DC", " DG", " DT";
+// the residue tables know a nucleotide by its base letter after two blanks.
+const char* base_name(const char* name, char* buf) {
+    if (name[0] != ' ' || name[1] != 'D' || name[2] == ' ') return name;
+    buf[0] = buf[1] = ' ';
+    buf[2] = name[2];
+    buf[3] = 0;
+    return buf;
+}
+
+void classify_residuum(residuum* res, bool hetero) {
+    if (hetero) {
+        res->flag |= RES_OTHER | RES_HETERO;
+        return;
+    }
+    i32 t = aa_index_of(residuum_code(res->name));
+    if (t < 20) {
+        res->type = (u8)t;
+        res->flag |= RES_AMINO;
+        return;
+    }
+    char buf[4];
+    t = na_index_of(nucleotide_code(base_name(res->name, buf)));
+    res->type = (u8)(t < 5 ? t : 0);
+    res->flag |= t < 5 ? RES_NUCLEIC : RES_OTHER;
+}
+
+bool begin_residuum(reader* r, const pdb_record& rec) {
+    if (!r->mol) {
+        r->mol = new_molecule();
+        if (!r->mol) return fail_memory(r);
+        r->mol->number = r->tail ? r->tail->number + 1 : 1;
+    }
+    residuum* res = new_residuum();
+    char* name = copy_columns(rec.line + 17, 3);
+    if (!res || !name) {
+        memdebug_free(res);
+        memdebug_free(name);
+        return fail_memory(r);
+    }
+    res->name = name;
+    res->number = rec.res.number;
+    res->chain = rec.res.chain;
+    classify_residuum(res, rec.hetero);
+    molecule_append_residuum(r->mol, r->res, res);
+    r->res = res;
+    r->res_tail = nullptr;
+    r->atom_index = 0;
+    r->alt_valid = false;
+    return true;
+}
+
+// ---- Atoms ---------------------------------------------------------------------
+
+// Within a residue, the first alternate location met is the one kept; atoms
+// without an alternate location are always kept.
+bool alt_accept(reader* r, const pdb_record& rec) {
+    if (!r->alt_valid || !same_residue(r->alt_res, rec.res)) {
+        r->alt_valid = true;
+        r->alt_res = rec.res;
+        r->alt = ' ';
+    }
+    if (rec.altloc == ' ') return true;
+    if (r->alt == ' ') r->alt = rec.altloc;
+    return rec.altloc == r->alt;
+}
+
+i32 role_flags(const residuum* res, const char* name) {
+    if (res->flag & RES_AMINO) {
+        if (!strncmp(name, "CA", 2)) return ATOM_MAINCHAIN | ATOM_TRACE;
+        if (!strncmp(name, "N ", 2) || !strncmp(name, "C ", 2) || !strncmp(name, "O ", 2)) return ATOM_MAINCHAIN;
+        return ATOM_SIDECHAIN;
+    }
+    if ((res->flag & RES_NUCLEIC) && name[0] == 'P') return ATOM_TRACE;
+    return 0;
+}
+
+void widen_range(f32 v, f32* lo, f32* hi) {
+    if (v < *lo) *lo = v;
+    if (v > *hi) *hi = v;
+}
+
+// Serial, occupancy and temperature factor: what cannot be read is left at
+// the constructor's value, except the serial, which is numbered on.
+void fill_numbers(reader* r, atom* a, const char* line) {
+    i32 serial;
+    if (!pdb_int_field(line + 6, 5, &serial)) serial = r->last_serial + 1;
+    a->number = r->last_serial = serial;
+    molecule* m = r->mol;
+    if (pdb_float_field(line + 54, 6, &a->occupancy)) widen_range(a->occupancy, &m->occ_min, &m->occ_max);
+    if (pdb_float_field(line + 60, 6, &a->temp)) widen_range(a->temp, &m->temp_min, &m->temp_max);
+}
+
+bool make_atom(reader* r, const pdb_record& rec) {
+    const char* line = rec.line;
+    atom* a = new_atom();
+    char* name = a ? copy_columns(line + 13, 3) : nullptr;
+    if (!name) {
+        if (a) delete_atom(a);
+        return fail_memory(r);
+    }
+    a->name = name;
+    fill_numbers(r, a, line);
+    a->element = (u8)pdb_record_element(line + 12, line + 76, rec.hetero);
+    a->icode = line[26];
+    a->frame->x = rec.xyz[0];
+    a->frame->y = rec.xyz[1];
+    a->frame->z = rec.xyz[2];
+    update_display_coords(a);
+    a->index = ++r->atom_index;
+    if (rec.hetero) {
+        r->mol->atom_styles |= STYLE_WIRE;
+    } else {
+        a->style = STYLE_NONE;
+        a->bb_style = BB_WIRE;
+        a->flag |= role_flags(r->res, name);
+        r->mol->bb_styles |= BB_WIRE;
+    }
+    residuum_append_atom(r->res, r->res_tail, a);
+    r->res_tail = a;
+    r->atoms_read++;
+    if (r->track_models) {
+        char key[PDB_ATOM_KEY];
+        pdb_atom_key(line, key);
+        if (!model_frames_log(&r->frames, a, key)) return fail_memory(r);
+    }
+    return true;
+}
+
+// ---- Records -------------------------------------------------------------------
+
+void atom_record(reader* r, const pdb_record& rec) {
+    bool falls = r->have_atom_res && rec.res.number < r->atom_res.number;
+    bool fresh = r->after_het || falls || !r->res || !r->have_atom_res || !same_residue(rec.res, r->atom_res);
+    if (r->after_het || falls) close_molecule(r, SCHEME_RES_ORDER, false);
+    r->atom_res = rec.res;
+    r->have_atom_res = true;
+    if (fresh && !begin_residuum(r, rec)) return;
+    if (alt_accept(r, rec)) make_atom(r, rec);
+    r->after_het = false;
+}
+
+// Every hetero residue is a molecule of its own. A residue also begins when
+// an ATOM residue came in between, so a HETATM atom never joins one.
+void het_record(reader* r, const pdb_record& rec) {
+    bool fresh = !r->res || !(r->res->flag & RES_HETERO) || !r->have_het_res || !same_residue(rec.res, r->het_res);
+    if (fresh) {
+        close_molecule(r, r->have_het_res ? SCHEME_CPK : SCHEME_RES_ORDER, true);
+        r->het_res = rec.res;
+        r->have_het_res = true;
+        if (!begin_residuum(r, rec)) return;
+    }
+    if (!alt_accept(r, rec)) return;
+    if (make_atom(r, rec)) r->after_het = true;
+}
+
+void frame_record(reader* r, const pdb_record& rec) {
+    if (!alt_accept(r, rec)) return;
+    char key[PDB_ATOM_KEY];
+    pdb_atom_key(rec.line, key);
+    if (model_frames_add(&r->frames, key, rec.xyz[0], rec.xyz[1], rec.xyz[2]) < 0) fail_memory(r);
+}
+
+// Residue number and coordinates must be readable for the record to count.
+bool parse_record(const char* line, bool hetero, pdb_record* rec) {
+    rec->line = line;
+    rec->hetero = hetero;
+    rec->altloc = line[16];
+    rec->res.chain = line[21];
+    rec->res.icode = line[26];
+    return pdb_int_field(line + 22, 4, &rec->res.number) && pdb_float_field(line + 30, 8, &rec->xyz[0]) &&
+           pdb_float_field(line + 38, 8, &rec->xyz[1]) && pdb_float_field(line + 46, 8, &rec->xyz[2]);
+}
+
+void coordinate_record(reader* r, const char* line, bool hetero) {
+    pdb_record rec;
+    if (!parse_record(line, hetero, &rec)) {
+        r->malformed++;
+        return;
+    }
+    if (r->frames_mode)
+        frame_record(r, rec);
+    else if (hetero)
+        het_record(r, rec);
+    else
+        atom_record(r, rec);
+}
+
+void end_record(reader* r) {
+    if (!r->mol || !r->mol->residua) return;
+    bool polymer = r->res && (r->res->flag & (RES_AMINO | RES_NUCLEIC));
+    close_molecule(r, polymer ? SCHEME_RES_ORDER : SCHEME_CPK, false);
+    r->have_atom_res = r->have_het_res = false;
+}
+
+// First model only: everything after the second MODEL record but further
+// MODEL records is skipped. Models as frames: each MODEL record from serial 2
+// on starts the next set of frames.
+void model_record(reader* r, const char* line) {
+    i32 serial;
+    if (!leading_int(line + 6, &serial)) serial = r->models_seen + 1;
+    if (opt_first_model_only) {
+        r->skipping = r->models_seen > 0;
+    } else if (r->track_models && (r->frames_mode || (serial >= 2 && r->models_seen > 0))) {
+        if (!model_frames_next_model(&r->frames)) fail_memory(r);
+        r->frames_mode = true;
+        r->alt_valid = false;
+    }
+    r->models_seen++;
+}
+
+bool water(const char* line) { return !strncmp(line + 17, "HOH", 3) || !strncmp(line + 17, "WAT", 3); }
+
+void read_line(reader* r, const char* text, size_t len) {
+    if (len < 3) return;
+    take_id_code(r, text, len);
+    char padded[RECORD_COLUMNS + 1];
+    const char* line = text;
+    if (len < RECORD_COLUMNS) {
+        memcpy(padded, text, len);
+        memset(padded + len, ' ', RECORD_COLUMNS - len);
+        padded[RECORD_COLUMNS] = 0;
+        line = padded;
+    }
+    if (starts(line, "MODEL")) {
+        model_record(r, line);
+        return;
+    }
+    bool atom = starts(line, "ATOM"), hetero = starts(line, "HETA");
+    r->records_seen += atom || hetero;
+    if (r->skipping) return;
+    if (hetero && opt_skip_water && water(line)) return;
+    if (atom || hetero)
+        coordinate_record(r, line, hetero);
+    else if (starts(line, "TER") || starts(line, "END"))
+        end_record(r);
+}
+
+// ---- The whole file ------------------------------------------------------------
+
+// Takes back everything this file added, so a refused file leaves the world
+// as it was.
+void discard_file(reader* r) {
+    delete_molecule(r->mol);
+    r->mol = nullptr;
+    for (molecule* m = r->first_new; m;) {
+        molecule* next = m->next;
+        delete_molecule(m);
+        m = next;
+    }
+    r->first_new = nullptr;
+    r->w->max_nbb_atoms = r->saved_max_nbb;
+}
+
+// Tells the user why the file is refused.
+void report_refusal(const reader& r, const gz_lines& in) {
+    if (gzline_failed(&in))
+        error_printf("The PDB file could not be read to its end (%s); nothing was loaded.\n", gzline_error(&in));
+    else if (r.out_of_memory)
+        error_box("Not enough memory to load the PDB file; nothing was loaded.\n");
+    else if (!r.records_seen)
+        error_box("The file holds no ATOM or HETATM records; nothing was loaded.\n");
+    else
+        error_printf("None of the %d ATOM or HETATM records could be read; nothing was loaded.\n", r.records_seen);
+}
+
+bool refused(const reader& r, const gz_lines& in) {
+    return gzline_failed(&in) || r.out_of_memory || !r.records_seen ||
+           (!r.atoms_read && r.malformed == r.records_seen);
+}
+
+void start_reader(reader* r) {
+    memset(r, 0, sizeof *r);
+    r->w = cur_world;
+    r->tail = last_molecule(cur_world->molecules);
+    r->saved_max_nbb = cur_world->max_nbb_atoms;
+    r->track_models = opt_multiple_models && !opt_first_model_only;
+    model_frames_init(&r->frames);
+}
+
+void read_lines(reader* r, gz_lines* in) {
+    while (!r->out_of_memory && gzline_next(in)) read_line(r, in->line, in->len);
+    if (r->out_of_memory || gzline_failed(in)) return;
+    if (r->frames_mode && !model_frames_finish(&r->frames)) fail_memory(r);
+    close_molecule(r, SCHEME_RES_ORDER, false);
+}
+
+}  // namespace
+
+int read_pdb(gzFile file) {
+    if (!cur_world) return READ_FAILED;
+    c_numeric_scope numeric;
+    reader r;
+    start_reader(&r);
+    set_status_text("Loading PDB molecules...");
+    gz_lines in;
+    if (gzline_begin(&in, file)) read_lines(&r, &in);
+    model_frames_free(&r.frames);
+    bool refuse = refused(r, in);
+    if (refuse) {
+        report_refusal(r, in);
+        discard_file(&r);
+    }
+    gzline_end(&in);
+    if (refuse) return READ_FAILED;
+    assign_secondary_structure();
+    if (opt_auto_center) center_world();
+    status_printf("%d molecule(s), %d atom(s) loaded.", r.molecules_read, r.atoms_read);
+    if (r.malformed)
+        error_printf("%d ATOM or HETATM record(s) could not be read (unreadable residue number or coordinates) "
+                     "and were skipped.\n",
+                     r.malformed);
+    return r.atoms_read;
+}

@@ -1,0 +1,19 @@
+// Counting allocator: every heap block of the engine goes through here so that
+// blocks never handed out are caught and leaks are reported at shutdown.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+extern int64_t memdebug_total;  // bytes handed out and not yet given back
+
+void memdebug_init();
+void* memdebug_malloc(size_t size);
+void memdebug_free(void* p);
+void memdebug_report();
+
+// Own copy of a string through the counting allocator; null for null.
+char* memdebug_strdup(const char* s);
+// Number of blocks currently recorded (for tests and the benchmark).
+size_t memdebug_live_blocks();
+// Bytes the allocator itself holds for its bookkeeping (benchmark figure).
+size_t memdebug_table_bytes();

@@ -1,0 +1,101 @@
+#include "files/gzline.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/files/file_fixture.h"
+
+namespace {
+
+class GzLineTest : public FileTest {
+protected:
+    // Every line of the file, and whether reading failed.
+    std::vector<std::string> lines_of(const std::string& path, bool* failed = nullptr) {
+        std::vector<std::string> lines;
+        gzFile f = gz_open_for_reading(path.c_str());
+        EXPECT_TRUE(f != nullptr) << path;
+        if (!f) return lines;
+        gz_lines in;
+        if (gzline_begin(&in, f))
+            while (gzline_next(&in)) lines.emplace_back(in.line, in.len);
+        if (failed) *failed = gzline_failed(&in);
+        gzline_end(&in);
+        gzclose(f);
+        return lines;
+    }
+};
+
+struct line_case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+TEST_F(GzLineTest, LineEndsPlainAndCompressed) {
+    const std::vector<line_case> cases = {
+        {"unix", "a\nbb\n", {"a", "bb"}},
+        {"windows", "a\r\nbb\r\n", {"a", "bb"}},
+        {"last line without end", "a\nlast", {"a", "last"}},
+        {"windows last line without end", "a\r\nlast\r", {"a", "last"}},
+        {"empty lines kept", "\n\nx\n", {"", "", "x"}},
+        {"empty file", "", {}},
+        {"only a line end", "\n", {""}},
+        {"carriage return inside a line", "a\rb\n", {"a\rb"}},
+    };
+    for (const line_case& c : cases) {
+        bool failed = true;
+        EXPECT_EQ(lines_of(put("plain", c.content), &failed), c.lines) << c.name;
+        EXPECT_FALSE(failed) << c.name;
+        EXPECT_EQ(lines_of(put_gzip("packed.gz", c.content), &failed), c.lines) << c.name;
+        EXPECT_FALSE(failed) << c.name;
+    }
+}
+
+TEST_F(GzLineTest, LongLinesAreNeverSplit) {
+    std::string longline(5000, 'x');
+    std::string huge(3 * GZLINE_MAX / 2, 'y');
+    std::vector<std::string> got = lines_of(put("long", longline + "\n" + huge + "\nend\n"));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], longline);
+    // Only a line beyond the limit is cut, and its tail is dropped, not
+    // turned into further lines.
+    EXPECT_EQ(got[1], std::string(GZLINE_MAX, 'y'));
+    EXPECT_EQ(got[2], "end");
+}
+
+TEST_F(GzLineTest, LinesAcrossReadChunksAndNulBytes) {
+    std::string content;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40000; i++) {
+        expected.push_back("line " + std::to_string(i) + std::string(i % 17, 'z'));
+        content += expected.back() + (i % 2 ? "\r\n" : "\n");
+    }
+    EXPECT_EQ(lines_of(put_gzip("many.gz", content)), expected);
+    std::vector<std::string> nul = lines_of(put("nul", std::string("a\0b\nc", 5)));
+    ASSERT_EQ(nul.size(), 2u);
+    EXPECT_EQ(nul[0], std::string("a\0b", 3));
+}
+
+TEST_F(GzLineTest, TruncatedCompressedFileFails) {
+    std::string content;
+    for (int i = 0; i < 20000; i++) content += "ATOM line " + std::to_string(i * 7919 % 100003) + "\n";
+    std::string whole = read_file(put_gzip("whole.gz", content));
+    bool failed = false;
+    std::vector<std::string> lines = lines_of(put("cut.gz", whole.substr(0, whole.size() / 2)), &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_LT(lines.size(), 20000u);
+    // The broken-off line is not handed out as if it were whole.
+    for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(lines[i], "ATOM line " + std::to_string(i * 7919 % 100003));
+}
+
+TEST_F(GzLineTest, DirectoriesAndMissingFilesAreNotOpened) {
+    EXPECT_EQ(gz_open_for_reading(dir_.c_str()), nullptr);
+    EXPECT_EQ(gz_open_for_reading((dir_ + "/missing").c_str()), nullptr);
+    EXPECT_FALSE(openable_path(dir_.c_str()));
+    EXPECT_TRUE(openable_path(put("x", "1").c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "tests/support/fixtures.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/config.h"
+#include "app/hooks.h"
+#include "model/memdebug.h"
+#include "model/residues.h"
+#include "model/worlds.h"
+
+void ModelTest::SetUp() {
+    install_engine_sink(nullptr);
+    reset_config_defaults();
+    memdebug_init();
+    init_data_model();
+}
+
+void ModelTest::TearDown() {
+    destroy_all();
+    EXPECT_EQ(memdebug_total, 0) << "bytes left allocated after destroy_all";
+    EXPECT_EQ(memdebug_live_blocks(), 0u);
+    memdebug_init();
+    install_engine_sink(nullptr);
+    animation_running = 0;
+}
+
+molecule* add_molecule(const char* name, world* w) {
+    if (!w) w = cur_world;
+    molecule* m = new_molecule();
+    m->name = memdebug_strdup(name);
+    molecule* tail = last_molecule(w->molecules);
+    m->number = tail ? tail->number + 1 : 1;
+    world_append_molecule(w, tail, m);
+    return m;
+}
+
+residuum* add_residuum(molecule* m, const char* name, i32 number, char chain) {
+    residuum* r = new_residuum();
+    r->name = memdebug_strdup(name);
+    r->number = number;
+    r->chain = chain;
+    r->flag &= ~(RES_AMINO | RES_NUCLEIC | RES_OTHER);
+    i32 t = aa_index_of(residuum_code(name));
+    if (t < 20) {
+        r->type = (u8)t;
+        r->flag |= RES_AMINO;
+    } else {
+        t = na_index_of(nucleotide_code(name));
+        if (t < 5) {
+            r->type = (u8)t;
+            r->flag |= RES_NUCLEIC;
+        } else {
+            r->type = 0;
+            r->flag |= RES_OTHER;
+        }
+    }
+    molecule_append_residuum(m, last_residuum(m->residua), r);
+    return r;
+}
+
+static i32 role_bits(const residuum* r, const char* name) {
+    if (r->flag & RES_AMINO) {
+        if (!strncmp(name, "CA", 2)) return ATOM_MAINCHAIN | ATOM_TRACE;
+        if (!strncmp(name, "C ", 2) || !strncmp(name, "O ", 2) || !strncmp(name, "N ", 2)) return ATOM_MAINCHAIN;
+        return ATOM_SIDECHAIN;
+    }
+    if ((r->flag & RES_NUCLEIC) && name[0] == 'P') return ATOM_TRACE;
+    return 0;
+}
+
+atom* add_atom(residuum* r, const char* name, f32 x, f32 y, f32 z, u8 element, i32 number) {
+    atom* a = new_atom();
+    a->name = memdebug_strdup(name);
+    a->frame->x = x;
+    a->frame->y = y;
+    a->frame->z = z;
+    a->element = element;
+    a->number = number;
+    a->flag |= role_bits(r, name);
+    update_display_coords(a);
+    residuum_append_atom(r, last_atom(r->atoms), a);
+    return a;
+}
+
+coordinate_frame* add_frame(atom* a, f32 x, f32 y, f32 z) {
+    coordinate_frame* f = new_frame();
+    f->x = x;
+    f->y = y;
+    f->z = z;
+    insert_frame_after(last_frame(a->frame), f);
+    return f;
+}
+
+molecule* add_peptide(int nres, const char* name, world* w) {
+    molecule* m = add_molecule(name, w);
+    int number = 1;
+    for (int i = 0; i < nres; i++) {
+        residuum* r = add_residuum(m, "ALA", i + 1);
+        f32 x = 3.8f * (f32)i;
+        add_atom(r, "N  ", x - 1.2f, 0.4f, 0, 7, number++);
+        add_atom(r, "CA ", x, 0, 0, 6, number++);
+        add_atom(r, "C  ", x + 1.2f, 0.4f, 0, 6, number++);
+        add_atom(r, "O  ", x + 1.2f, 1.6f, 0, 8, number++);
+        add_atom(r, "CB ", x, -1.0f, 1.0f, 6, number++);
+    }
+    return m;
+}
+
+void bond(atom* a, atom* b) {
+    add_bond(a, b, 1);
+    add_bond(b, a, 1);
+}
+
+int count_atoms(const molecule* m) {
+    int n = 0;
+    for (residuum* r = m->residua; r; r = r->next)
+        for (atom* a = r->atoms; a; a = a->next) n++;
+    return n;
+}
+
+int count_residua(const molecule* m) {
+    int n = 0;
+    for (residuum* r = m->residua; r; r = r->next) n++;
+    return n;
+}
+
+int count_molecules(const world* w) {
+    int n = 0;
+    for (molecule* m = w->molecules; m; m = m->next) n++;
+    return n;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string make_temp_dir() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zeltest-XXXXXX";
+    if (!mkdtemp(&pattern[0])) ADD_FAILURE() << "cannot create a temporary directory";
+    return pattern;
+}

@@ -1,0 +1,40 @@
+// Small builders for tests: a fresh model, molecules, residua and atoms in a
+// few lines, all through the model's own constructors and linking.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/records.h"
+
+// Starts a clean model (allocator reset, one empty world) and, at the end of
+// the test, frees everything and checks that no byte is left allocated.
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Appends a molecule named `name` to world w (the current world by default).
+molecule* add_molecule(const char* name = "MOL", world* w = nullptr);
+// Appends a residuum to m; the kind bits and `type` follow its name as the
+// readers set them (amino acid, nucleotide or other).
+residuum* add_residuum(molecule* m, const char* name, i32 number, char chain = 'A');
+// Appends an atom with one frame at (x, y, z); `element` is the atomic
+// number; the main-chain, trace and side-chain bits follow the name in an
+// amino-acid or nucleotide residuum as the readers set them.
+atom* add_atom(residuum* r, const char* name, f32 x, f32 y, f32 z, u8 element = 6, i32 number = 0);
+// Appends a further frame at (x, y, z) to the atom's chain.
+coordinate_frame* add_frame(atom* a, f32 x, f32 y, f32 z);
+// A molecule of n glycine-free alanine residua with N, CA, C, O and CB
+// atoms along the x axis (3.8 angstroms between trace atoms).
+molecule* add_peptide(int nres, const char* name = "PEP", world* w = nullptr);
+// Bonds a and b in both directions with order 1.
+void bond(atom* a, atom* b);
+
+int count_atoms(const molecule* m);
+int count_residua(const molecule* m);
+int count_molecules(const world* w);
+std::string read_file(const std::string& path);
+// A fresh private directory for one test's files.
+std::string make_temp_dir();
