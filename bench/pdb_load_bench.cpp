@@ -26,7 +26,7 @@ const int kTargetAtoms = 1000000;
 
 // Hybrid-36 in five columns for serials past 99999.
 std::string serial_field(int n) {
-    char buf[6];
+    char buf[16];
     if (n < 100000) {
         snprintf(buf, sizeof buf, "%5d", n);
         return buf;

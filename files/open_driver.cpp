@@ -82,7 +82,10 @@ int run_reader(const format_entry& f, const char* path, const char* seq_dir) {
     int result = f.read(in, seq_dir);
     close_input(&in);
     if (result == READ_CANCELLED) return OPEN_CANCELLED;
-    return result < 0 ? OPEN_REFUSED : OPEN_DONE;
+    if (result >= 0) return OPEN_DONE;
+    // The reader said why in its error box; no progress text may stay.
+    set_status_text("");
+    return OPEN_REFUSED;
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ int save_structure_file(const char* path, int type) {
         error_box("Only PDB files and Zelmoranthe worlds can be saved.\n");
         return -1;
     }
-    char* file_name = save_file_name(path, type);
+    char* file_name = path && *path ? save_file_name(path, type) : nullptr;
     if (!file_name) {
         error_box("Can't open output file!\n");
         return -1;

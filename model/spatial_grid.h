@@ -34,7 +34,7 @@ struct grid_span {
 };
 
 struct spatial_grid {
-    f64 cell;          // edge of a cell, a little above `reach`
+    f64 cell;          // edge of a cell, a little above twice `reach`
     grid_slot* slots;  // open-addressing table: cell coordinates -> cell ordinal
     i32 slot_mask;     // table size - 1 (size a power of two)
     i32 ncells;

@@ -83,7 +83,7 @@ TEST_F(OpenDriverTest, ChooserAndMessages) {
          ""},
         // An empty file confirmed as PDB is read, and the reader refuses it.
         {"empty file read as PDB", 1, 0, "\n", 1, {666}, OPEN_REFUSED,
-         {"The file holds no ATOM or HETATM records; nothing was loaded.\n"}, "Loading PDB molecules..."},
+         {"The file holds no ATOM or HETATM records; nothing was loaded.\n"}, ""},
     };
     int i = 0;
     for (const chooser_case& c : cases) {
@@ -121,6 +121,7 @@ TEST_F(OpenDriverTest, RefusedFileIsNotFitted) {
     EXPECT_EQ(cur_world->nmols, 0);
     ASSERT_EQ(calls().errors.size(), 1u);
     for (const std::string& s : calls().status) EXPECT_EQ(s.find("loaded"), std::string::npos);
+    EXPECT_EQ(calls().status.back(), "");
 }
 
 struct unsupported_case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -52,6 +53,38 @@ TEST_F(SpatialGridTest, VisitsEveryPointWithinReachOnce) {
         }
     }
     grid_free(&g);
+}
+
+// Pairs exactly `reach` apart (and just closer) placed around cell borders,
+// on every axis and in both directions.
+TEST_F(SpatialGridTest, FindsNeighboursAcrossCellBorders) {
+    for (f32 reach : {0.5f, 2.5f, 7.0f}) {
+        spatial_grid probe;
+        f32 origin[3] = {0, 0, 0};
+        ASSERT_TRUE(grid_build(&probe, origin, 1, reach));
+        const f64 cell = probe.cell;
+        grid_free(&probe);
+        std::vector<f32> xyz;
+        for (int m = -2; m <= 2; m++)
+            for (f32 eps : {-reach, -0.5f * reach, -1e-3f, 0.0f, 1e-3f, 0.5f * reach, reach})
+                for (int axis = 0; axis < 3; axis++)
+                    for (f32 gap : {reach, std::nextafter(reach, 0.0f), -reach}) {
+                        f32 p[3] = {0.3f, -0.2f, 0.1f};
+                        p[axis] = (f32)(m * cell) + eps;
+                        xyz.insert(xyz.end(), p, p + 3);
+                        p[axis] += gap;
+                        xyz.insert(xyz.end(), p, p + 3);
+                    }
+        i32 n = (i32)(xyz.size() / 3);
+        spatial_grid g;
+        ASSERT_TRUE(grid_build(&g, xyz.data(), n, reach));
+        for (i32 i = 0; i < n; i += 2) {
+            std::vector<i32> a = visited(&g, &xyz[3 * i]), b = visited(&g, &xyz[3 * (i + 1)]);
+            EXPECT_EQ(std::count(a.begin(), a.end(), i + 1), 1) << "reach " << reach << " pair " << i;
+            EXPECT_EQ(std::count(b.begin(), b.end(), i), 1) << "reach " << reach << " pair " << i;
+        }
+        grid_free(&g);
+    }
 }
 
 TEST_F(SpatialGridTest, PointsOfACellComeInAscendingOrder) {
