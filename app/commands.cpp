@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/hooks.h"
@@ -137,6 +138,16 @@ const plain_command plain_commands[] = {
     {"destroy_all", do_destroy_all},
 };
 
+// The model is left alone, but the user learns why nothing happened.
+void report_bad_argument(const char* word, const char* arg) {
+    char text[256];
+    if (arg && *arg)
+        snprintf(text, sizeof text, "Unknown argument \"%.100s\" for %s.", arg, word);
+    else
+        snprintf(text, sizeof text, "The command %s needs an argument.", word);
+    set_status_text(text);
+}
+
 int run_pdb(const char* arg) {
     // The loader splits its argument in place: hand it a copy.
     char* codes = memdebug_strdup(arg ? arg : "");
@@ -163,7 +174,10 @@ int exec_command(const char* word, const char* arg) {
     for (const keyword_command& c : keyword_commands) {
         if (strcmp(c.word, word) != 0) continue;
         int value = c.parse(arg);
-        if (value < 0) return 1;
+        if (value < 0) {
+            report_bad_argument(word, arg);
+            return 1;
+        }
         c.apply(value);
         redraw();
         return 1;

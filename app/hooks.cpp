@@ -21,12 +21,12 @@ int hl_show_tra_import_dialog(int*, float*, int*, int) { return 1; }
 void hl_nothing() {}
 void hl_text_nothing(const char*) {}
 void hl_rebuild_scene(molecule*) {}
-void hl_add_pair(residuum*, residuum*) {}
+void hl_add_pair(const char*, int, atom**, atom**) {}
 
 const engine_sink headless = {
     hl_set_status_text, hl_error_box,    hl_question_box,   hl_choose_file_type, hl_get_view_size,
     hl_show_tra_import_dialog, hl_nothing, hl_text_nothing, hl_nothing,         hl_rebuild_scene,
-    hl_nothing,         hl_nothing,      hl_add_pair,
+    hl_nothing,         hl_nothing,      hl_nothing,      hl_add_pair,
 };
 
 engine_sink current = headless;
@@ -55,12 +55,14 @@ void install_engine_sink(const engine_sink* sink) {
     pick(current.rebuild_scene, sink->rebuild_scene, headless.rebuild_scene);
     pick(current.render_frame, sink->render_frame, headless.render_frame);
     pick(current.seqview_refresh, sink->seqview_refresh, headless.seqview_refresh);
+    pick(current.seqview_clear, sink->seqview_clear, headless.seqview_clear);
     pick(current.seqview_add_alignment_pair, sink->seqview_add_alignment_pair,
          headless.seqview_add_alignment_pair);
 }
 
 const engine_sink& headless_engine_sink() { return headless; }
 const char* last_status_text() { return status_text; }
+const engine_sink& current_engine_sink() { return current; }
 
 void set_status_text(const char* text) { current.set_status_text(text); }
 void error_box(const char* text) { current.error_box(text); }
@@ -76,4 +78,7 @@ void sync_ui_state() { current.sync_ui_state(); }
 void rebuild_scene(molecule* m) { current.rebuild_scene(m); }
 void render_frame() { current.render_frame(); }
 void seqview_refresh() { current.seqview_refresh(); }
-void seqview_add_alignment_pair(residuum* a, residuum* b) { current.seqview_add_alignment_pair(a, b); }
+void seqview_clear() { current.seqview_clear(); }
+void seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b) {
+    current.seqview_add_alignment_pair(ops, n, atoms_a, atoms_b);
+}

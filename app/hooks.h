@@ -7,6 +7,7 @@
 
 struct molecule;
 struct residuum;
+struct atom;
 
 struct engine_sink {
     void (*set_status_text)(const char* text);
@@ -23,7 +24,12 @@ struct engine_sink {
     void (*render_frame)();
     // Calls into the sequence window.
     void (*seqview_refresh)();
-    void (*seqview_add_alignment_pair)(residuum* a, residuum* b);
+    void (*seqview_clear)();
+    // A structural alignment as gapped sequences: ops holds n columns, '+'
+    // a pair, 'I' a position of the first chain only, 'D' of the second;
+    // atoms_a and atoms_b are the aligned trace atoms of the two chains in
+    // order (one per column that holds that chain).
+    void (*seqview_add_alignment_pair)(const char* ops, int n, atom** atoms_a, atom** atoms_b);
 };
 
 // Installs a sink; a null member falls back to the headless behaviour, and a
@@ -34,6 +40,8 @@ void install_engine_sink(const engine_sink* sink);
 // a 640 x 480 view, trajectory import accepted with the values given, and the
 // redraw and window calls doing nothing.
 const engine_sink& headless_engine_sink();
+// The sink in force now (to change one of its members and install it again).
+const engine_sink& current_engine_sink();
 // Last text given to set_status_text by the headless sink.
 const char* last_status_text();
 
@@ -49,4 +57,5 @@ void sync_ui_state();
 void rebuild_scene(molecule* m);
 void render_frame();
 void seqview_refresh();
-void seqview_add_alignment_pair(residuum* a, residuum* b);
+void seqview_clear();
+void seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b);

@@ -2,7 +2,7 @@
 // reports the time and the memory per atom (records, strings and the
 // allocator's bookkeeping), so the model is known to hold a million atoms.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -43,9 +43,14 @@ static void build_world(int natoms) {
     }
 }
 
-static size_t heap_in_use() {
-    struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+// Resident memory of the process now, in bytes.
+static long resident_bytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
 }
 
 static long max_rss_bytes() {
@@ -61,12 +66,13 @@ static void BM_BuildAndFreeWorld(benchmark::State& state) {
     for (auto _ : state) {
         memdebug_init();
         init_data_model();
-        size_t before = heap_in_use();
+        long before = resident_bytes();
         build_world(natoms);
-        size_t peak = heap_in_use();
-        bytes_per_atom = (double)(peak - before) / natoms;
+        bytes_per_atom = (double)(resident_bytes() - before) / natoms;
         destroy_all();
     }
+    // Resident growth while the world is built: records, strings and the
+    // allocator's bookkeeping.
     state.counters["bytes_per_atom"] = bytes_per_atom;
     // Growth of the process's peak resident set over the whole run, per atom:
     // includes the moment the allocator's table doubles.

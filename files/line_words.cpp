@@ -22,13 +22,7 @@ int split_words(char* line, char** words, int max) {
         words[n++] = p;
         while (*p && !blank(*p)) p++;
         if (!*p) break;
-        if (n < max) *p++ = 0;
-    }
-    // The last word taken ends at the first blank after it.
-    if (n == max) {
-        char* q = words[n - 1];
-        while (*q && !blank(*q)) q++;
-        *q = 0;
+        *p++ = 0;
     }
     return n;
 }

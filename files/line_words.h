@@ -8,7 +8,7 @@
 
 // Splits line in place into at most `max` words (blanks, tabs and other
 // white space separate them) and returns how many were found. Text after the
-// last word taken is left as it was.
+// last word taken is not looked at.
 int split_words(char* line, char** words, int max);
 
 // The whole word as a decimal integer within the int range.

@@ -4,10 +4,16 @@
 
 #include "app/config.h"
 #include "app/hooks.h"
+#include "files/alchemy_reader.h"
+#include "files/car_reader.h"
 #include "files/detect.h"
 #include "files/gzline.h"
+#include "files/hyperchem_reader.h"
 #include "files/messages.h"
+#include "files/mol2_reader.h"
+#include "files/monsster_reader.h"
 #include "files/pdb_reader.h"
+#include "files/world_dump.h"
 #include "model/transform.h"
 
 namespace {
@@ -16,6 +22,7 @@ namespace {
 struct input {
     gzFile gz;
     FILE* plain;
+    const char* path;  // the MONSSTER readers look for the SEQ file beside it
 };
 
 // A reader returns the atoms it made, or READ_FAILED / READ_CANCELLED.
@@ -25,20 +32,21 @@ struct format_entry {
     int type;
     const char* loading;  // status text; %s is the path
     bool plain;           // read with the C library, uncompressed only
-    reader_fn read;       // null: this build has no reader for the format
-    const char* name;
+    reader_fn read;
 };
 
 const format_entry formats[] = {
-    {FILE_TYPE_PDB, "Loading PDB file %s...", false, [](const input& in, const char*) { return read_pdb(in.gz); },
-     "PDB"},
-    {FILE_TYPE_TRA, "Loading trajectory file %s...", true, nullptr, "MONSSTER trajectory"},
-    {FILE_TYPE_ALC, "Loading ALC file %s...", false, nullptr, "Alchemy"},
-    {FILE_TYPE_HIN, "Loading HIN file %s...", false, nullptr, "HyperChem"},
-    {FILE_TYPE_CAR, "Loading CAR file %s...", false, nullptr, "Insight CAR"},
-    {FILE_TYPE_WORLD_DUMP, "Loading Zelmoranthe file %s...", false, nullptr, "Zelmoranthe world"},
-    {FILE_TYPE_MOL2, "Loading MOL2 file %s...", false, nullptr, "Sybyl MOL2"},
-    {FILE_TYPE_CHAIN, "Loading CHAIN file %s...", false, nullptr, "MONSSTER chain"},
+    {FILE_TYPE_PDB, "Loading PDB file %s...", false, [](const input& in, const char*) { return read_pdb(in.gz); }},
+    {FILE_TYPE_TRA, "Loading trajectory file %s...", true,
+     [](const input& in, const char* seq_dir) { return read_monsster_trajectory(in.plain, seq_dir, in.path); }},
+    {FILE_TYPE_ALC, "Loading ALC file %s...", false, [](const input& in, const char*) { return read_alc(in.gz); }},
+    {FILE_TYPE_HIN, "Loading HIN file %s...", false, [](const input& in, const char*) { return read_hin(in.gz); }},
+    {FILE_TYPE_CAR, "Loading CAR file %s...", false, [](const input& in, const char*) { return read_car(in.gz); }},
+    {FILE_TYPE_WORLD_DUMP, "Loading Zelmoranthe file %s...", false,
+     [](const input& in, const char*) { return read_world_dump(in.gz); }},
+    {FILE_TYPE_MOL2, "Loading MOL2 file %s...", false, [](const input& in, const char*) { return read_mol2(in.gz); }},
+    {FILE_TYPE_CHAIN, "Loading CHAIN file %s...", false,
+     [](const input& in, const char* seq_dir) { return read_chain(in.gz, seq_dir, in.path); }},
 };
 
 const format_entry* find_format(int type) {
@@ -49,6 +57,7 @@ const format_entry* find_format(int type) {
 
 bool open_input(const format_entry& f, const char* path, input* in) {
     *in = {};
+    in->path = path;
     if (f.plain)
         in->plain = openable_path(path) ? fopen(path, "rb") : nullptr;
     else
@@ -68,11 +77,6 @@ int chosen_type(const char* path, int force) {
 }
 
 int run_reader(const format_entry& f, const char* path, const char* seq_dir) {
-    if (!f.read) {
-        set_status_text("");
-        error_printf("%s files cannot be read: the format is not supported in this build.\n", f.name);
-        return OPEN_CANCELLED;
-    }
     input in;
     if (!open_input(f, path, &in)) {
         set_status_text("");

@@ -11,6 +11,7 @@
 #include "app/hooks.h"
 #include "files/messages.h"
 #include "files/pdb_writer.h"
+#include "files/world_dump.h"
 #include "model/memdebug.h"
 
 namespace {
@@ -28,13 +29,13 @@ struct save_format {
     int type;
     const char* extension;
     bool compressed;  // written with the gzip file functions
-    writer_fn write;  // null: this build has no writer for the format
-    const char* name;
+    writer_fn write;
 };
 
 const save_format formats[] = {
-    {FILE_TYPE_PDB, ".pdb", false, [](const output& out, const char*) { return write_pdb(out.text); }, "PDB"},
-    {FILE_TYPE_WORLD_DUMP, ".zel", true, nullptr, "Zelmoranthe world"},
+    {FILE_TYPE_PDB, ".pdb", false, [](const output& out, const char*) { return write_pdb(out.text); }},
+    {FILE_TYPE_WORLD_DUMP, ".zel", true,
+     [](const output& out, const char* file_name) { return write_world_dump(out.gz, file_name); }},
 };
 
 const save_format* find_format(int type) {
@@ -100,11 +101,6 @@ bool write_and_close(const save_format& f, output* out, const char* file_name) {
 
 int save_as(const save_format& f, const char* file_name) {
     status_printf("Saving %s...", file_name);
-    if (!f.write) {
-        set_status_text("");
-        error_printf("%s files cannot be saved: the format is not supported in this build.\n", f.name);
-        return -1;
-    }
     output out;
     char* temp = nullptr;
     bool opened = open_output(f, file_name, &out, &temp);

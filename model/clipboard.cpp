@@ -139,23 +139,25 @@ bool copy_backbone(const molecule* s, molecule* c, const atom_map* map) {
     return true;
 }
 
-bool copy_bonds(const molecule* s, const atom_map* map) {
-    for (const residuum* r = s->residua; r; r = r->next)
-        for (const atom* a = r->atoms; a; a = a->next) {
-            atom* c = atom_map_get(map, a);
+// Walks s and its copy c side by side (the copy has the same shape).
+bool copy_bonds(const molecule* s, molecule* c, const atom_map* map) {
+    residuum* rc = c->residua;
+    for (const residuum* r = s->residua; r; r = r->next, rc = rc->next) {
+        atom* ac = rc->atoms;
+        for (const atom* a = r->atoms; a; a = a->next, ac = ac->next)
             for (const bond_entry* b = a->bonds; b; b = b->next) {
                 atom* partner = atom_map_get(map, b->partner);
                 // A partner outside the copied molecules has no copy: the
                 // entry is left out rather than pointing nowhere.
-                if (partner && !add_bond(c, partner, b->order)) return false;
+                if (partner && !add_bond(ac, partner, b->order)) return false;
             }
-        }
+    }
     return true;
 }
 
 bool copy_links(const molecule* list, molecule* copies, const atom_map* map) {
     for (const molecule* s = list; s; s = s->next, copies = copies->next)
-        if (!copy_backbone(s, copies, map) || !copy_bonds(s, map)) return false;
+        if (!copy_backbone(s, copies, map) || !copy_bonds(s, copies, map)) return false;
     return true;
 }
 

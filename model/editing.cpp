@@ -16,12 +16,6 @@ namespace {
 
 bool selected(i32 flag) { return (flag & FLAG_SELECTED) != 0; }
 
-template <typename Visit>
-void for_each_atom(molecule* m, Visit visit) {
-    for (residuum* r = m->residua; r; r = r->next)
-        for (atom* a = r->atoms; a; a = a->next) visit(a);
-}
-
 }  // namespace
 
 // ---- Look-up -------------------------------------------------------------------
@@ -132,9 +126,9 @@ void renumber(i32 atom_start, i32 atom_step, i32 res_start, i32 res_step, i32 mo
 static i32 next_atom_number(world* w) {
     i32 largest = 0;
     for (molecule* m = w->molecules; m; m = m->next)
-        for_each_atom(m, [&](atom* a) {
-            if (a->number > largest) largest = a->number;
-        });
+        for (residuum* r = m->residua; r; r = r->next)
+            for (atom* a = r->atoms; a; a = a->next)
+                if (a->number > largest) largest = a->number;
     return largest < INT32_MAX ? largest + 1 : INT32_MAX;
 }
 

@@ -7,22 +7,44 @@
 
 #include "app/hooks.h"
 
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_ASAN 1
+#endif
+#endif
+
 int64_t memdebug_total = 0;
 
-// Live blocks are kept in an open-addressing hash table keyed by address, so
-// recording and forgetting a block costs O(1) however many atoms are loaded,
-// and a pointer that is not in the table is known never to have been handed
-// out (or to have been given back already) and is therefore never freed.
+// Every block handed out is recorded, so a pointer that was never handed out
+// (or was given back already) is recognised and never passed to free, and
+// the byte total is exact.
+//
+// Small blocks, which are almost all of a model (atoms, frames, names), come
+// from 64 KiB slabs of one slot size each: a slab's bitmap says which slots
+// are live and a side array keeps each block's requested size. This keeps
+// loading a million atoms fast and lean. Larger blocks come from the C heap
+// and are recorded in an open-addressing table keyed by address. Under
+// AddressSanitizer every block takes the second road, so the sanitizer keeps
+// its red zones around each record; tests can switch the slabs on to check
+// them too.
 namespace {
 
+// ---- table of large blocks and of slabs, keyed by address ---------------------
+
 struct slot {
-    void* block;   // null: free slot
-    size_t size;
+    void* key;   // null: free slot
+    size_t value;
 };
 
-slot* table = nullptr;
-size_t table_cap = 0;   // power of two
-size_t table_used = 0;
+struct address_table {
+    slot* slots = nullptr;
+    size_t cap = 0;  // power of two
+    size_t used = 0;
+};
 
 size_t hash_ptr(const void* p) {
     uint64_t x = (uint64_t)(uintptr_t)p;
@@ -34,53 +56,226 @@ size_t hash_ptr(const void* p) {
     return (size_t)x;
 }
 
-void put(slot* t, size_t cap, void* block, size_t size) {
-    size_t i = hash_ptr(block) & (cap - 1);
-    while (t[i].block) i = (i + 1) & (cap - 1);
-    t[i].block = block;
-    t[i].size = size;
+void table_put(slot* s, size_t cap, void* key, size_t value) {
+    size_t i = hash_ptr(key) & (cap - 1);
+    while (s[i].key) i = (i + 1) & (cap - 1);
+    s[i].key = key;
+    s[i].value = value;
 }
 
-bool grow() {
-    size_t cap = table_cap ? table_cap * 2 : 1024;
-    slot* t = (slot*)calloc(cap, sizeof(slot));
-    if (!t) return false;
-    for (size_t i = 0; i < table_cap; i++)
-        if (table[i].block) put(t, cap, table[i].block, table[i].size);
-    free(table);
-    table = t;
-    table_cap = cap;
+bool table_reserve(address_table& t) {
+    if ((t.used + 1) * 8 <= t.cap * 7) return true;
+    size_t cap = t.cap ? t.cap * 2 : 1024;
+    slot* s = (slot*)calloc(cap, sizeof(slot));
+    if (!s) return false;
+    for (size_t i = 0; i < t.cap; i++)
+        if (t.slots[i].key) table_put(s, cap, t.slots[i].key, t.slots[i].value);
+    free(t.slots);
+    t.slots = s;
+    t.cap = cap;
     return true;
 }
 
-// Index of the slot holding p, or table_cap when none does.
-size_t find(const void* p) {
-    if (!table_cap) return 0;
-    size_t i = hash_ptr(p) & (table_cap - 1);
-    while (table[i].block) {
-        if (table[i].block == p) return i;
-        i = (i + 1) & (table_cap - 1);
+// Index of the slot holding key, or t.cap when none does.
+size_t table_find(const address_table& t, const void* key) {
+    if (!t.cap) return 0;
+    size_t i = hash_ptr(key) & (t.cap - 1);
+    while (t.slots[i].key) {
+        if (t.slots[i].key == key) return i;
+        i = (i + 1) & (t.cap - 1);
     }
-    return table_cap;
+    return t.cap;
 }
 
 // Backward-shift deletion keeps linear probing free of tombstones.
-void erase_at(size_t i) {
-    size_t mask = table_cap - 1;
+void table_erase_at(address_table& t, size_t i) {
+    size_t mask = t.cap - 1;
     size_t j = i;
     for (;;) {
         j = (j + 1) & mask;
-        if (!table[j].block) break;
-        size_t home = hash_ptr(table[j].block) & mask;
+        if (!t.slots[j].key) break;
+        size_t home = hash_ptr(t.slots[j].key) & mask;
         bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
         if (movable) {
-            table[i] = table[j];
+            t.slots[i] = t.slots[j];
             i = j;
         }
     }
-    table[i].block = nullptr;
-    table[i].size = 0;
-    table_used--;
+    t.slots[i].key = nullptr;
+    t.slots[i].value = 0;
+    t.used--;
+}
+
+address_table large_blocks;  // block -> requested size
+size_t large_count = 0;
+
+// ---- slabs ---------------------------------------------------------------------
+
+enum : size_t {
+    SLAB_BYTES = 64 * 1024,
+    GRANULE = 16,
+    SMALL_MAX = 512,
+    CLASS_COUNT = SMALL_MAX / GRANULE,
+};
+
+struct slab {
+    char* base;               // SLAB_BYTES, aligned to SLAB_BYTES
+    uint32_t slot_size;
+    uint32_t nslots;
+    uint32_t live;
+    uint32_t next_unused;     // slots below it have been handed out at least once
+    int32_t free_head;        // chain of given-back slots through free_next
+    uint64_t* live_bits;
+    uint16_t* sizes;          // requested size of each live slot
+    int32_t* free_next;
+    slab* prev_partial;       // list of slabs of this class with a free slot
+    slab* next_partial;
+    bool in_partial;
+};
+
+slab* partial[CLASS_COUNT];
+address_table slabs;  // slab base -> slab*
+size_t small_count = 0;
+
+#ifdef ZEL_ASAN
+bool slabs_enabled = false;
+#else
+bool slabs_enabled = true;
+#endif
+
+#ifdef ZEL_ASAN
+extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
+void poison(void* p, size_t n) { __asan_poison_memory_region(p, n); }
+void unpoison(void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void poison(void*, size_t) {}
+void unpoison(void*, size_t) {}
+#endif
+
+void partial_push(slab* s, size_t c) {
+    s->prev_partial = nullptr;
+    s->next_partial = partial[c];
+    if (partial[c]) partial[c]->prev_partial = s;
+    partial[c] = s;
+    s->in_partial = true;
+}
+
+void partial_remove(slab* s, size_t c) {
+    if (s->prev_partial) s->prev_partial->next_partial = s->next_partial;
+    else partial[c] = s->next_partial;
+    if (s->next_partial) s->next_partial->prev_partial = s->prev_partial;
+    s->prev_partial = s->next_partial = nullptr;
+    s->in_partial = false;
+}
+
+// Slab memory comes straight from the system, aligned to its own size so the
+// slab of any block is found from the block's address alone; an aligned heap
+// block would waste up to a slab per slab.
+char* slab_memory() {
+    size_t len = 2 * SLAB_BYTES;
+    char* m = (char*)mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    char* aligned = (char*)(((uintptr_t)m + SLAB_BYTES - 1) & ~(uintptr_t)(SLAB_BYTES - 1));
+    if (aligned > m) munmap(m, (size_t)(aligned - m));
+    char* end = m + len;
+    if (end > aligned + SLAB_BYTES) munmap(aligned + SLAB_BYTES, (size_t)(end - aligned - SLAB_BYTES));
+    return aligned;
+}
+
+void slab_free_memory(slab* s) {
+    if (s->base) {
+        unpoison(s->base, SLAB_BYTES);
+        munmap(s->base, SLAB_BYTES);
+    }
+    free(s->live_bits);
+    free(s->sizes);
+    free(s->free_next);
+    free(s);
+}
+
+slab* slab_new(size_t c) {
+    if (!table_reserve(slabs)) return nullptr;
+    slab* s = (slab*)calloc(1, sizeof(slab));
+    if (!s) return nullptr;
+    s->slot_size = (uint32_t)((c + 1) * GRANULE);
+    s->nslots = (uint32_t)(SLAB_BYTES / s->slot_size);
+    s->free_head = -1;
+    s->base = slab_memory();
+    s->live_bits = (uint64_t*)calloc((s->nslots + 63) / 64, sizeof(uint64_t));
+    s->sizes = (uint16_t*)malloc(s->nslots * sizeof(uint16_t));
+    s->free_next = (int32_t*)malloc(s->nslots * sizeof(int32_t));
+    if (!s->base || !s->live_bits || !s->sizes || !s->free_next) {
+        slab_free_memory(s);
+        return nullptr;
+    }
+    poison(s->base, SLAB_BYTES);
+    table_put(slabs.slots, slabs.cap, s->base, (size_t)(uintptr_t)s);
+    slabs.used++;
+    partial_push(s, c);
+    return s;
+}
+
+void* slab_take(size_t size) {
+    size_t c = (size - 1) / GRANULE;
+    slab* s = partial[c];
+    if (!s && !(s = slab_new(c))) return nullptr;
+    uint32_t i;
+    if (s->free_head >= 0) {
+        i = (uint32_t)s->free_head;
+        s->free_head = s->free_next[i];
+    } else {
+        i = s->next_unused++;
+    }
+    s->live_bits[i / 64] |= 1ULL << (i % 64);
+    s->sizes[i] = (uint16_t)size;
+    if (++s->live == s->nslots) partial_remove(s, c);
+    char* p = s->base + (size_t)i * s->slot_size;
+    unpoison(p, size);
+    small_count++;
+    return p;
+}
+
+// The slab holding p, or null when p lies in none.
+slab* slab_of(const void* p) {
+    void* base = (void*)((uintptr_t)p & ~(uintptr_t)(SLAB_BYTES - 1));
+    size_t i = table_find(slabs, base);
+    return i == slabs.cap ? nullptr : (slab*)(uintptr_t)slabs.slots[i].value;
+}
+
+// Gives back a slab block; false when p is not a live block of the slab.
+bool slab_give_back(slab* s, void* p) {
+    size_t offset = (size_t)((char*)p - s->base);
+    if (offset % s->slot_size) return false;
+    uint32_t i = (uint32_t)(offset / s->slot_size);
+    if (i >= s->nslots || !(s->live_bits[i / 64] & (1ULL << (i % 64)))) return false;
+    s->live_bits[i / 64] &= ~(1ULL << (i % 64));
+    memdebug_total -= s->sizes[i];
+    small_count--;
+    size_t c = s->slot_size / GRANULE - 1;
+    if (!s->in_partial) partial_push(s, c);
+    if (--s->live == 0) {
+        // An empty slab goes back to the system, so freeing a big structure
+        // returns its memory.
+        partial_remove(s, c);
+        table_erase_at(slabs, table_find(slabs, s->base));
+        slab_free_memory(s);
+        return true;
+    }
+    s->free_next[i] = s->free_head;
+    s->free_head = (int32_t)i;
+    poison(p, s->slot_size);
+    return true;
+}
+
+bool large_give_back(void* p) {
+    size_t i = table_find(large_blocks, p);
+    if (i == large_blocks.cap) return false;
+    memdebug_total -= (int64_t)large_blocks.slots[i].value;
+    table_erase_at(large_blocks, i);
+    large_count--;
+    free(p);
+    return true;
 }
 
 }  // namespace
@@ -89,28 +284,29 @@ void memdebug_init() { memdebug_total = 0; }
 
 void* memdebug_malloc(size_t size) {
     if (size == 0) return nullptr;
-    // Keep the load factor at or below 7/8 so probe chains stay short.
-    if ((table_used + 1) * 8 > table_cap * 7 && !grow()) return nullptr;
-    void* p = malloc(size);
-    if (!p) return nullptr;
-    put(table, table_cap, p, size);
-    table_used++;
-    memdebug_total += (int64_t)size;
+    void* p;
+    if (slabs_enabled && size <= SMALL_MAX) {
+        p = slab_take(size);
+    } else {
+        if (!table_reserve(large_blocks)) return nullptr;
+        p = malloc(size);
+        if (p) {
+            table_put(large_blocks.slots, large_blocks.cap, p, size);
+            large_blocks.used++;
+            large_count++;
+        }
+    }
+    if (p) memdebug_total += (int64_t)size;
     return p;
 }
 
 void memdebug_free(void* p) {
     if (!p) return;
-    size_t i = find(p);
-    if (i == table_cap) {
-        // Never handed out, or already given back: freeing it would corrupt
-        // the C heap, so it is only reported.
-        error_box("MEMDEBUG: Uallocated pointer encountered.");
-        return;
-    }
-    memdebug_total -= (int64_t)table[i].size;
-    erase_at(i);
-    free(p);
+    slab* s = slab_of(p);
+    bool known = s ? slab_give_back(s, p) : large_give_back(p);
+    // Never handed out, or already given back: freeing it would corrupt the
+    // C heap, so it is only reported.
+    if (!known) error_box("MEMDEBUG: Uallocated pointer encountered.");
 }
 
 void memdebug_report() {
@@ -130,6 +326,12 @@ char* memdebug_strdup(const char* s) {
     return c;
 }
 
-size_t memdebug_live_blocks() { return table_used; }
+size_t memdebug_live_blocks() { return small_count + large_count; }
 
-size_t memdebug_table_bytes() { return table_cap * sizeof(slot); }
+size_t memdebug_table_bytes() { return (large_blocks.cap + slabs.cap) * sizeof(slot); }
+
+bool memdebug_use_slabs(bool on) {
+    bool was = slabs_enabled;
+    slabs_enabled = on;
+    return was;
+}

@@ -15,5 +15,10 @@ void memdebug_report();
 char* memdebug_strdup(const char* s);
 // Number of blocks currently recorded (for tests and the benchmark).
 size_t memdebug_live_blocks();
-// Bytes the allocator itself holds for its bookkeeping (benchmark figure).
+// Bytes the allocator's address tables hold (benchmark figure).
 size_t memdebug_table_bytes();
+// Small blocks come from slabs except under AddressSanitizer, where each
+// block is its own heap block so the sanitizer can guard it. Switches the
+// slabs on or off for blocks taken from now on (blocks already handed out
+// keep their origin); returns the previous setting.
+bool memdebug_use_slabs(bool on);

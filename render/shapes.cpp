@@ -98,6 +98,12 @@ void closed_cylinder() {
     cylinder_cap(1.0f, 1.0f);
 }
 
+// Divides by the length whatever it is (the axis never vanishes).
+void normalize_axis(f32 v[3]) {
+    f32 len = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int i = 0; i < 3; i++) v[i] /= len;
+}
+
 enum class placed { open_cylinder, closed_cylinder, sphere };
 
 // Pushes the matrix, moves to p and turns the y axis onto p -> q; draws the
@@ -111,10 +117,12 @@ void draw_placed(const f32* p, const f32* q, f32 r, placed shape) {
         f32 u[3] = {d[0] / len, d[1] / len, d[2] / len};
         if (fabsf(u[0]) < 1e-8f) u[0] += 1e-8f;
         if (fabsf(u[2]) < 1e-8f) u[2] += 1e-8f;
-        // Rounding can push the cosine a hair past 1 for a direction along
-        // y, and acos would give no angle at all.
-        f32 cos_angle = fminf(1.0f, fmaxf(-1.0f, u[1]));
-        glRotatef(acosf(cos_angle) * 57.29578f, u[2], 0.0f, -u[0]);
+        // The axis goes to GL at unit length: Mesa takes an axis shorter
+        // than 1e-4 for no rotation, which would turn a shape meant to point
+        // along -y up along +y.
+        f32 axis[3] = {u[2], 0.0f, -u[0]};
+        normalize_axis(axis);
+        glRotatef(orientation_angle(u[1]), axis[0], axis[1], axis[2]);
     }
     if (shape == placed::sphere) {
         glScalef(r, r, r);
@@ -174,6 +182,12 @@ void draw_sphere(const f32* p, f32 r) {
 void draw_sphere_oriented(const f32* p, const f32* q, f32 r) { draw_placed(p, q, r, placed::sphere); }
 void draw_cylinder_closed(const f32* p, const f32* q, f32 r) { draw_placed(p, q, r, placed::closed_cylinder); }
 void draw_cylinder_open(const f32* p, const f32* q, f32 r) { draw_placed(p, q, r, placed::open_cylinder); }
+
+f32 orientation_angle(f32 cos_angle) {
+    // Rounding can push the cosine a hair past 1 for a direction along y,
+    // and acos would give no angle at all.
+    return acosf(fminf(1.0f, fmaxf(-1.0f, cos_angle))) * 57.29578f;
+}
 
 void normalize3(f32 v[3]) {
     f32 len = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

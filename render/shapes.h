@@ -39,6 +39,10 @@ void draw_sphere_oriented(const f32* p, const f32* q, f32 r);
 void draw_cylinder_closed(const f32* p, const f32* q, f32 r);
 void draw_cylinder_open(const f32* p, const f32* q, f32 r);
 
+// Degrees to turn the y axis onto a unit direction whose y component is
+// `cos_angle`; a cosine a rounding step beyond +-1 counts as +-1.
+f32 orientation_angle(f32 cos_angle);
+
 // v := v / |v| when |v| is at least 0.0001, else unchanged.
 void normalize3(f32 v[3]);
 

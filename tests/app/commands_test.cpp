@@ -57,10 +57,14 @@ TEST_F(CommandsTest, UnknownNullAndCaseVariantWords) {
 TEST_F(CommandsTest, KeywordCommandWithBadArgumentChangesNothing) {
     molecule* m = add_peptide(2);
     RecordingSink sink;
-    for (const char* arg : {"tube", (const char*)nullptr}) {
-        EXPECT_EQ(exec_command("set_atom_style", arg), 1);
-    }
+    EXPECT_EQ(exec_command("set_atom_style", "tube"), 1);
+    EXPECT_EQ(sink.last_status(), "Unknown argument \"tube\" for set_atom_style.");
+    EXPECT_EQ(exec_command("set_finish", nullptr), 1);
+    EXPECT_EQ(sink.last_status(), "The command set_finish needs an argument.");
+    EXPECT_EQ(exec_command("set_bb_colors", ""), 1);
+    EXPECT_EQ(sink.last_status(), "The command set_bb_colors needs an argument.");
     EXPECT_EQ(m->residua->atoms->style, STYLE_WIRE);
+    EXPECT_EQ(m->residua->atoms->finish, MATERIAL_PLASTIC);
     EXPECT_EQ(sink.calls.renders, 0);
 }
 

@@ -124,43 +124,6 @@ TEST_F(OpenDriverTest, RefusedFileIsNotFitted) {
     EXPECT_EQ(calls().status.back(), "");
 }
 
-struct unsupported_case {
-    int type;
-    const char* status;
-    const char* error;
-};
-
-// Formats whose readers this build lacks say so and leave the world as it
-// was.
-TEST_F(OpenDriverTest, FormatsWithoutReader) {
-    const std::vector<unsupported_case> cases = {
-        {FILE_TYPE_TRA, "Loading trajectory file %s...", "MONSSTER trajectory"},
-        {FILE_TYPE_ALC, "Loading ALC file %s...", "Alchemy"},
-        {FILE_TYPE_HIN, "Loading HIN file %s...", "HyperChem"},
-        {FILE_TYPE_CAR, "Loading CAR file %s...", "Insight CAR"},
-        {FILE_TYPE_WORLD_DUMP, "Loading Zelmoranthe file %s...", "Zelmoranthe world"},
-        {FILE_TYPE_MOL2, "Loading MOL2 file %s...", "Sybyl MOL2"},
-        {FILE_TYPE_CHAIN, "Loading CHAIN file %s...", "MONSSTER chain"},
-    };
-    std::string path = put("any", kProtein);
-    opt_auto_format = 0;
-    for (const unsupported_case& c : cases) {
-        calls() = recorded_calls();
-        calls().file_type_answer = c.type;
-        EXPECT_EQ(open_structure_file(path.c_str(), "", 0), OPEN_CANCELLED) << c.type;
-        char expected[512];
-        snprintf(expected, sizeof expected, c.status, path.c_str());
-        ASSERT_GE(calls().status.size(), 2u);
-        EXPECT_EQ(calls().status[0], expected);
-        EXPECT_EQ(calls().status.back(), "");
-        EXPECT_EQ(calls().errors, std::vector<std::string>{std::string(c.error) +
-                                                             " files cannot be read: the format is not supported in "
-                                                             "this build.\n"});
-        EXPECT_EQ(cur_world->nmols, 0);
-        EXPECT_EQ(scale(), 1.0f);
-    }
-}
-
 TEST_F(OpenDriverTest, LongPathsAreReportedWhole) {
     std::string sub;
     for (int i = 0; i < 6; i++) {

@@ -132,10 +132,6 @@ TEST_F(SaveDriverTest, WriterErrorKeepsTheOldFile) {
 
 TEST_F(SaveDriverTest, TypesThatCannotBeSaved) {
     std::string path = dir_ + "/w";
-    EXPECT_EQ(save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP), -1);
-    EXPECT_EQ(calls().status, (std::vector<std::string>{"Saving " + path + ".zel...", ""}));
-    EXPECT_EQ(calls().errors, std::vector<std::string>{
-                                  "Zelmoranthe world files cannot be saved: the format is not supported in this build.\n"});
     EXPECT_EQ(save_structure_file(path.c_str(), FILE_TYPE_MOL2), -1);
     EXPECT_EQ(calls().errors.back(), "Only PDB files and Zelmoranthe worlds can be saved.\n");
     EXPECT_TRUE(files_in_dir().empty());

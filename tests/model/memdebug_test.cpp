@@ -1,24 +1,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "model/memdebug.h"
 #include "tests/support/recording_sink.h"
 
-class MemdebugTest : public ::testing::Test {
+// Every case runs with small blocks from the C heap and from slabs.
+class MemdebugTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { memdebug_init(); }
-    void TearDown() override { memdebug_init(); }
+    void SetUp() override {
+        memdebug_init();
+        was_ = memdebug_use_slabs(GetParam());
+    }
+    void TearDown() override {
+        memdebug_use_slabs(was_);
+        memdebug_init();
+    }
     RecordingSink sink;
+
+private:
+    bool was_ = false;
 };
 
-TEST_F(MemdebugTest, ZeroSizeGivesNullAndCountsNothing) {
+INSTANTIATE_TEST_SUITE_P(HeapAndSlabs, MemdebugTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "slabs" : "heap"; });
+
+TEST_P(MemdebugTest, ZeroSizeGivesNullAndCountsNothing) {
     EXPECT_EQ(memdebug_malloc(0), nullptr);
     EXPECT_EQ(memdebug_total, 0);
 }
 
-TEST_F(MemdebugTest, TotalFollowsBlocksAndReportResets) {
+TEST_P(MemdebugTest, TotalFollowsBlocksAndReportResets) {
     void* a = memdebug_malloc(10);
     void* b = memdebug_malloc(20);
     EXPECT_EQ(memdebug_total, 30);
@@ -31,13 +45,13 @@ TEST_F(MemdebugTest, TotalFollowsBlocksAndReportResets) {
     memdebug_free(b);
 }
 
-TEST_F(MemdebugTest, NullFreeAndCleanReportSayNothing) {
+TEST_P(MemdebugTest, NullFreeAndCleanReportSayNothing) {
     memdebug_free(nullptr);
     memdebug_report();
     EXPECT_TRUE(sink.calls.errors.empty());
 }
 
-TEST_F(MemdebugTest, ForeignPointerIsReportedAndNotFreed) {
+TEST_P(MemdebugTest, ForeignPointerIsReportedAndNotFreed) {
     // A block from the C heap directly: reported, and left to its owner
     // (freeing it here would be an invalid free under the sanitizers).
     void* foreign = malloc(16);
@@ -47,7 +61,7 @@ TEST_F(MemdebugTest, ForeignPointerIsReportedAndNotFreed) {
     free(foreign);
 }
 
-TEST_F(MemdebugTest, DoubleFreeIsReportedOnce) {
+TEST_P(MemdebugTest, DoubleFreeIsReportedOnce) {
     void* p = memdebug_malloc(8);
     memdebug_free(p);
     memdebug_free(p);  // must not reach the C heap a second time
@@ -55,7 +69,7 @@ TEST_F(MemdebugTest, DoubleFreeIsReportedOnce) {
     EXPECT_EQ(memdebug_total, 0);
 }
 
-TEST_F(MemdebugTest, MoreBlocksThanTheOldSlotTableAreAllRecorded) {
+TEST_P(MemdebugTest, MoreBlocksThanTheOldSlotTableAreAllRecorded) {
     // Far past 100,000 live blocks every free must still be recognised.
     std::vector<void*> blocks;
     for (int i = 0; i < 250000; i++) blocks.push_back(memdebug_malloc(1 + i % 7));
@@ -67,7 +81,7 @@ TEST_F(MemdebugTest, MoreBlocksThanTheOldSlotTableAreAllRecorded) {
     EXPECT_EQ(memdebug_live_blocks(), 0u);
 }
 
-TEST_F(MemdebugTest, TotalIsSixtyFourBits) {
+TEST_P(MemdebugTest, TotalIsSixtyFourBits) {
     // Sizes past 2^31 in sum must not wrap the counter; count without
     // really taking the memory by adding to the total directly.
     memdebug_total = 3000000000LL;
@@ -79,10 +93,35 @@ TEST_F(MemdebugTest, TotalIsSixtyFourBits) {
     EXPECT_EQ(sink.calls.errors[0], "MEMDEBUG: Memory leak: 3000000000 bytes");
 }
 
-TEST_F(MemdebugTest, StrdupCopiesThroughTheAllocator) {
+TEST_P(MemdebugTest, StrdupCopiesThroughTheAllocator) {
     char* s = memdebug_strdup("CA");
     EXPECT_STREQ(s, "CA");
     EXPECT_EQ(memdebug_total, 3);
     memdebug_free(s);
     EXPECT_EQ(memdebug_strdup(nullptr), nullptr);
+}
+
+TEST_P(MemdebugTest, PointersInsideBlocksAreNotBlocks) {
+    char* p = (char*)memdebug_malloc(48);
+    memdebug_free(p + 16);  // inside a block, even on a slot boundary of a smaller size
+    memdebug_free(p + 1);
+    EXPECT_EQ(sink.calls.errors.size(), 2u);
+    EXPECT_EQ(memdebug_total, 48);
+    memdebug_free(p);
+    EXPECT_EQ(memdebug_total, 0);
+}
+
+TEST_P(MemdebugTest, EverySizeIsCountedExactly) {
+    // Small and large sizes around the slot granularity.
+    std::vector<void*> blocks;
+    int64_t sum = 0;
+    for (size_t n : {1u, 15u, 16u, 17u, 511u, 512u, 513u, 4096u, 100000u}) {
+        blocks.push_back(memdebug_malloc(n));
+        sum += (int64_t)n;
+        EXPECT_EQ(memdebug_total, sum);
+    }
+    memset(blocks[5], 0xab, 512);  // a block is usable to its last byte
+    for (void* b : blocks) memdebug_free(b);
+    EXPECT_EQ(memdebug_total, 0);
+    EXPECT_TRUE(sink.calls.errors.empty());
 }

@@ -18,7 +18,9 @@ OsmesaSurface::OsmesaSurface(int width, int height)
 
 OsmesaSurface::~OsmesaSurface() {
     if (view_surface == &surface) view_surface = nullptr;
-    if (context_) OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
+    if (!context_) return;
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
 }
 
 bool OsmesaSurface::make_current(render_surface* self) {

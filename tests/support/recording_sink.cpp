@@ -1,6 +1,7 @@
 #include "tests/support/recording_sink.h"
 
 #include "app/hooks.h"
+#include "model/records.h"
 
 static recorded_calls* rec = nullptr;
 
@@ -28,12 +29,21 @@ static void r_sync() { rec->ui_syncs++; }
 static void r_rebuild(molecule* m) { rec->rebuilds.push_back(m); }
 static void r_render() { rec->renders++; }
 static void r_seq_refresh() { rec->seqview_refreshes++; }
-static void r_pair(residuum* a, residuum* b) { rec->alignment_pairs.emplace_back(a, b); }
+static void r_seq_clear() { rec->seqview_clears++; }
+static void r_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b) {
+    rec->alignment_ops.emplace_back(ops, (size_t)n);
+    int i = 0, j = 0;
+    for (int k = 0; k < n; k++) {
+        residuum* ra = ops[k] != 'D' ? atoms_a[i++]->residuum : nullptr;
+        residuum* rb = ops[k] != 'I' ? atoms_b[j++]->residuum : nullptr;
+        rec->alignment_pairs.emplace_back(ra, rb);
+    }
+}
 
 RecordingSink::RecordingSink() {
     rec = &calls;
     engine_sink s = {r_status, r_error,  r_question, r_choose, r_view_size, r_tra,         r_world_status,
-                     r_caption, r_sync,  r_rebuild,  r_render, r_seq_refresh, r_pair};
+                     r_caption, r_sync,  r_rebuild,  r_render, r_seq_refresh, r_seq_clear, r_pair};
     install_engine_sink(&s);
 }
 

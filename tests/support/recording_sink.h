@@ -19,6 +19,10 @@ struct recorded_calls {
     int ui_syncs = 0;
     int seqview_refreshes = 0;
     std::vector<std::string> captions;
+    int seqview_clears = 0;
+    // Each alignment handed over: its string, and its columns as residua
+    // (null on the side of a gap).
+    std::vector<std::string> alignment_ops;
     std::vector<std::pair<residuum*, residuum*>> alignment_pairs;
     // Answers the hooks give.
     int question_answer = 0;

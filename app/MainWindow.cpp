@@ -1,0 +1,271 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/GLView.h"
+#include "app/config.h"
+#include "app/anim_timer.h"
+#include "app/hooks.h"
+#include "app/placeholder_form.h"
+#include "app/window_hooks.h"
+#include "app/window_forms.h"
+#include "files/open_driver.h"
+#include "model/colors.h"
+#include "model/memdebug.h"
+#include "model/records.h"
+#include "model/transform.h"
+#include "platform/paths.h"
+#include "render/context.h"
+#include "render/scene.h"
+
+void install_window_input();
+
+TZelWindow* ZelWindow = nullptr;
+QString cmdline_file;
+
+TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
+    ZelWindow = this;
+    setWindowTitle("Zelmoranthe");
+    setMinimumSize(200, 200);
+    resize(751, 560);
+    // The engine owns the model from here on; the window reports for it.
+    install_window_hooks();
+    memdebug_init();
+    reset_config_defaults();
+    executable_dir(program_dir, sizeof program_dir);
+    init_data_model();
+    read_config();
+    select_first_world_with_defaults();
+    reset_view();
+    make_color_ramp(1);
+    FullScreen = false;
+
+    gl_view = new TGLView(this);
+    setCentralWidget(gl_view);
+    BuildStatusBar();
+    BuildMenus();
+    BuildToolbars();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    // The platform's "1 ms" timer ticked about every 15 ms, and every speed
+    // users know (rotation per tick, animation steps) follows from that.
+    Timer1->setInterval(15);
+    connect(Timer1, &QTimer::timeout, this, &TZelWindow::Timer1Timer);
+    install_window_input();
+    HaveFun1Action->setVisible(opt_use_toys != 0);
+    N33->setVisible(opt_use_toys != 0);
+}
+
+TZelWindow::~TZelWindow() {
+    FormDestroy();
+    if (ZelWindow == this) ZelWindow = nullptr;
+}
+
+void TZelWindow::BuildStatusBar() {
+    Panel2 = new QWidget(this);
+    auto* layout = new QHBoxLayout(Panel2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ComboBox1 = new QComboBox(Panel2);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->installEventFilter(this);
+    layout->addWidget(ComboBox1);
+    status_panel0 = new QLabel(this);
+    status_panel1 = new QLabel(this);
+    statusBar()->addWidget(status_panel0);
+    statusBar()->addPermanentWidget(status_panel1, 1);
+    // The command box sits directly above the status bar.
+    statusBar()->insertWidget(0, Panel2, 0);
+    statusBar()->setSizeGripEnabled(true);
+    Panel2->setMinimumWidth(200);
+}
+
+// ---- View geometry -------------------------------------------------------------
+
+void TZelWindow::GetViewSize(float* width, float* height) {
+    int w = 0, h = 0;
+    gl_view->device_size(&w, &h);
+    *width = (float)w;
+    *height = (float)h;
+}
+
+int TZelWindow::GetViewHeight() {
+    int w = 0, h = 0;
+    gl_view->device_size(&w, &h);
+    return h;
+}
+
+// The view is a widget of its own, so its bottom edge is its own origin.
+int TZelWindow::GetViewBottom() { return 0; }
+
+// ---- Show, resize, paint, close -------------------------------------------------
+
+void TZelWindow::FormShow() {
+    // Runs whenever the view gets a new OpenGL context; gl_init has run.
+    gl_rebuild_scene(nullptr);
+    if (first_show_done) {
+        gl_render_frame();
+        return;
+    }
+    first_show_done = true;
+    set_status_text("Ready.");
+    ApplyWindowLayout();
+    SyncUiWithState();
+    char path[CFG_TEXT_MAX + 16];
+    join_path(path, sizeof path, program_dir, "default.zel");
+    if (open_structure_file(path, program_dir, 1) == 0) {
+        gl_rebuild_scene(nullptr);
+        update_world_status();
+    } else {
+        set_status_text("Ready.");
+    }
+    LoadCmdline(cmdline_file);
+    close_splash();
+    timer_ticks = 0;
+    UpdateWorldStatus();
+}
+
+void TZelWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TZelWindow::FormResize() {
+    for (QToolBar* t : {TBToolbar1, TBToolbar3})
+        if (t) t->setVisible(opt_display_toolbar != 0 && !FullScreen);
+    int w = width();
+    status_panel0->setMinimumWidth(w > 500 ? w - 350 : w / 2);
+    if (isVisible() && !layout_busy) render_frame();
+}
+
+void TZelWindow::FormPaint() {
+    if (!FullScreen && isVisible() && !layout_busy) {
+        if (isMaximized()) {
+            main_maximized = 1;
+        } else {
+            main_left = x();
+            main_top = y();
+            main_width = width();
+            main_height = height();
+        }
+    }
+    gl_render_frame();
+}
+
+// A saved geometry is applied only when it is usable: a first start (sizes
+// of 0) keeps the default size, and positions stay on the screen.
+static void place_window(QWidget* w, int left, int top, int width, int height, bool sized) {
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (sized && width > 0 && height > 0)
+        w->resize(qMin(width, area.width()), qMin(height, area.height()));
+    int x = qBound(area.left(), left, qMax(area.left(), area.right() - w->width() + 1));
+    int y = qBound(area.top(), top, qMax(area.top(), area.bottom() - w->height() + 1));
+    w->move(x, y);
+}
+
+void TZelWindow::ApplyWindowLayout() {
+    if (FullScreen) return;
+    layout_busy = true;
+    place_window(this, main_left, main_top, main_width, main_height, true);
+    if (main_maximized) showMaximized();
+    for (const tool_window& t : tool_windows()) {
+        if (!t.form) continue;
+        int height = t.fixed_height ? t.fixed_height : (t.height ? *t.height : 0);
+        place_window(t.form, *t.left, *t.top, t.width ? *t.width : 0, height, t.width != nullptr);
+        // A window of which this build has only the empty frame is not
+        // opened by itself.
+        if (*t.visible && !dynamic_cast<TPlaceholderForm*>(t.form)) t.form->show();
+    }
+    show();
+    layout_busy = false;
+}
+
+void TZelWindow::SaveConfiguration1Click() {
+    main_maximized = isMaximized() ? 1 : 0;
+    if (!main_maximized) {
+        main_left = x();
+        main_top = y();
+        main_width = width();
+        main_height = height();
+    }
+    for (const tool_window& t : tool_windows()) {
+        if (!t.form) continue;
+        *t.left = t.form->x();
+        *t.top = t.form->y();
+        if (t.width) *t.width = t.form->width();
+        if (t.height) *t.height = t.form->height();
+        *t.visible = t.form->isVisible() ? 1 : 0;
+    }
+    write_config();
+    read_config();
+}
+
+void TZelWindow::closeEvent(QCloseEvent* e) {
+    if (opt_confirm_exit && !question_box("Do you really want to quit?")) {
+        e->ignore();
+        return;
+    }
+    if (FullScreen) Fullscreen1Click();
+    if (save_setup_on_exit()) SaveConfiguration1Click();
+    e->accept();
+    FormDestroy();
+}
+
+void TZelWindow::FormDestroy() {
+    if (destroyed_model) return;
+    destroyed_model = true;
+    Timer1->stop();
+    // Whatever points into the model goes before the model does.
+    clear_model_views();
+    destroy_all();
+    if (gl_view->context()) {
+        gl_view->makeCurrent();
+        gl_done();
+        gl_view->doneCurrent();
+    }
+    view_surface = nullptr;
+    memdebug_report();
+}
+
+// ---- World line and check marks ---------------------------------------------------
+
+void TZelWindow::UpdateWorldStatus() {
+    if (!cur_world) return;
+    status_panel1->setText(QString::asprintf("World %d of %d: %d molecule(s), %d atom(s).", cur_world->number,
+                                             world_count, cur_world->nmols, cur_world->natoms));
+    animation_panel_show_world(cur_world->number, world_count);
+    if (cur_world->view->mv || cur_world->view->mb) EnableTimer();
+    setWindowTitle(cur_world->name ? QString("Zelmoranthe - ") + QString::fromLocal8Bit(cur_world->name)
+                                   : QString("Zelmoranthe"));
+    refresh_model_views();
+}
+
+void TZelWindow::SetStatusText(const char* text) {
+    status_panel0->setText(QString::fromLocal8Bit(text ? text : ""));
+    status_panel0->repaint();
+}
+
+QString TZelWindow::worldLine() const { return status_panel1->text(); }
+QString TZelWindow::statusText() const { return status_panel0->text(); }
+
+void TZelWindow::BringToFront() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TZelWindow::EnableTimer() {
+    if (!Timer1->isActive()) Timer1->start();
+}

@@ -1,0 +1,145 @@
+// The main window: the OpenGL view of the current world with the menus, the
+// toolbars, the command box and the status bar around it. It carries the
+// window side of the engine hooks.
+#pragma once
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TGLView;
+struct world;
+
+class TZelWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TZelWindow(QWidget* parent = nullptr);
+    ~TZelWindow() override;
+
+    // Engine-hook side.
+    void GetViewSize(float* width, float* height);
+    int GetViewHeight();
+    int GetViewBottom();
+    void UpdateWorldStatus();
+    void SyncUiWithState();
+    void ApplyWindowLayout();
+    void SetStatusText(const char* text);
+
+    // Steps of the first show, run once the view's OpenGL context exists.
+    void FormShow();
+    void FormPaint();
+    void SaveConfiguration1Click();
+
+    // File commands.
+    void OpenMolecules();
+    void SaveMolecules();
+    void LoadPrevMol(const QString& path);
+    void LoadCmdline(const QString& path);
+
+    void Fullscreen1Click();
+
+    // Mouse handlers of the view (positions in device pixels of the view).
+    void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void FormMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // Switches the timer on (animation, auto-rotation, blur, camera).
+    void EnableTimer();
+    bool IsFullScreen() const { return FullScreen; }
+
+    TGLView* view() const { return gl_view; }
+    QComboBox* commandBox() const { return ComboBox1; }
+    QStringList reopenList() const;
+    // The text of status panel 1 (the world line) and panel 0.
+    QString worldLine() const;
+    QString statusText() const;
+    // Brings the window back from minimised and raises it (a later copy of
+    // the program asked for it).
+    void BringToFront();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FormResize();
+    void FormDestroy();
+    void Timer1Timer();
+    void ComboBox1KeyDown();
+    void FormKeyDown(QKeyEvent* e);
+    void BuildMenus();
+    void BuildStyleMenu(QMenuBar* bar);
+    void BuildOptionsMenu(QMenuBar* bar);
+    void FitToWindow();
+    void About1Click();
+    void Setasdefaults1Click();
+    void StyleCommand(bool atoms, const char* argument);
+    void SetManipulationMode(int mode);
+    void SetPickupMode(int mode);
+    void BuildToolbars();
+    void BuildStatusBar();
+    void RunCompute(int which);
+    void SetWorldNameFromPath(const QString& path);
+    QAction* Item(QMenu* menu, const QString& caption, void (TZelWindow::*handler)());
+    template <typename F>
+    QAction* ItemF(QMenu* menu, const QString& caption, F handler);
+    void ExportBitmap();
+    void ExportPostscript();
+
+    // Components.
+    TGLView* gl_view = nullptr;
+    QLabel* status_panel0 = nullptr;
+    QLabel* status_panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QToolBar* TBToolbar1 = nullptr;
+    QToolBar* TBToolbar3 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QMenu* Reopen1 = nullptr;
+    QMenu* Tinker1 = nullptr;
+    QMenu* HaveFun1 = nullptr;
+    QAction* HaveFun1Action = nullptr;
+    QAction* N33 = nullptr;
+    QAction* Tinker1Action = nullptr;
+    QToolButton* TBSubmenuItem1 = nullptr;
+    QToolButton* TBSubmenuItem2 = nullptr;
+    QToolButton* TBSubmenuItem3 = nullptr;
+    // Check marks and enabled states that follow the model.
+    QAction *Antialiasing1 = nullptr, *AutoRotate1 = nullptr, *MotionBlur1 = nullptr, *Depthcueing1 = nullptr,
+            *Showaxes1 = nullptr, *Stereoview1 = nullptr, *Perspectiveview1 = nullptr,
+            *RedBlueGlassesView1 = nullptr, *Shading1 = nullptr, *Fastmanipulation1 = nullptr,
+            *DisplayHydrogens1 = nullptr, *EnableEditmode1 = nullptr, *Sequenceanalyser1 = nullptr,
+            *Paste1 = nullptr, *Copy1 = nullptr, *Cut1 = nullptr, *SingleAtoms1 = nullptr,
+            *Wholeresidues1 = nullptr, *WholeMolecules1 = nullptr, *SingleMolecule1 = nullptr,
+            *Selectedfragmets1 = nullptr, *WholeWorld1 = nullptr, *TBItem8 = nullptr, *TBItem9 = nullptr,
+            *TBItem10 = nullptr, *TBItem11 = nullptr, *TBItem12 = nullptr, *TBItem13 = nullptr,
+            *Fullscreen1 = nullptr, *Appendmodels1 = nullptr, *Hidegraphs1 = nullptr,
+            *ExcludedVolume1 = nullptr, *Rollercoaster1 = nullptr;
+    QMenuBar* saved_menu = nullptr;
+
+    bool FullScreen = false;
+    bool layout_busy = false;
+    bool first_show_done = false;
+    bool destroyed_model = false;
+    // Saved at the entry into full screen.
+    world* fs_world = nullptr;
+    Qt::WindowStates fs_state;
+    int fs_display_toolbar = 1;
+    bool fs_anim_visible = false;
+};
+
+// The main window (null before it is made and after it is gone).
+extern TZelWindow* ZelWindow;
+// The program's home page and its download page.
+extern const char home_page_address[];
+extern const char download_page_address[];
+// The file named on the command line, opened after start-up.
+extern QString cmdline_file;

@@ -1,0 +1,105 @@
+// The main window's mouse handlers and timer: the window hands its events to
+// the gesture and timer logic and answers what only it knows.
+#include <QApplication>
+#include <QCursor>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/GLView.h"
+#include "app/MainWindow.h"
+#include "app/anim_timer.h"
+#include "app/config.h"
+#include "app/mouse_gestures.h"
+#include "render/overlays.h"
+#include "render/picking.h"
+#include "render/scene.h"
+
+namespace {
+
+QCursor saved_cursor;
+bool cursor_is_hidden = false;
+
+// The view is a widget of its own: there are no bars inside it, so the
+// gestures see the view as the whole client area.
+int view_height() { return ZelWindow->GetViewHeight(); }
+int view_bottom() { return ZelWindow->GetViewBottom(); }
+int no_bar() { return 0; }
+int full_screen() { return ZelWindow->IsFullScreen() ? 1 : 0; }
+int cursor_hidden() { return cursor_is_hidden ? 1 : 0; }
+void save_cursor() { saved_cursor = ZelWindow->view()->cursor(); }
+void hide_cursor() {
+    ZelWindow->view()->setCursor(Qt::BlankCursor);
+    cursor_is_hidden = true;
+}
+void restore_cursor() {
+    ZelWindow->view()->setCursor(saved_cursor.shape() == Qt::BlankCursor ? QCursor(Qt::CrossCursor) : saved_cursor);
+    cursor_is_hidden = false;
+}
+pick_record* pick(int x, int y) {
+    ZelWindow->view()->makeCurrent();
+    return pick_object(x, y);
+}
+
+void enable_timer(int on) {
+    if (on)
+        ZelWindow->EnableTimer();
+    else
+        ZelWindow->findChild<QTimer*>("Timer1")->stop();
+}
+
+int buttons_of(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return MOUSE_LEFT;
+    case Qt::RightButton: return MOUSE_RIGHT;
+    case Qt::MiddleButton: return MOUSE_MIDDLE;
+    default: return 0;
+    }
+}
+
+int shift_of(Qt::KeyboardModifiers m) {
+    int r = 0;
+    if (m & Qt::ShiftModifier) r |= SHIFT_SHIFT;
+    if (m & Qt::ControlModifier) r |= SHIFT_CTRL;
+    if (m & Qt::AltModifier) r |= SHIFT_ALT;
+    return r;
+}
+
+}  // namespace
+
+void install_window_input() {
+    mouse_window m = {};
+    m.get_view_height = view_height;
+    m.get_view_bottom = view_bottom;
+    m.client_height = view_height;
+    m.status_bar_height = no_bar;
+    m.command_box_height = no_bar;
+    m.dock_height = no_bar;
+    m.full_screen = full_screen;
+    m.cursor_hidden = cursor_hidden;
+    m.save_cursor = save_cursor;
+    m.hide_cursor = hide_cursor;
+    m.restore_cursor = restore_cursor;
+    m.pick_object = pick;
+    m.set_temp_line = set_temp_line;
+    m.manipulating = &manipulating;
+    m.single_atom_mode = &single_atom_mode;
+    install_mouse_window(&m);
+    timer_window t = {};
+    t.enable_timer = enable_timer;
+    install_timer_window(&t);
+    reset_mouse_state();
+}
+
+void TZelWindow::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    if (int b = buttons_of(button)) ::FormMouseDown(b, shift_of(shift), x, y);
+}
+
+void TZelWindow::FormMouseMove(Qt::KeyboardModifiers shift, int x, int y) { ::FormMouseMove(shift_of(shift), x, y); }
+
+void TZelWindow::FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    if (int b = buttons_of(button)) ::FormMouseUp(b, shift_of(shift), x, y);
+}
+
+void TZelWindow::Timer1Timer() { ::Timer1Timer(); }

@@ -1,0 +1,28 @@
+// The splash window: shown while the windows are created at start-up, and
+// again as the About box.
+#pragma once
+#include <QDialog>
+
+class QLabel;
+
+class TSplashForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSplashForm(QWidget* owner);
+    void FormShow();
+    QString versionText() const;
+    QString rendererText() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+};
+
+extern TSplashForm* SplashForm;

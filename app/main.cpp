@@ -1,0 +1,74 @@
+// The entry point: one copy of the program at a time unless the registry
+// allows more, the splash while the windows are made, then the event loop.
+#include <QApplication>
+#include <QMessageBox>
+#include <QSurfaceFormat>
+#include <clocale>
+#include <exception>
+
+#include "app/MainWindow.h"
+#include "app/Splash.h"
+#include "app/window_forms.h"
+#include "platform/registry.h"
+#include "platform/single_instance.h"
+
+static bool second_copy_allowed() {
+    int allowed = 0;
+    return registry_read_int("HKEY_CURRENT_USER", "Software\\Zelmoranthe", "AllowMultipleInstances", &allowed) &&
+           allowed != 0;
+}
+
+static void show_exception(const char* what) {
+    QMessageBox::critical(nullptr, "Zelmoranthe", QString::fromLocal8Bit(what));
+}
+
+int WinMain(int argc, char** argv) {
+    // The view needs the fixed-function pipeline: a compatibility profile
+    // with 24-bit colour and depth.
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QApplication app(argc, argv);
+    // Numbers in files always use a decimal point.
+    setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("Zelmoranthe");
+
+    bool allowed = second_copy_allowed();
+    SingleInstance instance("ZelmorantheMutexString");
+    bool first = instance.acquire();
+    if (!first && !allowed) {
+        instance.hand_over();
+        return 0;
+    }
+    if (first) instance.listen();
+
+    int result = 0;
+    try {
+        cmdline_file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        SplashForm = new TSplashForm(nullptr);
+        SplashForm->show();
+        SplashForm->repaint();
+        QApplication::processEvents();
+        create_forms();
+        QObject::connect(&instance, &SingleInstance::activation_requested, ZelWindow, &TZelWindow::BringToFront);
+        delete SplashForm;
+        SplashForm = nullptr;
+        ZelWindow->show();
+        result = app.exec();
+    } catch (const std::exception& e) {
+        show_exception(e.what());
+    } catch (...) {
+        show_exception("An unexpected error occurred.");
+    }
+    delete ZelWindow;
+    destroy_forms();
+    return result;
+}
+
+int main(int argc, char** argv) { return WinMain(argc, argv); }

@@ -1,0 +1,28 @@
+// Modal dialogs end with 1 (OK) or 2 (Cancel); closing one through its title
+// bar or with Esc counts as Cancel, whatever the toolkit's own codes are.
+#pragma once
+#include <functional>
+
+#include <QDialog>
+
+class QBoxLayout;
+class QPushButton;
+
+class TModalDialog : public QDialog {
+public:
+    enum { RESULT_OK = 1, RESULT_CANCEL = 2 };
+    explicit TModalDialog(QWidget* owner);
+    void reject() override;
+
+protected:
+    // Adds the two buttons with their captions; the OK button runs on_ok,
+    // which ends the dialog itself (or leaves it open).
+    void add_buttons(QBoxLayout* layout, const QString& ok_caption, const QString& cancel_caption,
+                     std::function<void()> on_ok);
+};
+
+// Reads a whole number or a decimal number (with a point) from a box's text;
+// on text that is no such number the user is told, as a conversion error,
+// and false is returned with the target unchanged.
+bool read_int_box(const QString& text, int* target);
+bool read_float_box(const QString& text, float* target);

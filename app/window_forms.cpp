@@ -1,0 +1,109 @@
+#include "app/window_forms.h"
+
+#include "app/MainWindow.h"
+#include "app/Splash.h"
+#include "app/config.h"
+#include "app/hooks.h"
+#include "sequence/AlignPrf.h"
+#include "sequence/RunBlastForm.h"
+#include "sequence/SeqEdit.h"
+#include "sequence/SeqWindow.h"
+#include "tools/AnimCtrl.h"
+#include "tools/ChainBuild.h"
+#include "tools/ExportCASP.h"
+#include "tools/FileChooserForm.h"
+#include "tools/GetPDB.h"
+#include "tools/GradEdit.h"
+#include "tools/HierarchyForm.h"
+#include "tools/Mouse.h"
+#include "tools/PMusic.h"
+#include "tools/PeriodicTable.h"
+#include "tools/Renumber.h"
+#include "tools/SetupDlg.h"
+#include "tools/Verify.h"
+
+TAnimationCtrl* AnimationCtrl = nullptr;
+TAlignmentPref* AlignmentPref = nullptr;
+TMouseBox* MouseBox = nullptr;
+TPeriodicSystem* PeriodicSystem = nullptr;
+TSeqAnalyser* SeqAnalyser = nullptr;
+TSetupDialog* SetupDialog = nullptr;
+TGradientEditor* GradientEditor = nullptr;
+TSeqEditor* SeqEditor = nullptr;
+TRunBlast* RunBlast = nullptr;
+THierarchy* Hierarchy = nullptr;
+TGetPDBForm* GetPDBForm = nullptr;
+TFileChooser* FileChooser = nullptr;
+TRenumberForm* RenumberForm = nullptr;
+TChainBuilder* ChainBuilder = nullptr;
+TProteinMusic* ProteinMusic = nullptr;
+TVerifyForm* VerifyForm = nullptr;
+TExportCASPDialog* ExportCASPDialog = nullptr;
+
+void create_forms() {
+    new TZelWindow();
+    TZelWindow* owner = ZelWindow;
+    AnimationCtrl = new TAnimationCtrl(owner);
+    AlignmentPref = new TAlignmentPref(owner);
+    MouseBox = new TMouseBox(owner);
+    PeriodicSystem = new TPeriodicSystem(owner);
+    SeqAnalyser = new TSeqAnalyser(owner);
+    SetupDialog = new TSetupDialog(owner);
+    GradientEditor = new TGradientEditor(owner);
+    SeqEditor = new TSeqEditor(owner);
+    RunBlast = new TRunBlast(owner);
+    Hierarchy = new THierarchy(owner);
+    GetPDBForm = new TGetPDBForm(owner);
+    FileChooser = new TFileChooser(owner);
+    RenumberForm = new TRenumberForm(owner);
+    ChainBuilder = new TChainBuilder(owner);
+    ProteinMusic = new TProteinMusic(owner);
+    VerifyForm = new TVerifyForm(owner);
+    ExportCASPDialog = new TExportCASPDialog(owner);
+}
+
+void destroy_forms() {
+    // The forms are children of the main window and go with it; only the
+    // pointers are cleared here.
+    AnimationCtrl = nullptr;
+    AlignmentPref = nullptr;
+    MouseBox = nullptr;
+    PeriodicSystem = nullptr;
+    SeqAnalyser = nullptr;
+    SetupDialog = nullptr;
+    GradientEditor = nullptr;
+    SeqEditor = nullptr;
+    RunBlast = nullptr;
+    Hierarchy = nullptr;
+    GetPDBForm = nullptr;
+    FileChooser = nullptr;
+    RenumberForm = nullptr;
+    ChainBuilder = nullptr;
+    ProteinMusic = nullptr;
+    VerifyForm = nullptr;
+    ExportCASPDialog = nullptr;
+}
+
+std::vector<tool_window> tool_windows() {
+    return {
+        {SeqAnalyser, &seqproc_win_left, &seqproc_win_top, &seqproc_win_width, &seqproc_win_height, 200,
+         &seqproc_visible},
+        {AnimationCtrl, &animpanel_left, &animpanel_top, nullptr, nullptr, 0, &animpanel_visible},
+        {Hierarchy, &hierarchy_left, &hierarchy_top, &hierarchy_width, &hierarchy_height, 0, &hierarchy_visible},
+        {ChainBuilder, &chainbuilder_left, &chainbuilder_top, nullptr, nullptr, 0, &chainbuilder_visible},
+    };
+}
+
+void close_splash() {
+    if (SplashForm && SplashForm->isVisible()) SplashForm->hide();
+}
+
+bool save_setup_on_exit() { return true; }
+
+void clear_model_views() { seqview_clear(); }
+
+// The hierarchy tree of this build is an empty window, and the sequence
+// processor's gathering comes with that window: nothing to refresh yet.
+void refresh_model_views() {}
+
+void animation_panel_show_world(int, int) {}

@@ -1,0 +1,145 @@
+// The renderer on the OSMesa software rasteriser with a structure of about
+// 100,000 atoms (a real entry tiled into copies side by side): rebuilding the
+// scene lists, one frame of a turning view in wire, balls and sticks, spheres
+// and cartoon at each render quality, and one pick.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/config.h"
+#include "files/open_driver.h"
+#include "model/memdebug.h"
+#include "model/records.h"
+#include "model/styles.h"
+#include "model/transform.h"
+#include "platform/paths.h"
+#include "render/context.h"
+#include "render/picking.h"
+#include "render/scene.h"
+#include "render/shapes.h"
+#include "tests/support/osmesa_surface.h"
+
+namespace {
+
+const int kTargetAtoms = 100000;
+const int kWidth = 800, kHeight = 600;
+
+// The entry's ATOM records repeated on a grid 60 angstroms apart until the
+// target is reached, each copy a chain of its own.
+std::string tiled_file() {
+    std::string path = std::string(private_temp_dir()) + "/tiled_render.pdb";
+    FILE* in = fopen(ZEL_BENCH_ENTRY, "r");
+    FILE* out = fopen(path.c_str(), "w");
+    if (!in || !out) return "";
+    char line[128];
+    std::string atoms;
+    while (fgets(line, sizeof line, in))
+        if (!strncmp(line, "ATOM  ", 6)) atoms += line;
+    fclose(in);
+    int serial = 0;
+    for (int copy = 0; serial < kTargetAtoms; copy++) {
+        float shift[3] = {60.0f * float(copy % 8), 60.0f * float(copy / 8 % 8), 60.0f * float(copy / 64)};
+        for (size_t at = 0; at < atoms.size() && serial < kTargetAtoms;) {
+            size_t end = atoms.find('\n', at);
+            std::string a = atoms.substr(at, end - at);
+            at = end + 1;
+            char head[32], tail[64];
+            snprintf(head, sizeof head, "ATOM  %5d", ++serial % 100000);
+            snprintf(tail, sizeof tail, "%8.3f%8.3f%8.3f", strtof(a.substr(30, 8).c_str(), nullptr) + shift[0],
+                     strtof(a.substr(38, 8).c_str(), nullptr) + shift[1],
+                     strtof(a.substr(46, 8).c_str(), nullptr) + shift[2]);
+            a.replace(0, 11, head);
+            a[21] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[copy % 26];
+            a.replace(30, 24, tail);
+            fprintf(out, "%s\n", a.c_str());
+        }
+        fputs("TER\n", out);
+    }
+    fputs("END\n", out);
+    fclose(out);
+    return path;
+}
+
+// One surface and one loaded structure for the whole run.
+OsmesaSurface* scene_surface() {
+    static std::unique_ptr<OsmesaSurface> surface;
+    if (surface) return surface.get();
+    reset_config_defaults();
+    memdebug_init();
+    init_data_model();
+    surface = std::make_unique<OsmesaSurface>(kWidth, kHeight);
+    gl_init();
+    std::string path = tiled_file();
+    if (path.empty() || open_structure_file(path.c_str(), "", 1) != OPEN_DONE) fprintf(stderr, "no structure\n");
+    return surface.get();
+}
+
+struct style_case {
+    i32 atom_style;
+    i32 bb_style;
+};
+const style_case kStyles[] = {
+    {STYLE_WIRE, BB_NONE}, {STYLE_BALLS_STICKS, BB_NONE}, {STYLE_SPHERES, BB_NONE}, {STYLE_NONE, BB_CARTOON}};
+const char* const kStyleNames[] = {"wire", "balls_sticks", "spheres", "cartoon"};
+
+// Styles and quality of the case, unit shapes and scene recorded.
+void prepare(benchmark::State& state) {
+    scene_surface();
+    const style_case& c = kStyles[state.range(0)];
+    set_atom_style(c.atom_style);
+    set_bb_style(c.bb_style);
+    render_quality = int(state.range(1));
+    build_shape_lists();
+    state.SetLabel(std::string(kStyleNames[state.range(0)]) + " quality " + std::to_string(state.range(1)));
+    state.counters["atoms"] = cur_world->natoms;
+}
+
+void BM_RebuildScene(benchmark::State& state) {
+    prepare(state);
+    for (auto _ : state) {
+        gl_rebuild_scene(nullptr);
+        glFinish();
+    }
+}
+
+// One frame of a view turning by a degree per frame.
+void BM_Frame(benchmark::State& state) {
+    prepare(state);
+    gl_rebuild_scene(nullptr);
+    gl_render_frame();
+    for (auto _ : state) {
+        rotate_view_y(0.0175f);
+        gl_render_frame();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A click at the centre of the window, in wire.
+void BM_Pick(benchmark::State& state) {
+    prepare(state);
+    gl_rebuild_scene(nullptr);
+    gl_render_frame();
+    int kind = -1;
+    for (auto _ : state) {
+        pick_record* hit = pick_object(kWidth / 2, kHeight / 2);
+        kind = hit ? hit->kind : -1;
+    }
+    state.counters["kind"] = kind;
+}
+
+void style_quality_args(benchmark::internal::Benchmark* b) {
+    for (int style = 0; style < 4; style++)
+        for (int quality = 1; quality <= 4; quality++) b->Args({style, quality});
+}
+
+BENCHMARK(BM_RebuildScene)->Apply(style_quality_args)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Frame)->Apply(style_quality_args)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Pick)->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,16 @@
+// The world dump: every world in memory (view and lights, molecules,
+// residua, atoms with their frames from the current one on and their bonds,
+// backbone traces, monitors and labels) as a text file of keyed lines,
+// written compressed. The open and save drivers open and close the file.
+#pragma once
+#include <zlib.h>
+
+// Writes every world of the world list; the file name is not used. Returns
+// the result of the last write, or -1 when any write failed.
+int write_world_dump(gzFile file, const char* file_name);
+
+// Reads every world block of the file, replacing all worlds in memory or
+// appending the worlds read, as `opt_replace_worlds` says; the first world
+// read becomes current. A damaged or truncated file keeps the records that
+// were read whole and says what was wrong through error_box. Returns 0.
+int read_world_dump(gzFile file);

@@ -1,0 +1,175 @@
+#include "files/world_dump.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "model/records.h"
+#include "platform/c_numeric.h"
+
+namespace {
+
+struct dump_out {
+    gzFile file;
+    int last;  // result of the last write
+    bool failed;
+};
+
+// gzprintf gives 0, gzputs and gzputc -1, when nothing could be written.
+void note(dump_out* o, int result) {
+    o->last = result;
+    if (result <= 0) o->failed = true;
+}
+
+void put(dump_out* o, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void put(dump_out* o, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    note(o, gzvprintf(o->file, format, args));
+    va_end(args);
+}
+
+// A key and a text on one line; an absent text is written empty. Texts go
+// through gzwrite, which has no length limit (gzprintf refuses a line longer
+// than its buffer). A line break inside a text would split the record, so it
+// is written as a blank.
+void put_text(dump_out* o, const char* key, const char* text) {
+    note(o, gzputs(o->file, key));
+    for (const char* p = text ? text : ""; *p;) {
+        size_t n = strcspn(p, "\r\n");
+        if (n) note(o, gzwrite(o->file, p, (unsigned)n));
+        p += n;
+        if (*p) {
+            note(o, gzputc(o->file, ' '));
+            p++;
+        }
+    }
+    note(o, gzputs(o->file, "\n"));
+}
+
+// Three "%9.4f" fields back to back, as the format has them. A value that
+// fills its field would run into the one before it and be read as part of
+// it, so such a field (never one below 1000 or negative) gets a blank first.
+void put_fields(dump_out* o, const char* key, const f32* v) {
+    note(o, gzputs(o->file, key));
+    for (int i = 0; i < 3; i++) {
+        char field[64];
+        snprintf(field, sizeof field, "%9.4f", v[i]);
+        bool joins = i > 0 && (isdigit((unsigned char)field[0]) || isalpha((unsigned char)field[0]));
+        put(o, joins ? " %s" : "%s", field);
+    }
+    note(o, gzputs(o->file, "\n"));
+}
+
+void put_lights(dump_out* o, const light* lights) {
+    for (int i = 0; i < 8; i++) {
+        const light& l = lights[i];
+        put(o, "wl %d %d %.2f %.2f %.2f  %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", i, l.enabled,
+            l.position[0], l.position[1], l.position[2], l.ambient[0], l.ambient[1], l.ambient[2], l.diffuse[0],
+            l.diffuse[1], l.diffuse[2], l.specular[0], l.specular[1], l.specular[2]);
+    }
+}
+
+void put_view(dump_out* o, const view* v) {
+    put(o, "wrotx %lf %lf %lf\n", v->rotx[0], v->rotx[1], v->rotx[2]);
+    put(o, "wroty %lf %lf %lf\n", v->roty[0], v->roty[1], v->roty[2]);
+    put(o, "wrotz %lf %lf %lf\n", v->rotz[0], v->rotz[1], v->rotz[2]);
+    put(o, "wsc %f\n", v->sc);
+    put_fields(o, "wdxdy ", v->dxdy);
+    put_fields(o, "waxyz ", v->axyz);
+    const i32* bg = v->bg;
+    put(o, "wbg %d %d %d %d %d %d %d %d %d\n", bg[0], bg[1], bg[2], bg[3], bg[4], bg[5], bg[6], bg[7], bg[8]);
+    put(o, "wnbg %d\nwaa %d\nwaxes %d\nwstereo %d\n", v->nbg, v->aa, v->axes, v->stereo);
+    put(o, "wlwd %9.4f\nwpsz %9.4f\nwcsc %9.4f\nwssc %9.4f\nwrsc %9.4f\n", v->lwd, v->psz, v->csc, v->ssc, v->rsc);
+    put(o, "wmv %d\nwmb %d\nwdc %d\nwpe %d\nwfc %d\nwrc %d\n", v->mv, v->mb, v->dc, v->pe, v->fc, v->rc);
+    put(o, "wns %d\nwrb %d\nwsl %d\nwsh %d\n", v->ns, v->rb, v->sl, v->sh);
+    put_lights(o, v->lights);
+}
+
+void put_atom(dump_out* o, const atom* a) {
+    put_text(o, "atom ", a->name);
+    put(o, "an %d\naf %d\n", a->number, a->flag);
+    put(o, "ac %8.3f %8.3f %8.3f\n", a->color[0], a->color[1], a->color[2]);
+    put(o, "aa %d\nab %d\n", a->style, a->bb_style);
+    put(o, "ao %8.3f %8.3f\n", a->occupancy, a->temp);
+    put(o, "ai %d %d %d %d %d\n", a->icode, a->finish, a->bb_finish, a->element, a->drawn);
+    put(o, "al %d\n", a->index);
+    put(o, "ae %8.3f %8.3f %8.3f\n", a->bb_color[0], a->bb_color[1], a->bb_color[2]);
+    if (a->label) put_text(o, "at ", a->label);
+    for (const coordinate_frame* f = a->frame; f; f = f->next)
+        put(o, "a %d %10.5f %10.5f %10.5f\n", f->number, f->x, f->y, f->z);
+    for (const bond_entry* b = a->bonds; b; b = b->next)
+        if (b->partner) put(o, "a_ %d %d\n", b->partner->number, b->order);
+    put(o, "enda\n");
+}
+
+void put_residuum(dump_out* o, const residuum* r) {
+    put_text(o, "residuum ", r->name);
+    // A line break as chain letter would end the line early.
+    char chain = r->chain == '\n' || r->chain == '\r' ? ' ' : r->chain;
+    put(o, "rn %d\nrf %d\nrc %c\n", r->number, r->flag, chain);
+    put(o, "rx %8.3f %8.3f %8.3f\n", r->center[0], r->center[1], r->center[2]);
+    put(o, "rl %d\nrt %d\n", r->seq_color, r->type);
+    for (const atom* a = r->atoms; a; a = a->next) put_atom(o, a);
+    put(o, "endr\n");
+}
+
+void put_molecule(dump_out* o, const molecule* m) {
+    put_text(o, "molecule ", m->name);
+    put(o, "mn %d\nmf %d\nmnr %d\nmna %d\nmnb %d\n", m->number, m->flag, m->nres, m->natoms, m->nbb);
+    put(o, "mmfa %d\nmmfb %d\n", m->atom_styles, m->bb_styles);
+    put(o, "mcx %f %f %f\n", m->center[0], m->center[1], m->center[2]);
+    put(o, "mdx %f %f %f\n", m->shift[0], m->shift[1], m->shift[2]);
+    for (const residuum* r = m->residua; r; r = r->next) put_residuum(o, r);
+    for (const backbone_point* p = m->backbone; p; p = p->next)
+        if (p->atom)
+            put(o, "b %d %.5f %.5f %.5f %.4f\n", p->atom->number, p->normal[0], p->normal[1], p->normal[2],
+                p->width);
+    put(o, "endm\n");
+}
+
+void put_monitors(dump_out* o, const world* w) {
+    for (const monitor* m = w->monitors; m; m = m->next) {
+        put(o, "oo %d\n", m->kind);
+        put(o, "ox %8.3f %8.3f %8.3f\n", m->pos[0], m->pos[1], m->pos[2]);
+        for (int i = 0; i < 4; i++) {
+            const atom* a = m->atoms[i];
+            const molecule* owner = a && a->residuum ? a->residuum->molecule : nullptr;
+            if (owner) put(o, "oa%d %d %d\n", i, owner->number, a->number);
+        }
+    }
+}
+
+void put_labels(dump_out* o, const world* w) {
+    for (const label* l = w->labels; l; l = l->next) {
+        put_text(o, "lab ", l->text);
+        put(o, "lxy %8.3f %8.3f %8.3f\n", l->pos[0], l->pos[1], l->pos[2]);
+        put(o, "lcl %8.3f %8.3f %8.3f\n", l->color[0], l->color[1], l->color[2]);
+    }
+}
+
+void put_world(dump_out* o, const world* w) {
+    put(o, "world %d\n", w->number);
+    put_text(o, "wname ", w->name);
+    put(o, "wnum %d\nwnsel %d\nwflag %d\n", w->view->num, w->nsel, w->flag);
+    put(o, "wnmols %d\nwnatoms %d\nwmax_nbb_atoms %d\n", w->nmols, w->natoms, w->max_nbb_atoms);
+    put(o, "wmaxdist %f\nwundo %d\n", w->maxdist, w->undo);
+    put_view(o, w->view);
+    for (const molecule* m = w->molecules; m; m = m->next) put_molecule(o, m);
+    put_monitors(o, w);
+    put_labels(o, w);
+    put(o, "endw\n");
+}
+
+}  // namespace
+
+int write_world_dump(gzFile file, const char*) {
+    c_numeric_scope numeric;
+    dump_out o = {file, 0, false};
+    put(&o, "%%! ZELMORANTHE 0.75\n%%! --- Do not attempt to modify this gzFile manually.\n\n%%! DATA\n");
+    for (const world* w = world_list; w; w = w->next) put_world(&o, w);
+    put(&o, "%%! END OF DUMP gzFile\n\n");
+    return o.failed ? -1 : o.last;
+}

@@ -1,0 +1,11 @@
+// Starting other programs. Arguments are handed over as a vector, never
+// through a shell, so no file name or address can change what runs.
+#pragma once
+#include <string>
+#include <vector>
+
+// Starts argv[0] (looked up in PATH) with the arguments and does not wait;
+// false when it cannot be started.
+bool start_detached(const std::vector<std::string>& argv);
+// Opens an address in the user's web browser (xdg-open).
+bool open_in_browser(const std::string& address);

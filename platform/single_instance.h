@@ -1,0 +1,34 @@
+// One running copy of the program: the first copy holds an exclusive lock on
+// a file in the user's runtime directory (released by the system when the
+// process ends, so a crashed copy never blocks the next) and listens on a
+// local socket of the same name; a later copy that may not run asks the first
+// one over that socket to restore and raise its main window, then ends.
+#pragma once
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // name: the mark that a copy runs ("ZelmorantheMutexString").
+    explicit SingleInstance(const QString& name, QObject* parent = nullptr);
+    ~SingleInstance() override;
+    // Takes the lock; false when another copy holds it.
+    bool acquire();
+    // Starts listening for hand-overs (the first copy).
+    bool listen();
+    // Asks the running copy to come to the front; true when it answered.
+    bool hand_over();
+
+signals:
+    // A later copy asked this one to come to the front.
+    void activation_requested();
+
+private:
+    QString name_;
+    QString lock_path_;
+    int lock_fd_ = -1;
+    QLocalServer* server_ = nullptr;
+};

@@ -1,0 +1,48 @@
+// The OpenGL context of the main window's view and the drawing of one frame
+// of the current world: projection, background, per-frame state, the scene
+// pass (camera, world transform, mono, side-by-side stereo or red/blue
+// anaglyph) and the error report.
+#pragma once
+#include <cstdint>
+
+#include "model/records.h"
+
+// 1 once gl_init has made the context current and set it up; every entry
+// point of the renderer returns at once while it is 0.
+extern int gl_ready;
+// Selection buffer handed to GL by gl_init; read by picking.
+extern uint32_t select_buffer[16];
+// 1 while the PostScript exporter renders.
+extern int exporting_ps;
+
+// Roller-coaster camera: the trace point reached, the spline step within the
+// current segment, the look-ahead in trace points, the refill request and
+// the control points of the eye and look-at splines.
+extern int coaster_index;
+extern int coaster_step;
+extern int coaster_lookahead;
+extern int coaster_reset;
+extern f32 coaster_eye_window[4][3];
+extern f32 coaster_target_window[4][3];
+extern f32 coaster_next_eye[3];
+extern f32 coaster_next_target[3];
+
+// Makes the context of view_surface current and sets its fixed state, the
+// lights and the unit shapes.
+void gl_init();
+// Frees the pick table and marks the renderer as without context.
+void gl_done();
+// Draws one frame of the current world and presents it.
+void gl_render_frame();
+// Camera, model transform, scene lists and overlays under the projection
+// the caller has set; shared by the frame and by picking.
+void draw_scene_pass();
+// Multiplies the current matrix by the projection of the scene for a view of
+// w x h pixels (perspective or orthographic by the current view).
+void multiply_scene_projection(f32 w, f32 h);
+
+// Steps of a frame.
+void draw_background();
+void gradient_quad(f32 alpha, f32 x0, f32 y0, f32 x1, f32 y1, const f32* a, const f32* b, const f32* c,
+                   const f32* d);
+void set_frame_state();

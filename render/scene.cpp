@@ -1,0 +1,390 @@
+#include "render/scene.h"
+
+#include <GL/gl.h>
+
+#include <climits>
+#include <cstring>
+
+#include "app/config.h"
+#include "model/atom_map.h"
+#include "model/elements.h"
+#include "model/memdebug.h"
+#include "render/backbone.h"
+#include "render/context.h"
+#include "render/shapes.h"
+
+pick_record* pick_table;
+int pick_count;
+int pick_capacity;
+int scene_pick_count;
+unsigned scene_list;
+unsigned moving_list;
+molecule* moving_molecule;
+int saved_pick_count;
+int manipulating;
+
+namespace {
+
+enum { PICK_BLOCK = 30000, NO_MATERIAL = -1 };
+
+int with_names;     // 1 while the scene is drawn with selection names
+int replay_record;  // the pick record the next object drawn with names had
+int current_material = NO_MATERIAL;
+// Whether each list was recorded in fast mode, so that the scene drawn with
+// names is the one on the screen.
+int scene_fast, moving_fast;
+
+// Grows geometrically, so that a table of n names costs O(n) copying.
+bool grow_pick_table() {
+    int more = pick_capacity < PICK_BLOCK ? PICK_BLOCK : pick_capacity;
+    if (pick_capacity > INT_MAX / 2 / (int)sizeof(pick_record)) return false;
+    int capacity = pick_capacity + more;
+    pick_record* table = (pick_record*)memdebug_malloc((size_t)capacity * sizeof(pick_record));
+    if (!table) return false;
+    if (pick_table) {
+        memcpy(table, pick_table, (size_t)pick_count * sizeof(pick_record));
+        memdebug_free(pick_table);
+    }
+    pick_table = table;
+    pick_capacity = capacity;
+    return true;
+}
+
+void restart_pick_table() {
+    pick_count = 0;
+    add_pick_name(nullptr, PICK_NOTHING);
+}
+
+int fast_now() { return opt_fast_manipulation && manipulating; }
+
+// --- Atom styles. ---
+
+const element_record& element_of(const atom* a) { return element_table[a->element < ELEMENT_COUNT ? a->element : 0]; }
+
+int hidden(const atom* a) { return a->element == 1 && !opt_display_hydrogens; }
+
+enum bond_radius { RADIUS_VDW, RADIUS_COVALENT };
+
+// Each atom draws its own half of a bond, up to the point that divides the
+// bond in the ratio of the two radii (the larger atom gets the shorter half).
+void split_point(const atom* a, const atom* b, bond_radius kind, f32* s) {
+    f32 ra = kind == RADIUS_VDW ? element_of(a).vdw_radius : element_of(a).covalent_radius;
+    f32 rb = kind == RADIUS_VDW ? element_of(b).vdw_radius : element_of(b).covalent_radius;
+    f32 sum = ra + rb;
+    f32 w = sum > 0.0f ? ra / sum : 0.5f;
+    for (int i = 0; i < 3; i++) s[i] = w * a->pos[i] + (1.0f - w) * b->pos[i];
+}
+
+int bond_shown(const bond_entry* b) { return b->partner && !hidden(b->partner); }
+
+// Per visible bond: a cylinder from the atom to its split point.
+void half_bond_cylinders(const atom* a, f32 r, int closed) {
+    for (const bond_entry* b = a->bonds; b; b = b->next) {
+        if (!bond_shown(b)) continue;
+        f32 s[3];
+        split_point(a, b->partner, RADIUS_VDW, s);
+        if (closed)
+            draw_cylinder_closed(a->pos, s, r);
+        else
+            draw_cylinder_open(a->pos, s, r);
+    }
+}
+
+struct style_pass_context {
+    const view* v;
+    const atom_map* earlier_hydrogens;  // polygon style with hydrogens shown
+};
+
+void draw_spheres(const atom* a, const style_pass_context& c) {
+    draw_sphere(a->pos, c.v->ssc * element_of(a).display_radius);
+}
+
+void draw_cylinders(const atom* a, const style_pass_context& c) {
+    if (!a->nbonds) draw_sphere(a->pos, c.v->csc);
+    half_bond_cylinders(a, c.v->csc, 1);
+}
+
+void draw_capped_cylinders(const atom* a, const style_pass_context& c) {
+    if (a->nbonds == 1 && a->bonds->partner)
+        draw_sphere_oriented(a->pos, a->bonds->partner->pos, c.v->csc);
+    else
+        draw_sphere(a->pos, c.v->csc);
+    half_bond_cylinders(a, c.v->csc, 0);
+}
+
+void draw_balls_sticks(const atom* a, const style_pass_context& c) {
+    draw_sphere(a->pos, c.v->ssc * element_of(a).ball_radius);
+    half_bond_cylinders(a, 0.5f * c.v->csc, 0);
+}
+
+// Unlit styles colour their vertices inside the begin/end block: a colour
+// between blocks would split the list into one draw per atom.
+void begin_unlit(GLenum mode, const atom* a) {
+    glBegin(mode);
+    scene_color(a, a->color, 1.0f);
+}
+
+void draw_point(const atom* a) {
+    begin_unlit(GL_POINTS, a);
+    glVertex3fv(a->pos);
+    glEnd();
+}
+
+void draw_points(const atom* a, const style_pass_context&) { draw_point(a); }
+
+void draw_wire(const atom* a, const style_pass_context&) {
+    if (!a->nbonds) {
+        draw_point(a);
+        return;
+    }
+    begin_unlit(GL_LINES, a);
+    for (const bond_entry* b = a->bonds; b; b = b->next) {
+        if (!bond_shown(b)) continue;
+        f32 s[3];
+        split_point(a, b->partner, RADIUS_COVALENT, s);
+        glVertex3fv(a->pos);
+        glVertex3fv(s);
+    }
+    glEnd();
+}
+
+// A bonded hydrogen joins the polygon only when it comes before the atom
+// in the molecule, so that the face is drawn from one side of the bond.
+int polygon_corner(const bond_entry* b, const style_pass_context& c) {
+    if (!bond_shown(b)) return 0;
+    return b->partner->element != 1 || atom_map_get(c.earlier_hydrogens, b->partner);
+}
+
+void draw_polygon(const atom* a, const style_pass_context& c) {
+    if (!a->nbonds) {
+        draw_point(a);
+        return;
+    }
+    begin_unlit(GL_POLYGON, a);
+    for (const bond_entry* b = a->bonds; b; b = b->next) {
+        if (!polygon_corner(b, c)) continue;
+        f32 s[3];
+        split_point(a, b->partner, RADIUS_COVALENT, s);
+        glVertex3fv(s);
+    }
+    glVertex3fv(a->pos);
+    glEnd();
+}
+
+struct atom_pass {
+    i32 bit;
+    int lit;
+    int cull;
+    void (*draw)(const atom* a, const style_pass_context& c);
+};
+
+// In drawing order.
+const atom_pass atom_passes[] = {
+    {STYLE_SPHERES, 1, 1, draw_spheres},
+    {STYLE_CYLINDER, 1, 0, draw_cylinders},
+    {STYLE_CYLINDER_CAP, 1, 1, draw_capped_cylinders},
+    {STYLE_BALLS_STICKS, 1, 1, draw_balls_sticks},
+    {STYLE_POINTS, 0, 0, draw_points},
+    {STYLE_WIRE, 0, 0, draw_wire},
+    {STYLE_POLYGON, 0, 0, draw_polygon},
+};
+
+// The hydrogens of m met before each atom of the polygon pass are kept in
+// a map as the pass walks; without hydrogens shown none is needed.
+bool start_hydrogen_map(const molecule* m, atom_map* map) {
+    size_t count = 0;
+    for (const residuum* r = m->residua; r; r = r->next)
+        for (const atom* a = r->atoms; a; a = a->next) count += a->element == 1;
+    return atom_map_init(map, count);
+}
+
+// fast: the wire pass over every atom, bonded hydrogens included.
+int takes_part(const atom* a, const atom_pass& p, int fast) {
+    if (fast) return !hidden(a) || a->nbonds;
+    return (a->style & p.bit) && !hidden(a);
+}
+
+void run_atom_pass(molecule* m, const atom_pass& p, int fast, style_pass_context& c) {
+    atom_map hydrogens{};
+    bool polygon = p.bit == STYLE_POLYGON && opt_display_hydrogens;
+    if (polygon && !start_hydrogen_map(m, &hydrogens)) polygon = false;
+    c.earlier_hydrogens = &hydrogens;
+    if (p.cull) glEnable(GL_CULL_FACE);
+    for (residuum* r = m->residua; r; r = r->next) {
+        for (atom* a = r->atoms; a; a = a->next) {
+            if (takes_part(a, p, fast)) {
+                if (p.lit) {
+                    scene_material(a->finish);
+                    scene_color(a, a->color, material_alpha);
+                }
+                a->drawn = 1;
+                scene_name_push(a);
+                p.draw(a, c);
+                scene_name_pop();
+            }
+            if (polygon && a->element == 1) atom_map_put(&hydrogens, a, a);
+        }
+    }
+    if (p.cull) glDisable(GL_CULL_FACE);
+    if (hydrogens.slots) atom_map_free(&hydrogens);
+}
+
+void draw_atom_styles(molecule* m, int fast) {
+    style_pass_context c{cur_world->view, nullptr};
+    for (const atom_pass& p : atom_passes) {
+        if (fast ? p.bit != STYLE_WIRE : !(m->atom_styles & p.bit)) continue;
+        if (p.lit)
+            glEnable(GL_LIGHTING);
+        else
+            glDisable(GL_LIGHTING);
+        run_atom_pass(m, p, fast, c);
+    }
+}
+
+// --- Molecules and lists. ---
+
+void record_molecule(molecule* m, int fast) {
+    glPushMatrix();
+    glTranslatef(m->shift[0], m->shift[1], m->shift[2]);
+    for (residuum* r = m->residua; r; r = r->next)
+        for (atom* a = r->atoms; a; a = a->next) a->drawn = 0;
+    if (m->backbone && m->nbb && m->bb_styles) draw_backbone_styles(m, fast);
+    if (m->atom_styles) draw_atom_styles(m, fast);
+    glPopMatrix();
+}
+
+void record_molecules(molecule* list, molecule* m, int fast) {
+    current_material = NO_MATERIAL;
+    if (!list) {
+        record_molecule(m, fast);
+        return;
+    }
+    for (molecule* x = list; x; x = x->next)
+        if (x != m) record_molecule(x, fast);
+}
+
+unsigned record_list(molecule* list, molecule* m) {
+    unsigned name = glGenLists(1);
+    if (!name) return 0;
+    glNewList(name, GL_COMPILE);
+    build_molecules(list, m);
+    return name;
+}
+
+void delete_list(unsigned* name) {
+    if (*name) glDeleteLists(*name, 1);
+    *name = 0;
+}
+
+bool in_world(const molecule* m) {
+    for (const molecule* x = cur_world->molecules; x; x = x->next)
+        if (x == m) return true;
+    return false;
+}
+
+// The scene of the lists, drawn with a name around every object. It walks
+// the model in the order of the rebuild, so the objects meet their records
+// again one by one; the table itself is left alone (the overlays may have
+// added names after the scene's own).
+void draw_scene_with_names() {
+    if (!cur_world || (!scene_list && !moving_list)) return;
+    molecule* moving = moving_list && in_world(moving_molecule) ? moving_molecule : nullptr;
+    with_names = 1;
+    replay_record = 1;
+    record_molecules(cur_world->molecules, moving, scene_fast);
+    if (moving) record_molecules(nullptr, moving, moving_fast);
+    with_names = 0;
+}
+
+}  // namespace
+
+int gl_rebuild_scene(molecule* m) {
+    if (!gl_ready) return 0;
+    molecule* first = cur_world ? cur_world->molecules : nullptr;
+    if (!m) {
+        restart_pick_table();
+        delete_list(&scene_list);
+        delete_list(&moving_list);
+        scene_list = record_list(first, nullptr);
+        scene_fast = fast_now();
+        moving_molecule = nullptr;
+    } else if (moving_list && m == moving_molecule) {
+        pick_count = saved_pick_count;
+        delete_list(&moving_list);
+        moving_list = record_list(nullptr, m);
+        moving_fast = fast_now();
+    } else {
+        restart_pick_table();
+        delete_list(&scene_list);
+        scene_list = record_list(first, m);
+        scene_fast = fast_now();
+        saved_pick_count = pick_count;
+        delete_list(&moving_list);
+        moving_list = record_list(nullptr, m);
+        moving_fast = scene_fast;
+        moving_molecule = m;
+    }
+    scene_pick_count = pick_count;
+    return 0;
+}
+
+void call_scene_lists() {
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER) {
+        draw_scene_with_names();
+        return;
+    }
+    if (scene_list) glCallList(scene_list);
+    if (moving_list) glCallList(moving_list);
+}
+
+int build_molecules(molecule* list, molecule* m) {
+    if (list || m) record_molecules(list, m, fast_now());
+    glEndList();
+    return 0;
+}
+
+void forget_scene_lists() {
+    scene_list = moving_list = 0;
+    moving_molecule = nullptr;
+}
+
+void clear_pick_names() {
+    if (pick_table) memdebug_free(pick_table);
+    pick_table = nullptr;
+    pick_count = pick_capacity = scene_pick_count = saved_pick_count = 0;
+}
+
+int add_pick_name(void* object, u8 kind) {
+    if (pick_count >= pick_capacity && !grow_pick_table()) return 0;
+    pick_table[pick_count] = {kind, object};
+    return pick_count++;
+}
+
+void scene_name_push(atom* a) {
+    if (!with_names) {
+        add_pick_name(a, PICK_ATOM);
+        return;
+    }
+    // A model changed without a rebuild no longer matches the table: what
+    // does not match gets the nothing record rather than another object's.
+    int record = replay_record++;
+    bool same = record < scene_pick_count && pick_table[record].object == a;
+    glPushName(same ? (GLuint)record : 0u);
+}
+
+void scene_name_pop() {
+    if (with_names) glPopName();
+}
+
+void scene_material(int code) {
+    if (code == current_material) return;
+    set_material(code);
+    current_material = code;
+}
+
+void scene_color(const atom* a, const f32* rgb, f32 alpha) {
+    const f32* c = (a->flag & FLAG_SELECTED) ? selection_color : rgb;
+    glColor4f(c[0], c[1], c[2], alpha);
+}

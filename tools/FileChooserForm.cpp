@@ -1,0 +1,45 @@
+#include "tools/FileChooserForm.h"
+
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+struct choice_row {
+    const char* caption;
+    int code;
+};
+// In the order the group shows them.
+const choice_row choices[] = {{"PDB", 1},          {"MONSSTER TRA", 2},    {"Alchemy ALC", 3},
+                              {"Hyperchem HIN", 4}, {"Insight CAR", 5},     {"Zelmoranthe ZEL", 6},
+                              {"Sybyl MOL2", 7},    {"MONSSTER CHAIN", 8}};
+}  // namespace
+
+TFileChooser::TFileChooser(QWidget* owner) : TModalDialog(owner) {
+    setWindowTitle("Choose a file type");
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox("File type", this);
+    auto* glayout = new QVBoxLayout(group);
+    for (const choice_row& c : choices) {
+        auto* b = new QRadioButton(c.caption, group);
+        buttons[c.code] = b;
+        glayout->addWidget(b);
+        int code = c.code;
+        connect(b, &QRadioButton::toggled, this, [this, code](bool on) {
+            if (on) chosen_type = code;
+        });
+    }
+    layout->addWidget(group);
+    add_buttons(layout, "&OK", "&Cancel", [this] { done(RESULT_OK); });
+}
+
+QRadioButton* TFileChooser::choice(int code) const { return code >= 1 && code <= 8 ? buttons[code] : nullptr; }
+
+void TFileChooser::showEvent(QShowEvent* e) {
+    QRadioButton* b = choice(chosen_type);
+    if (!b) b = buttons[6];  // an unrecognised file: the program's own format
+    b->setChecked(true);
+    for (const choice_row& c : choices)
+        if (buttons[c.code] == b) chosen_type = c.code;
+    QDialog::showEvent(e);
+}

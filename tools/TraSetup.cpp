@@ -1,0 +1,45 @@
+#include "tools/TraSetup.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TTraImport::TTraImport(QWidget* owner) : TModalDialog(owner) {
+    setWindowTitle("Trajectory Import Setup");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout();
+    Edit1 = new QLineEdit(this);
+    Edit2 = new QLineEdit(this);
+    Edit3 = new QLineEdit(this);
+    Label1 = new QLabel("Header size:", this);
+    Label3 = new QLabel("Seqeunce length:", this);
+    form->addRow(Label1, Edit1);
+    form->addRow(new QLabel("Lattice unit:", this), Edit2);
+    form->addRow(Label3, Edit3);
+    layout->addLayout(form);
+    add_buttons(layout, "&Import", "&Cancel", [this] { Import(); });
+}
+
+void TTraImport::SetMode(int mode) {
+    bool trajectory = mode != 1;
+    for (QWidget* w : {(QWidget*)Edit1, (QWidget*)Label1, (QWidget*)Edit3, (QWidget*)Label3}) w->setEnabled(trajectory);
+    setWindowTitle(trajectory ? "Trajectory setup" : "Chain file setup");
+}
+
+void TTraImport::showEvent(QShowEvent* e) {
+    Edit1->setText(QString::number(header_size));
+    // Three significant digits, shown with two decimals (1.45, 12.50).
+    Edit2->setText(QString::number(QString::number(lattice_unit, 'g', 3).toDouble(), 'f', 2));
+    Edit3->setText(QString::number(seq_length));
+    TModalDialog::showEvent(e);
+}
+
+// Boxes are read in order; a bad one stops there, keeps the dialog open and
+// leaves the values read before it stored.
+void TTraImport::Import() {
+    if (!read_int_box(Edit1->text(), &header_size)) return;
+    if (!read_float_box(Edit2->text(), &lattice_unit)) return;
+    if (!read_int_box(Edit3->text(), &seq_length)) return;
+    done(RESULT_OK);
+}
