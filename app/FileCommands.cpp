@@ -19,9 +19,10 @@
 #include "render/postscript.h"
 #include "render/screenshot.h"
 #include "tools/ExportCASP.h"
+#include "tools/RaySetupDlg.h"
 
-const char home_page_address[] = "https://zelmoranthe.org/";
-const char download_page_address[] = "https://zelmoranthe.org/download/";
+char home_page_address[CFG_TEXT_MAX] = "https://zelmoranthe.org/";
+char download_page_address[CFG_TEXT_MAX] = "https://zelmoranthe.org/download/";
 
 namespace {
 
@@ -75,9 +76,11 @@ void TZelWindow::SetWorldNameFromPath(const QString& path) {
     cur_world->name = memdebug_strdup(name.constData());
 }
 
+// Each reopen item keeps its file's full path as its data; its caption shows
+// the path with any '&' doubled, so no character turns into an accelerator.
 QStringList TZelWindow::reopenList() const {
     QStringList l;
-    for (QAction* a : Reopen1->actions()) l << a->text();
+    for (QAction* a : Reopen1->actions()) l << a->data().toString();
     return l;
 }
 
@@ -86,20 +89,27 @@ void TZelWindow::OpenMolecules() {
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(open_filters());
     if (!dialog.exec()) return;
-    QStringList files = dialog.selectedFiles();
+    OpenFiles(dialog.selectedFiles());
+}
+
+// Only a file that was read enters the reopen list or names the world.
+void TZelWindow::OpenFiles(const QStringList& files) {
     if (files.isEmpty()) return;
     remember_directory(files.first());
-    for (const QString& f : files) {
+    QByteArray dir = QByteArray(molecule_files_path);
+    QString first_opened;
+    for (const QString& chosen : files) {
+        QString f = QFileInfo(chosen).absoluteFilePath();
         QByteArray path = f.toLocal8Bit();
-        QByteArray dir = QFileInfo(f).absolutePath().toLocal8Bit();
-        open_structure_file(path.constData(), dir.constData(), 0);
-        if (!reopenList().contains(f)) {
-            QAction* a = Reopen1->addAction(f);
-            connect(a, &QAction::triggered, this, [this, f] { LoadPrevMol(f); });
-        }
+        if (open_structure_file(path.constData(), dir.constData(), 0) != OPEN_DONE) continue;
+        if (first_opened.isEmpty()) first_opened = f;
+        if (reopenList().contains(f)) continue;
+        QAction* a = Reopen1->addAction(QString(f).replace('&', "&&"));
+        a->setData(f);
+        connect(a, &QAction::triggered, this, [this, f] { LoadPrevMol(f); });
     }
-    Reopen1->setEnabled(true);
-    SetWorldNameFromPath(files.first());
+    Reopen1->setEnabled(!Reopen1->actions().isEmpty());
+    if (!first_opened.isEmpty()) SetWorldNameFromPath(first_opened);
     redraw();
     UpdateWorldStatus();
     SyncUiWithState();
@@ -116,37 +126,49 @@ void TZelWindow::LoadPrevMol(const QString& path) {
 void TZelWindow::LoadCmdline(const QString& path) {
     if (path.isEmpty()) return;
     QByteArray p = path.toLocal8Bit();
-    if (open_structure_file(p.constData(), "", 0) != 0) return;
+    if (open_structure_file(p.constData(), "", 0) != OPEN_DONE) return;
     rebuild_scene(nullptr);
     update_world_status();
     SetWorldNameFromPath(path);
     if (path.contains('/')) remember_directory(path);
-    UpdateWorldStatus();
 }
 
 void TZelWindow::SaveMolecules() {
     QFileDialog dialog(this, "Save molecule as...", QString::fromLocal8Bit(molecule_files_path));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    QStringList filters = {filter("PDB files", "*.pdb;*.ent"), filter("Zelmoranthe files", "*.zel"),
-                           filter("CASP TS files", "*.pdb")};
+    const QStringList filters = {filter("PDB files", "*.pdb;*.ent"), filter("Zelmoranthe files", "*.zel"),
+                                 filter("CASP TS files", "*.pdb")};
     dialog.setNameFilters(filters);
     if (!dialog.exec() || dialog.selectedFiles().isEmpty()) return;
-    QString file = dialog.selectedFiles().first();
-    int which = filters.indexOf(dialog.selectedNameFilter()) + 1;
+    SaveTo(dialog.selectedFiles().first(), filters.indexOf(dialog.selectedNameFilter()) + 1);
+}
+
+// The question is asked whenever the file that will be written exists,
+// readable or not; that is the name the save driver completes (a name
+// without an extension gets one), not only the name as typed.
+void TZelWindow::SaveTo(const QString& file, int filter) {
+    if (file.isEmpty()) return;
     remember_directory(file);
-    if (QFileInfo(file).isFile() && !question_box("Output file already exists. Do you wish to overwrite it?")) {
+    QByteArray path = file.toLocal8Bit();
+    int type = filter == 2 ? FILE_TYPE_WORLD_DUMP : FILE_TYPE_PDB;
+    QString target = file;
+    if (filter != 3) {
+        char* name = save_file_name(path.constData(), type);
+        if (name) target = QString::fromLocal8Bit(name);
+        memdebug_free(name);
+    }
+    if (QFileInfo::exists(target) && !question_box("Output file already exists. Do you wish to overwrite it?")) {
         set_status_text("Saving cancelled.");
         return;
     }
-    QByteArray path = file.toLocal8Bit();
-    if (which == 2) {
-        save_structure_file(path.constData(), FILE_TYPE_WORLD_DUMP);
-    } else if (which == 3) {
+    if (filter == 3) {
+        // The CASP TS export window of this build is an empty frame, which
+        // takes no output file name yet.
         ExportCASPDialog->exec();
-    } else {
-        save_structure_file(path.constData(), FILE_TYPE_PDB);
+        return;
     }
+    save_structure_file(path.constData(), type);
 }
 
 void TZelWindow::Setasdefaults1Click() {
@@ -156,13 +178,18 @@ void TZelWindow::Setasdefaults1Click() {
     save_structure_file(path, FILE_TYPE_WORLD_DUMP);
 }
 
+void TZelWindow::Raytrace1Click() {
+    TRaySetup dialog(this);
+    dialog.exec();
+}
+
 void TZelWindow::About1Click() {
     TSplashForm about(this);
     gl_view->makeCurrent();  // the About box names the renderer of the view
     about.exec();
 }
 
-void TZelWindow::ExportBitmap() {
+void TZelWindow::Outputbitmapfile1Click() {
     QFileDialog dialog(this, "Save bitmap file as...", QString::fromLocal8Bit(molecule_files_path));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters = {filter("Bitmap files", "*.bmp"), filter("RAW files", "*.raw")};
@@ -175,7 +202,7 @@ void TZelWindow::ExportBitmap() {
         export_bmp(path.constData());
 }
 
-void TZelWindow::ExportPostscript() {
+void TZelWindow::Outputpostscriptfile1Click() {
     QFileDialog dialog(this, "Save postscript file as...", QString::fromLocal8Bit(molecule_files_path));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({filter("Postscript Files", "*.ps;*.eps")});

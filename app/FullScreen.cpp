@@ -24,6 +24,7 @@ void TZelWindow::Fullscreen1Click() {
         FullScreen = true;
         opt_display_toolbar = 0;
         if (AnimationCtrl) AnimationCtrl->hide();
+        Panel2->hide();
         statusBar()->hide();
         menuBar()->hide();
         showFullScreen();
@@ -33,16 +34,27 @@ void TZelWindow::Fullscreen1Click() {
         menuBar()->show();
         opt_display_toolbar = fs_display_toolbar;
         statusBar()->show();
+        Panel2->show();
         setWindowState(fs_state);
         if (fs_anim_visible && AnimationCtrl) AnimationCtrl->show();
         FullScreen = false;
         FormResize();
         ApplyWindowLayout();
-        for (world* w = world_list; w; w = w->next)
-            if (w == fs_world) cur_world = w;
+        RestoreWorldOfEntry();
     }
     rebuild_scene(nullptr);
     render_frame();
+}
+
+// The world current at the entry comes back when it is still in the list;
+// the world line and the check marks then follow it.
+void TZelWindow::RestoreWorldOfEntry() {
+    for (world* w = world_list; w; w = w->next) {
+        if (w != fs_world || w == cur_world) continue;
+        cur_world = w;
+        UpdateWorldStatus();
+        SyncUiWithState();
+    }
 }
 
 void TZelWindow::keyPressEvent(QKeyEvent* e) {
@@ -73,23 +85,37 @@ bool TZelWindow::eventFilter(QObject* watched, QEvent* e) {
     return QMainWindow::eventFilter(watched, e);
 }
 
+namespace {
+
+QByteArray strip_blanks(const QByteArray& s) {
+    int begin = 0, end = s.size();
+    while (begin < end && s[begin] == ' ') begin++;
+    while (end > begin && s[end - 1] == ' ') end--;
+    return s.mid(begin, end - begin);
+}
+
+// The command word is the first run of characters other than blanks; the
+// argument is the rest without the blanks around it, and a text has no
+// length limit. Returns the interpreter's result.
+int run_typed_command(const QString& text) {
+    QByteArray line = strip_blanks(text.toLocal8Bit());
+    int cut = line.indexOf(' ');
+    QByteArray word = cut < 0 ? line : line.left(cut);
+    QByteArray arg = cut < 0 ? QByteArray() : strip_blanks(line.mid(cut));
+    return exec_command(word.isEmpty() ? nullptr : word.constData(), arg.isEmpty() ? nullptr : arg.constData());
+}
+
+}  // namespace
+
+// The text runs unless it is empty or already in the history; it is kept
+// when the interpreter knew its word (or found none).
 void TZelWindow::ComboBox1KeyDown() {
-    QString text = ComboBox1->currentText().left(999);
+    QString text = ComboBox1->currentText();
+    if (!text.isEmpty() && ComboBox1->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
+        run_typed_command(text) != 0)
+        ComboBox1->addItem(text);
+    // In every case the box is emptied; the first entry of the history
+    // would otherwise have become its text.
+    ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QString());
-    if (text.isEmpty()) return;
-    for (int i = 0; i < ComboBox1->count(); i++)
-        if (ComboBox1->itemText(i) == text) return;  // a history entry runs nothing
-    QByteArray line = text.toLocal8Bit();
-    char* p = line.data();
-    while (*p == ' ') p++;
-    char* word = p;
-    while (*p && *p != ' ') p++;
-    char* arg = nullptr;
-    if (*p) {
-        *p++ = 0;
-        while (*p == ' ') p++;
-        if (*p) arg = p;
-    }
-    int result = exec_command(*word ? word : nullptr, arg);
-    if (result != 0) ComboBox1->addItem(text);
 }

@@ -82,11 +82,9 @@ void TZelWindow::BuildMenus() {
     file->addSeparator();
     ItemF(file, "&Get PDB file...", [] { GetPDBForm->exec(); });
     file->addSeparator();
-    Item(file, "Output &Bitmap file...", &TZelWindow::ExportBitmap);
-    Item(file, "Output &Postscript file...", &TZelWindow::ExportPostscript);
-    ItemF(file, "&Raytrace...", [] {
-        error_box("The POV-Ray set-up window is not available in this build.");
-    });
+    Item(file, "Output &Bitmap file...", &TZelWindow::Outputbitmapfile1Click);
+    Item(file, "Output &Postscript file...", &TZelWindow::Outputpostscriptfile1Click);
+    Item(file, "&Raytrace...", &TZelWindow::Raytrace1Click);
     file->addSeparator();
     ItemF(file, "E&xit", [this] { close(); });
 
@@ -95,19 +93,9 @@ void TZelWindow::BuildMenus() {
     edit->addAction("&Undo")->setEnabled(false);
     edit->addAction("&Redo")->setEnabled(false);
     edit->addSeparator();
-    QAction* del = ItemF(edit, "Delete &Selected atoms", [] {
-        delete_selected();
-        update_world_status();
-    });
-    del->setShortcut(QKeySequence::Delete);
+    Item(edit, "Delete &Selected atoms", &TZelWindow::Deleteselectedatoms1Click)->setShortcut(QKeySequence::Delete);
     edit->addAction("Delete &Bonds");
-    ItemF(edit, "&Clear world", [] {
-        if (!confirm_destroy("Do you really want to clear this world?")) return;
-        clear_world();
-        reset_view();
-        redraw();
-        update_world_status();
-    });
+    Item(edit, "&Clear world", &TZelWindow::Clearworld1Click);
     ItemF(edit, "Delete all &worlds", [] {
         if (confirm_destroy("Do you really want to remove all worlds?")) exec_command("destroy_all", nullptr);
     });
@@ -291,9 +279,12 @@ void TZelWindow::BuildMenus() {
         PeriodicSystem->show();
         SyncUiWithState();
     });
+    // Always leaves the window shown and marked visible: flipping the mark
+    // would record a shown window as hidden.
     Sequenceanalyser1 = checkable(ItemF(window, "&Sequence Processor", [this] {
         SeqAnalyser->show();
-        seqproc_visible = 1 - seqproc_visible;
+        SeqAnalyser->raise();
+        seqproc_visible = 1;
         SyncUiWithState();
         ApplyWindowLayout();
     }));
@@ -462,6 +453,7 @@ void TZelWindow::BuildOptionsMenu(QMenuBar* bar) {
     Antialiasing1 = view_switch(rendering, "&Antialiasing", &::view::aa, false);
     Depthcueing1 = view_switch(rendering, "&Depth cueing", &::view::dc, false);
     Showaxes1 = view_switch(rendering, "Show a&xes", &::view::axes, false);
+    Showaxes1->setChecked(true);
     Shading1 = checkable(ItemF(rendering, "S&hading", [] {
         flip(cur_world->view->sh);
         redraw();
@@ -477,7 +469,7 @@ void TZelWindow::BuildOptionsMenu(QMenuBar* bar) {
     Perspectiveview1 = checkable(ItemF(rendering, "&Perspective view", [] {
         struct view* v = cur_world->view;
         flip(v->pe);
-        v->sc = v->pe ? v->sc * fov / 33.0f : v->sc * 33.0f / fov;
+        v->sc = v->pe ? v->sc * (fov / 33.0f) : v->sc * (33.0f / fov);
         render_frame();
     }));
     Stereoview1 = checkable(ItemF(rendering, "&Stereo view", [this] {
@@ -512,19 +504,10 @@ void TZelWindow::BuildToolbars() {
     };
     button(TBToolbar1, "Open", "Open molecular file", [this] { OpenMolecules(); });
     button(TBToolbar1, "Save", "Save molecular file", [this] { SaveMolecules(); });
-    button(TBToolbar1, "Shot", "Save screenshot", [this] { ExportBitmap(); });
+    button(TBToolbar1, "Shot", "Save screenshot", [this] { Outputbitmapfile1Click(); });
     TBToolbar1->addSeparator();
-    button(TBToolbar1, "Clear", "Clear world", [] {
-        if (!confirm_destroy("Do you really want to clear this world?")) return;
-        clear_world();
-        reset_view();
-        redraw();
-        update_world_status();
-    });
-    button(TBToolbar1, "Delete", "Delete selected atoms", [] {
-        delete_selected();
-        update_world_status();
-    });
+    button(TBToolbar1, "Clear", "Clear world", [this] { Clearworld1Click(); });
+    button(TBToolbar1, "Delete", "Delete selected atoms", [this] { Deleteselectedatoms1Click(); });
     button(TBToolbar1, "Fit", "Fit to window", [this] { FitToWindow(); });
     TBToolbar1->addSeparator();
     button(TBToolbar1, "New", "New world", [] {
@@ -541,8 +524,9 @@ void TZelWindow::BuildToolbars() {
     button(TBToolbar1, "None", "Unselect all", [] { exec_command("unselect_all", nullptr); });
 
     TBToolbar3 = addToolBar("Modes");
-    auto dropdown = [this](const char* caption, const char* hint) {
+    auto dropdown = [this](const char* name, const char* caption, const char* hint) {
         auto* b = new QToolButton(this);
+        b->setObjectName(name);
         b->setText(caption);
         b->setToolTip(hint);
         b->setPopupMode(QToolButton::InstantPopup);
@@ -550,19 +534,19 @@ void TZelWindow::BuildToolbars() {
         TBToolbar3->addWidget(b);
         return b;
     };
-    TBSubmenuItem1 = dropdown("Move", "Manipulation mode");
+    TBSubmenuItem1 = dropdown("TBSubmenuItem1", "Move", "Manipulation mode");
     auto* move_group = new QActionGroup(this);
     TBItem8 = checkable(ItemF(TBSubmenuItem1->menu(), "Everything", [this] { SetManipulationMode(1); }), true);
     TBItem9 = checkable(ItemF(TBSubmenuItem1->menu(), "Molecules", [this] { SetManipulationMode(2); }));
     TBItem10 = checkable(ItemF(TBSubmenuItem1->menu(), "Selected", [this] { SetManipulationMode(3); }));
     for (QAction* a : {TBItem8, TBItem9, TBItem10}) move_group->addAction(a);
-    TBSubmenuItem2 = dropdown("Pick", "Selection mode");
+    TBSubmenuItem2 = dropdown("TBSubmenuItem2", "Pick", "Selection mode");
     auto* pick_group = new QActionGroup(this);
     TBItem13 = checkable(ItemF(TBSubmenuItem2->menu(), "Molecules", [this] { SetPickupMode(3); }));
     TBItem12 = checkable(ItemF(TBSubmenuItem2->menu(), "Residues", [this] { SetPickupMode(2); }), true);
     TBItem11 = checkable(ItemF(TBSubmenuItem2->menu(), "Atoms", [this] { SetPickupMode(1); }));
     for (QAction* a : {TBItem13, TBItem12, TBItem11}) pick_group->addAction(a);
-    TBSubmenuItem3 = dropdown("Monitor", "Insert monitor");
+    TBSubmenuItem3 = dropdown("TBSubmenuItem3", "Monitor", "Insert monitor");
     TBSubmenuItem3->setPopupMode(QToolButton::MenuButtonPopup);
     connect(TBSubmenuItem3, &QToolButton::clicked, this, [this] {
         add_monitor(current_monitor);
@@ -625,17 +609,36 @@ void TZelWindow::SyncUiWithState() {
         move_bar[manipulation_mode - 1]->setChecked(true);
         TBSubmenuItem1->setText(move_captions[manipulation_mode - 1]);
     }
-    const char* monitor_captions[] = {"Distance", "Bond Angle", "Torsional Angle", "RMSD", "DRMSD"};
-    if (current_monitor >= 1 && current_monitor <= 5) TBSubmenuItem3->setText(monitor_captions[current_monitor - 1]);
+    // Every kind the drop-down offers has its caption, "RMSD (no fit)" too.
+    const char* monitor_captions[] = {"Distance", "Bond Angle", "Torsional Angle", "RMSD", "DRMSD", "RMSD (no fit)"};
+    if (current_monitor >= 1 && current_monitor <= 6) TBSubmenuItem3->setText(monitor_captions[current_monitor - 1]);
 }
 
-void TZelWindow::FitToWindow() {
+// Shift cleared, world centred and scaled to the view.
+void TZelWindow::FitView() {
     for (f32& d : cur_world->view->dxdy) d = 0;
     center_world();
     float w, h;
     GetViewSize(&w, &h);
     fit_to_window(w, h);
+}
+
+void TZelWindow::FitToWindow() {
+    FitView();
     render_frame();
+}
+
+void TZelWindow::Clearworld1Click() {
+    if (!confirm_destroy("Do you really want to clear this world?")) return;
+    clear_world();
+    reset_view();
+    redraw();
+    update_world_status();
+}
+
+void TZelWindow::Deleteselectedatoms1Click() {
+    delete_selected();
+    update_world_status();
 }
 
 void TZelWindow::RunCompute(int which) {
@@ -665,7 +668,7 @@ void TZelWindow::RunCompute(int which) {
     if (which == 2) {
         redraw();
     } else if (which == 0) {
-        FitToWindow();
+        FitView();
         redraw();
     }
 }

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -27,6 +29,7 @@
 #include "platform/paths.h"
 #include "render/context.h"
 #include "render/scene.h"
+#include "tools/AnimCtrl.h"
 
 void install_window_input();
 
@@ -51,7 +54,6 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
     FullScreen = false;
 
     gl_view = new TGLView(this);
-    setCentralWidget(gl_view);
     BuildStatusBar();
     BuildMenus();
     BuildToolbars();
@@ -72,22 +74,32 @@ TZelWindow::~TZelWindow() {
 }
 
 void TZelWindow::BuildStatusBar() {
-    Panel2 = new QWidget(this);
+    // The client area: the view, and below it the command panel, whose box
+    // takes the panel's whole width; the status bar comes last.
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(gl_view, 1);
+    auto* panel = new QFrame(client);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2 = panel;
+    Panel2->setObjectName("Panel2");
     auto* layout = new QHBoxLayout(Panel2);
     layout->setContentsMargins(0, 0, 0, 0);
     ComboBox1 = new QComboBox(Panel2);
+    ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->installEventFilter(this);
     layout->addWidget(ComboBox1);
+    column->addWidget(Panel2);
+    setCentralWidget(client);
     status_panel0 = new QLabel(this);
     status_panel1 = new QLabel(this);
     statusBar()->addWidget(status_panel0);
     statusBar()->addPermanentWidget(status_panel1, 1);
-    // The command box sits directly above the status bar.
-    statusBar()->insertWidget(0, Panel2, 0);
     statusBar()->setSizeGripEnabled(true);
-    Panel2->setMinimumWidth(200);
 }
 
 // ---- View geometry -------------------------------------------------------------
@@ -192,12 +204,16 @@ void TZelWindow::ApplyWindowLayout() {
 }
 
 void TZelWindow::SaveConfiguration1Click() {
-    main_maximized = isMaximized() ? 1 : 0;
-    if (!main_maximized) {
-        main_left = x();
-        main_top = y();
-        main_width = width();
-        main_height = height();
+    // In full screen the window's geometry, the toolbar setting and the
+    // animation panel's visibility from before it are the ones kept.
+    if (!FullScreen) {
+        main_maximized = isMaximized() ? 1 : 0;
+        if (!main_maximized) {
+            main_left = x();
+            main_top = y();
+            main_width = width();
+            main_height = height();
+        }
     }
     for (const tool_window& t : tool_windows()) {
         if (!t.form) continue;
@@ -205,10 +221,13 @@ void TZelWindow::SaveConfiguration1Click() {
         *t.top = t.form->y();
         if (t.width) *t.width = t.form->width();
         if (t.height) *t.height = t.form->height();
-        *t.visible = t.form->isVisible() ? 1 : 0;
+        bool hidden_by_full_screen = FullScreen && t.form == static_cast<QWidget*>(AnimationCtrl);
+        *t.visible = (hidden_by_full_screen ? fs_anim_visible : t.form->isVisible()) ? 1 : 0;
     }
+    if (FullScreen) opt_display_toolbar = fs_display_toolbar;
     write_config();
     read_config();
+    if (FullScreen) opt_display_toolbar = 0;
 }
 
 void TZelWindow::closeEvent(QCloseEvent* e) {

@@ -37,11 +37,18 @@ public:
     void FormPaint();
     void SaveConfiguration1Click();
 
-    // File commands.
+    // File commands. OpenFiles and SaveTo are the open and save commands
+    // after their dialogs: the chosen files in the dialog's order, or the
+    // chosen name with the filter (1 PDB, 2 world dump, 3 CASP TS).
     void OpenMolecules();
+    void OpenFiles(const QStringList& files);
     void SaveMolecules();
+    void SaveTo(const QString& file, int filter);
     void LoadPrevMol(const QString& path);
     void LoadCmdline(const QString& path);
+    void Outputbitmapfile1Click();
+    void Outputpostscriptfile1Click();
+    void Raytrace1Click();
 
     void Fullscreen1Click();
 
@@ -75,10 +82,14 @@ private:
     void Timer1Timer();
     void ComboBox1KeyDown();
     void FormKeyDown(QKeyEvent* e);
+    void RestoreWorldOfEntry();
     void BuildMenus();
     void BuildStyleMenu(QMenuBar* bar);
     void BuildOptionsMenu(QMenuBar* bar);
+    void FitView();
     void FitToWindow();
+    void Clearworld1Click();
+    void Deleteselectedatoms1Click();
     void About1Click();
     void Setasdefaults1Click();
     void StyleCommand(bool atoms, const char* argument);
@@ -91,14 +102,12 @@ private:
     QAction* Item(QMenu* menu, const QString& caption, void (TZelWindow::*handler)());
     template <typename F>
     QAction* ItemF(QMenu* menu, const QString& caption, F handler);
-    void ExportBitmap();
-    void ExportPostscript();
 
     // Components.
     TGLView* gl_view = nullptr;
     QLabel* status_panel0 = nullptr;
     QLabel* status_panel1 = nullptr;
-    QWidget* Panel2 = nullptr;
+    QWidget* Panel2 = nullptr;  // the command panel above the status bar
     QComboBox* ComboBox1 = nullptr;
     QToolBar* TBToolbar1 = nullptr;
     QToolBar* TBToolbar3 = nullptr;
@@ -139,7 +148,7 @@ private:
 // The main window (null before it is made and after it is gone).
 extern TZelWindow* ZelWindow;
 // The program's home page and its download page.
-extern const char home_page_address[];
-extern const char download_page_address[];
+extern char home_page_address[];
+extern char download_page_address[];
 // The file named on the command line, opened after start-up.
 extern QString cmdline_file;

@@ -1,8 +1,14 @@
 #include "app/modal_dialog.h"
 
+#include <cmath>
+
 #include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
+
+#include "app/hooks.h"
 
 TModalDialog::TModalDialog(QWidget* owner) : QDialog(owner) {}
 
@@ -24,10 +30,19 @@ void TModalDialog::add_buttons(QBoxLayout* layout, const QString& ok_caption, co
     connect(cancel, &QPushButton::clicked, this, [this] { done(RESULT_CANCEL); });
 }
 
-#include <QMessageBox>
+void accept_integers(QLineEdit* box) { box->setValidator(new QIntValidator(box)); }
+
+void accept_decimals(QLineEdit* box) {
+    auto* v = new QDoubleValidator(box);
+    QLocale point = QLocale::c();
+    point.setNumberOptions(QLocale::RejectGroupSeparator);
+    v->setLocale(point);
+    box->setValidator(v);
+}
 
 static void conversion_error(const QString& text, const char* kind) {
-    QMessageBox::critical(nullptr, "Zelmoranthe", QString("'%1' is not a valid %2 value.").arg(text, kind));
+    QByteArray message = QString("'%1' is not a valid %2 value.").arg(text, kind).toLocal8Bit();
+    error_box(message.constData());
 }
 
 bool read_int_box(const QString& text, int* target) {
@@ -44,7 +59,7 @@ bool read_int_box(const QString& text, int* target) {
 bool read_float_box(const QString& text, float* target) {
     bool ok = false;
     float v = text.trimmed().toFloat(&ok);
-    if (!ok) {
+    if (!ok || !std::isfinite(v)) {
         conversion_error(text, "floating point");
         return false;
     }

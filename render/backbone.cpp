@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "render/scene.h"
 #include "render/shapes.h"
 
@@ -112,6 +114,17 @@ int rung_visible(const atom* a) {
     return 1;
 }
 
+f32 distance(const f32* a, const f32* b) {
+    f32 d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    return sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+// How far a straight piece reaches from its trace atom.
+f32 straight_reach(const atom* a, const f32* mp, const f32* mn, pass_kind kind, const view* v) {
+    f32 reach = kind == PASS_LADDER ? distance(a->pos, a->residuum->center) : fmaxf(distance(a->pos, mp), distance(a->pos, mn));
+    return kind == PASS_WIRE ? reach : reach + v->csc;
+}
+
 void draw_straight_pass(molecule* m, const backbone_pass& p, int every_point, const view* v) {
     const backbone_point* prev = nullptr;
     for (const backbone_point* bp = m->backbone; bp; prev = bp, bp = bp->next) {
@@ -122,6 +135,10 @@ void draw_straight_pass(molecule* m, const backbone_pass& p, int every_point, co
         f32 mp[3], mn[3];
         midpoint(prev ? prev->atom->pos : a->pos, a->pos, mp);
         midpoint(a->pos, bp->next ? bp->next->atom->pos : a->pos, mn);
+        if (scene_can_skip(a->pos, straight_reach(a, mp, mn, p.kind, v), false)) {
+            scene_name_skip();
+            continue;
+        }
         start_piece(a, p);
         if (p.kind == PASS_CYLINDER) {
             int prev_drawn = prev && (prev->atom->bb_style & p.bit);
@@ -150,6 +167,7 @@ struct spline_walk {
     atom* trace;      // trace atom of the piece
     i32 next_flag;    // residuum flag of the point after it (its own at the end)
     int drawn;        // the atom has the pass's style
+    int culled;       // ... but its piece lies outside the pick box
     int second_half;  // steps after the trace atom
     int half;
     spline_point end;   // where the previous piece ended
@@ -221,10 +239,18 @@ void band_normal(spline_walk& w, const spline_point& s) {
     w.prev_step[2] = s.z;
 }
 
+int is_ring(pass_kind kind) { return kind == PASS_CARTOON || kind == PASS_TUBE || kind == PASS_SOLID_RIBBON; }
+
 void emit_step(spline_walk& w, int k) {
     spline_point s = spline_eval(k);
     w.last = s;
     if (!w.drawn) return;
+    if (w.culled) {
+        // The last two rings keep the tube going, so that the next piece
+        // joins it as it does in the lists.
+        if (is_ring(w.pass->kind) && w.second_half && k >= w.half - 1) emit_ring(w, s, k);
+        return;
+    }
     switch (w.pass->kind) {
         case PASS_SPLINE: glVertex3f(s.x, s.y, s.z); break;
         case PASS_ZIGZAG: band_edges(s); break;
@@ -246,13 +272,37 @@ void emit_step(spline_walk& w, int k) {
 void close_piece(spline_walk& w) {
     pass_kind kind = w.pass->kind;
     spline_point end = kind == PASS_SPLINE ? spline_eval(w.half + 1) : w.last;
-    if (w.drawn) {
+    if (w.drawn && !w.culled) {
         if (kind == PASS_SPLINE) glVertex3f(end.x, end.y, end.z);
         if (kind == PASS_STRANDS || kind == PASS_FLAT_RIBBON || kind == PASS_ZIGZAG) band_edges(w.last);
         if (kind == PASS_SPLINE || kind == PASS_STRANDS || kind == PASS_FLAT_RIBBON || kind == PASS_ZIGZAG) glEnd();
         scene_name_pop();
     }
     w.end = end;
+}
+
+// A piece lies within the convex hull of the control points two either
+// side of its trace atom, widened by its cross-section. The spring is never
+// passed over: its dashes alternate along the whole chain.
+bool piece_hidden(const backbone_point* bp, const backbone_pass& p, const view* v, f32 scale) {
+    f32 across = 1.0f;
+    switch (p.kind) {
+        case PASS_SPRING: return false;
+        case PASS_SPLINE: across = 0.0f; break;
+        case PASS_CARTOON: across = 6.5f; break;
+        case PASS_SOLID_RIBBON: across = fmaxf(0.5f, 1.5f * v->rsc); break;
+        default: break;
+    }
+    const f32* centre = bp->atom->pos;
+    f32 reach = 0.0f;
+    const backbone_point* first = bp;
+    for (int i = 0; i < 2 && first->prev; i++) first = first->prev;
+    const backbone_point* q = first;
+    for (int i = 0; i < 5 && q; i++, q = q->next) {
+        f32 normal = fmaxf(1.0f, sqrtf(q->normal[0] * q->normal[0] + q->normal[1] * q->normal[1] + q->normal[2] * q->normal[2]));
+        reach = fmaxf(reach, distance(centre, q->atom->pos) + fabsf(q->width * scale) * across * normal);
+    }
+    return scene_can_skip(centre, reach, is_ring(p.kind));
 }
 
 void draw_spline_pass(molecule* m, const backbone_pass& p, const view* v) {
@@ -275,10 +325,13 @@ void draw_spline_pass(molecule* m, const backbone_pass& p, const view* v) {
     for (const backbone_point* bp = m->backbone; bp; bp = bp->next) {
         w.trace = bp->atom;
         w.drawn = (w.trace->bb_style & p.bit) != 0;
-        if (w.drawn)
-            open_piece(w);
-        else
+        w.culled = w.drawn && piece_hidden(bp, p, v, scale);
+        if (!w.drawn)
             break_tube_chain();
+        else if (w.culled)
+            scene_name_skip();
+        else
+            open_piece(w);
         w.second_half = 0;
         for (; k < steps; k++) emit_step(w, k);
         if (bp->next && bp->next->next) fetched = bp->next->next;

@@ -46,15 +46,20 @@ void background_color(const view* v, int n, f32 divisor, f32* rgb) {
 // A decay below 1 would brighten or divide by zero; it fades as 1 does.
 f32 blur_alpha() { return 1.0f / f32(blur_decay > 1 ? blur_decay : 1); }
 
+// A background drawn over the old image: fresh depth, flat colours.
+void begin_background_sheet() {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+}
+
 void gradient_background(const view* v, f32 wp, f32 hp) {
     f32 c[9][3];
     for (int i = 0; i < 9; i++) background_color(v, i, 255.0f, c[i]);
     f32 alpha = v->mb ? blur_alpha() : 1.0f;
     glPushMatrix();
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
+    begin_background_sheet();
     glShadeModel(GL_SMOOTH);
     gradient_quad(alpha, -wp, hp, 0.0f, 0.0f, c[0], c[1], c[3], c[4]);
     gradient_quad(alpha, 0.0f, hp, wp, 0.0f, c[1], c[2], c[4], c[5]);
@@ -68,10 +73,7 @@ void gradient_background(const view* v, f32 wp, f32 hp) {
 void fading_background(const view* v, f32 wp, f32 hp) {
     f32 c[3];
     background_color(v, 0, 256.0f, c);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
+    begin_background_sheet();
     glColor4f(c[0], c[1], c[2], blur_alpha());
     glBegin(GL_POLYGON);
     glVertex3f(-wp, -hp, -100.0f);
@@ -119,13 +121,10 @@ void draw_scene_and_overlays() {
     draw_atom_labels();
 }
 
-// Position of trace point i of a trace of `count` points, numbering
-// continued from the first point past the end.
-const f32* trace_position(backbone_point* first, int count, int i) {
-    i %= count;
-    backbone_point* p = first;
-    while (i-- > 0) p = p->next;
-    return p->atom->pos;
+// The trace point after p; past the last point the trace continues at its
+// first.
+const backbone_point* next_wrapping(const backbone_point* first, const backbone_point* p) {
+    return p->next ? p->next : first;
 }
 
 void coaster_shift_windows() {
@@ -141,17 +140,18 @@ void coaster_shift_windows() {
 }
 
 // The next eye point rides on the trace; the next look target lies 0.1 from
-// it toward 0.96 of the mean of six points a few residues ahead.
+// it toward 0.96 of the mean of six points a few residues ahead. Walks at
+// most coaster_index + coaster_lookahead + 7 points.
 void coaster_next_points(const molecule* m) {
-    int count = 0;
-    for (backbone_point* p = m->backbone; p; p = p->next) count++;
     if (m->nbb < coaster_index) coaster_index = 0;
-    const f32* eye = trace_position(m->backbone, count, coaster_index + 1 < count ? coaster_index + 1 : 0);
+    const backbone_point* e = m->backbone;
+    for (int i = 0; e && i < coaster_index + 1; i++) e = e->next;
+    const f32* eye = (e ? e : m->backbone)->atom->pos;
+    const backbone_point* p = m->backbone;
+    for (int i = 0; i < coaster_index + coaster_lookahead + 1; i++) p = next_wrapping(m->backbone, p);
     f32 g[3] = {0.0f, 0.0f, 0.0f};
-    for (int k = 0; k < 6; k++) {
-        const f32* q = trace_position(m->backbone, count, coaster_index + coaster_lookahead + 1 + k);
-        for (int i = 0; i < 3; i++) g[i] += q[i];
-    }
+    for (int k = 0; k < 6; k++, p = next_wrapping(m->backbone, p))
+        for (int i = 0; i < 3; i++) g[i] += p->atom->pos[i];
     f32 d[3];
     for (int i = 0; i < 3; i++) {
         g[i] *= 0.16f;

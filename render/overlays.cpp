@@ -181,14 +181,18 @@ void draw_distance_map(const graph* g) {
     glEnd();
 }
 
+// The clear fill is what the pick finds; it writes no depth, which at the
+// outline's own depth would keep the outline from showing.
 void draw_panel(const graph* g) {
     glColor4f(0.5f, 0.5f, 1.0f, 0.0f);
+    glDepthMask(GL_FALSE);
     glBegin(GL_QUADS);
     glVertex3f(g->x + 1.0f, g->y + 1.0f, g->z);
     glVertex3f(g->x + 1.0f, g->y + g->height - 1.0f, g->z);
     glVertex3f(g->x + g->width - 1.0f, g->y + g->height - 1.0f, g->z);
     glVertex3f(g->x + g->width - 1.0f, g->y + 1.0f, g->z);
     glEnd();
+    glDepthMask(GL_TRUE);
     outline(g->x, g->y, g->x + g->width, g->y + g->height, g->z);
 }
 

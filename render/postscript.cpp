@@ -143,8 +143,12 @@ void write_page_fitting(FILE* f, f32 llx, f32 lly, f32 urx, f32 ury) {
     fprintf(f, "\t/XZoom Width %4.0f div def\n\t/YZoom Height %4.0f div def\n} if\n", w, h);
     fprintf(f, "XZoom YZoom gt {\n\t/YSize Height def\n\t/XSize %4.0f YZoom mul def\n\t/Scale YZoom def\n", w);
     fprintf(f, "} {\n\t/XSize Width def\n\t/YSize %4.0f XZoom mul def\n\t/Scale XZoom def\n} ifelse\n", h);
+    // clippath left the page outline as the current path; a point or line
+    // written first would add to it, and its fill or stroke would then
+    // cover the whole page or frame it. newpath drops the outline.
     static const char* const centre[] = {
-        "Width  XSize sub 2 div", "Height YSize sub 2 div translate", "Scale Scale scale", "closepath", "", "gsave", "",
+        "Width  XSize sub 2 div", "Height YSize sub 2 div translate", "Scale Scale scale", "closepath", "newpath", "",
+        "gsave", "",
     };
     put_lines(f, centre, sizeof centre / sizeof *centre);
 }

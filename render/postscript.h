@@ -10,7 +10,7 @@
 
 // The feedback buffer starts at 1,000,000 floats and, when a frame does not
 // fit, grows fourfold and the frame is drawn again, up to this many floats
-// (a protein of some thousand atoms in spheres at the default quality).
+// (some ten thousand atoms in spheres at the default quality).
 extern int ps_feedback_limit;
 
 // Writes the view to `name`, or to `name` + ".ps" when it holds no '.'.

@@ -201,7 +201,8 @@ void write_window(tube_blob* t, f32 limit, unsigned char finish) {
     for (int i = 0; i < spline_steps; i++) {
         const f32* b = bspline_basis[i];
         f32 q[3];
-        for (int j = 0; j < 3; j++) q[j] = b[0] * t->p[0][j] + b[1] * t->p[1][j] + b[2] * t->p[2][j] + b[3] * t->p[3][j];
+        for (int j = 0; j < 3; j++)
+            q[j] = b[0] * t->p[0][j] + b[1] * t->p[1][j] + b[2] * t->p[2][j] + b[3] * t->p[3][j];
         f32 w = b[0] * t->w[0] + b[1] * t->w[1] + b[2] * t->w[2] + b[3] * t->w[3];
         scene_point(t->m, q, q);
         if (distance(t->last, q) > limit && has_length(t->last, q)) {

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "app/config.h"
@@ -28,7 +29,17 @@ namespace {
 enum { PICK_BLOCK = 30000, NO_MATERIAL = -1 };
 
 int with_names;     // 1 while the scene is drawn with selection names
+int selecting;      // ... in selection mode (else feedback)
 int replay_record;  // the pick record the next object drawn with names had
+
+// The view volume of a pass drawn with names (a pick box, or the whole view
+// for feedback), as six planes of the molecule being drawn, normalised so
+// that a plane's value at a point is its distance inside. Objects wholly
+// outside it are passed over (their records still counted): a pick of
+// 100,000 atoms would otherwise send every one of them through GL's
+// selection, once for every box the pick tries.
+f32 volume_planes[6][4];
+f32 molecule_planes[6][4];
 int current_material = NO_MATERIAL;
 // Whether each list was recorded in fast mode, so that the scene drawn with
 // names is the one on the screen.
@@ -56,6 +67,43 @@ void restart_pick_table() {
 }
 
 int fast_now() { return opt_fast_manipulation && manipulating; }
+
+// Planes of projection x model-view (column-major): w + x, w - x, w + y, ...
+void take_view_volume() {
+    f32 p[16], mv[16], m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            f32 sum = 0.0f;
+            for (int k = 0; k < 4; k++) sum += p[k * 4 + r] * mv[c * 4 + k];
+            m[c * 4 + r] = sum;
+        }
+    for (int i = 0; i < 6; i++) {
+        int axis = i / 2;
+        f32 sign = i % 2 ? -1.0f : 1.0f;
+        f32* plane = volume_planes[i];
+        for (int c = 0; c < 4; c++) plane[c] = m[c * 4 + 3] + sign * m[c * 4 + axis];
+        f32 len = sqrtf(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        if (len > 0.0f)
+            for (int c = 0; c < 4; c++) plane[c] /= len;
+    }
+}
+
+// The volume's planes moved into the frame of a molecule drawn at `shift`.
+void shift_view_volume(const f32* shift) {
+    for (int i = 0; i < 6; i++) {
+        const f32* plane = volume_planes[i];
+        for (int c = 0; c < 3; c++) molecule_planes[i][c] = plane[c];
+        molecule_planes[i][3] = plane[3] + plane[0] * shift[0] + plane[1] * shift[1] + plane[2] * shift[2];
+    }
+}
+
+bool sphere_outside(const f32* centre, f32 radius) {
+    for (const f32* plane : molecule_planes)
+        if (plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3] < -radius) return true;
+    return false;
+}
 
 // --- Atom styles. ---
 
@@ -171,6 +219,22 @@ void draw_polygon(const atom* a, const style_pass_context& c) {
     glEnd();
 }
 
+// How far anything an atom draws reaches from its centre: its largest
+// sphere or cylinder radius beyond its longest bond.
+f32 atom_reach(const atom* a, const view* v) {
+    const element_record& e = element_of(a);
+    f32 reach = v->ssc * (e.display_radius > e.ball_radius ? e.display_radius : e.ball_radius);
+    if (v->csc > reach) reach = v->csc;
+    f32 longest = 0.0f;
+    for (const bond_entry* b = a->bonds; b; b = b->next) {
+        if (!b->partner) continue;
+        f32 d[3] = {b->partner->pos[0] - a->pos[0], b->partner->pos[1] - a->pos[1], b->partner->pos[2] - a->pos[2]};
+        f32 len = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (len > longest) longest = len;
+    }
+    return reach + longest;
+}
+
 struct atom_pass {
     i32 bit;
     int lit;
@@ -204,6 +268,21 @@ int takes_part(const atom* a, const atom_pass& p, int fast) {
     return (a->style & p.bit) && !hidden(a);
 }
 
+void draw_style_atom(atom* a, const atom_pass& p, const style_pass_context& c) {
+    a->drawn = 1;
+    if (scene_can_skip(a->pos, atom_reach(a, c.v), false)) {
+        scene_name_skip();
+        return;
+    }
+    if (p.lit) {
+        scene_material(a->finish);
+        scene_color(a, a->color, material_alpha);
+    }
+    scene_name_push(a);
+    p.draw(a, c);
+    scene_name_pop();
+}
+
 void run_atom_pass(molecule* m, const atom_pass& p, int fast, style_pass_context& c) {
     atom_map hydrogens{};
     bool polygon = p.bit == STYLE_POLYGON && opt_display_hydrogens;
@@ -212,16 +291,7 @@ void run_atom_pass(molecule* m, const atom_pass& p, int fast, style_pass_context
     if (p.cull) glEnable(GL_CULL_FACE);
     for (residuum* r = m->residua; r; r = r->next) {
         for (atom* a = r->atoms; a; a = a->next) {
-            if (takes_part(a, p, fast)) {
-                if (p.lit) {
-                    scene_material(a->finish);
-                    scene_color(a, a->color, material_alpha);
-                }
-                a->drawn = 1;
-                scene_name_push(a);
-                p.draw(a, c);
-                scene_name_pop();
-            }
+            if (takes_part(a, p, fast)) draw_style_atom(a, p, c);
             if (polygon && a->element == 1) atom_map_put(&hydrogens, a, a);
         }
     }
@@ -244,6 +314,7 @@ void draw_atom_styles(molecule* m, int fast) {
 // --- Molecules and lists. ---
 
 void record_molecule(molecule* m, int fast) {
+    if (with_names) shift_view_volume(m->shift);
     glPushMatrix();
     glTranslatef(m->shift[0], m->shift[1], m->shift[2]);
     for (residuum* r = m->residua; r; r = r->next)
@@ -253,14 +324,13 @@ void record_molecule(molecule* m, int fast) {
     glPopMatrix();
 }
 
-void record_molecules(molecule* list, molecule* m, int fast) {
+// Every molecule of `list` but m (m may be null), then, with `alone`, m
+// by itself. One current material per call.
+void record_molecules(molecule* list, molecule* m, molecule* alone, int fast) {
     current_material = NO_MATERIAL;
-    if (!list) {
-        record_molecule(m, fast);
-        return;
-    }
     for (molecule* x = list; x; x = x->next)
         if (x != m) record_molecule(x, fast);
+    if (alone) record_molecule(alone, fast);
 }
 
 unsigned record_list(molecule* list, molecule* m) {
@@ -289,10 +359,14 @@ bool in_world(const molecule* m) {
 void draw_scene_with_names() {
     if (!cur_world || (!scene_list && !moving_list)) return;
     molecule* moving = moving_list && in_world(moving_molecule) ? moving_molecule : nullptr;
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
     with_names = 1;
+    selecting = mode == GL_SELECT;
     replay_record = 1;
-    record_molecules(cur_world->molecules, moving, scene_fast);
-    if (moving) record_molecules(nullptr, moving, moving_fast);
+    take_view_volume();
+    record_molecules(cur_world->molecules, moving, nullptr, scene_fast);
+    if (moving) record_molecules(nullptr, nullptr, moving, moving_fast);
     with_names = 0;
 }
 
@@ -340,7 +414,7 @@ void call_scene_lists() {
 }
 
 int build_molecules(molecule* list, molecule* m) {
-    if (list || m) record_molecules(list, m, fast_now());
+    record_molecules(list, m, list ? nullptr : m, fast_now());
     glEndList();
     return 0;
 }
@@ -373,6 +447,12 @@ void scene_name_push(atom* a) {
     bool same = record < scene_pick_count && pick_table[record].object == a;
     glPushName(same ? (GLuint)record : 0u);
 }
+
+bool scene_can_skip(const f32* centre, f32 reach, bool selection_only) {
+    return with_names && (selecting || !selection_only) && sphere_outside(centre, reach);
+}
+
+void scene_name_skip() { replay_record++; }
 
 void scene_name_pop() {
     if (with_names) glPopName();

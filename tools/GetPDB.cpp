@@ -52,7 +52,6 @@ void TGetPDBForm::GetFile() {
     if (!RadioButton1->isChecked()) return;
     QByteArray dir = Edit2->text().toLocal8Bit();
     snprintf(pdb_files_path, sizeof pdb_files_path, "%s", dir.constData());
-    QByteArray codes = Edit1->text().toLocal8Bit();
-    if (codes.size() > 2) exec_command("pdb", codes.constData());
+    if (Edit1->text().size() > 2) exec_command("pdb", Edit1->text().toLocal8Bit().constData());
     done(RESULT_OK);
 }

@@ -29,6 +29,7 @@ TRenumberForm::TRenumberForm(QWidget* owner) : TModalDialog(owner) {
                          {&Edit3, &renumber_mol_start, 1, 3},  {&Edit6, &renumber_mol_step, 2, 3}};
     for (const box& b : boxes) {
         *b.edit = new QLineEdit(this);
+        accept_integers(*b.edit);
         grid->addWidget(*b.edit, b.row, b.column);
         int* value = b.value;
         QLineEdit* edit = *b.edit;

@@ -12,6 +12,9 @@ TTraImport::TTraImport(QWidget* owner) : TModalDialog(owner) {
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
     Edit3 = new QLineEdit(this);
+    accept_integers(Edit1);
+    accept_decimals(Edit2);
+    accept_integers(Edit3);
     Label1 = new QLabel("Header size:", this);
     Label3 = new QLabel("Seqeunce length:", this);
     form->addRow(Label1, Edit1);

@@ -2,121 +2,30 @@
 // structure, the world line and caption, the view's picture, mouse drags and
 // picks, the default world, a second copy, and a clean shutdown.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <string>
-#include <vector>
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
 #include "app/config.h"
-#include "app/hooks.h"
-#include "app/window_forms.h"
 #include "files/open_driver.h"
 #include "files/save_driver.h"
 #include "model/memdebug.h"
 #include "model/records.h"
-#include "platform/paths.h"
+#include "tests/app/window_fixture.h"
 #include "tests/support/fixtures.h"
 
 namespace {
-
-std::vector<std::string> errors;
-std::vector<std::string> questions;
-
-void record_error(const char* text) { errors.push_back(text ? text : ""); }
-int answer_yes(const char* text) {
-    questions.push_back(text ? text : "");
-    return 1;
-}
-
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = nullptr;
-    if (!a) {
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        format.setDepthBufferSize(24);
-        QSurfaceFormat::setDefaultFormat(format);
-        a = new QApplication(argc, argv);
-        setlocale(LC_NUMERIC, "C");
-    }
-    return a;
-}
-
-std::string data(const char* name) { return std::string(ZEL_TEST_DATA) + "/" + name; }
-
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app();
-        errors.clear();
-        questions.clear();
-        char dir[4096];
-        executable_dir(dir, sizeof dir);
-        config_path = std::string(dir) + "/zel.cfg";
-        default_path = std::string(dir) + "/default.zel";
-        unlink(config_path.c_str());
-    }
-    void TearDown() override {
-        if (ZelWindow) close_window();
-        unlink(config_path.c_str());
-        unlink(default_path.c_str());
-        cmdline_file.clear();
-    }
-    // Starts the windows with a file on the command line and waits until the
-    // view has drawn.
-    void start(const std::string& file) {
-        cmdline_file = QString::fromStdString(file);
-        create_forms();
-        // Boxes would wait for a user: errors are recorded, questions answered Yes.
-        engine_sink quiet = current_engine_sink();
-        quiet.error_box = record_error;
-        quiet.question_box = answer_yes;
-        install_engine_sink(&quiet);
-        ZelWindow->resize(640, 520);
-        ZelWindow->show();
-        wait_for_view();
-    }
-    void wait_for_view() {
-        for (int i = 0; i < 100 && !gl_started(); i++) QTest::qWait(50);
-        ASSERT_TRUE(gl_started()) << "the view never drew";
-        QTest::qWait(100);
-    }
-    bool gl_started() { return ZelWindow && ZelWindow->view()->isValid() && cur_world; }
-    void close_window() {
-        ZelWindow->close();
-        delete ZelWindow;
-        destroy_forms();
-        QApplication::processEvents();
-    }
-    // Pixels of the view that differ from the background's column colour.
-    int drawn_pixels(const QImage& img, QPoint* where = nullptr) {
-        int n = 0;
-        for (int y = 0; y < img.height(); y += 2)
-            for (int x = 0; x < img.width(); x += 2) {
-                QRgb background = img.pixel(0, y);
-                QRgb p = img.pixel(x, y);
-                if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background)) +
-                        qAbs(qBlue(p) - qBlue(background)) > 60) {
-                    if (where && !n) *where = QPoint(x, y);
-                    n++;
-                }
-            }
-        return n;
-    }
-    std::string config_path, default_path;
-};
 
 TEST_F(WindowTest, StartsWithTheFileOfTheCommandLine) {
     start(data("1ubq.pdb"));
@@ -217,3 +126,35 @@ TEST_F(WindowTest, ASecondCopyHandsOverAndEnds) {
 }
 
 }  // namespace
+
+// The web pages go to the system's URL opener, started without a shell and
+// with the address as its one argument: a stub opener on PATH records what it
+// got.
+TEST_F(WindowTest, WebPagesGoToTheUrlOpenerWithOneArgument) {
+    std::string dir = make_temp_dir();
+    std::string log = dir + "/args";
+    std::string stub = dir + "/xdg-open";
+    FILE* f = fopen(stub.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" > '%s'\n", log.c_str());
+    fclose(f);
+    chmod(stub.c_str(), 0755);
+    std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    start(data("1ubq.pdb"));
+    snprintf(home_page_address, CFG_TEXT_MAX, "%s", "https://example.org/a b;$(touch x)");
+    trigger({"&Help", "&Zelmoranthe Home Page"});
+    for (int i = 0; i < 50 && read_file(log).empty(); i++) QTest::qWait(100);
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(read_file(log), "1\nhttps://example.org/a b;$(touch x)\n");
+}
+
+// A first start (no configuration file): the saved sizes of 0 are not
+// applied and the window stays on the screen.
+TEST_F(WindowTest, FirstStartOpensAtASensibleSizeOnTheScreen) {
+    start(data("1ubq.pdb"));
+    QRect screen = ZelWindow->screen()->availableGeometry();
+    EXPECT_GE(ZelWindow->width(), 200);
+    EXPECT_GE(ZelWindow->height(), 200);
+    EXPECT_TRUE(screen.contains(ZelWindow->frameGeometry().topLeft())) << "window placed off the screen";
+}

@@ -16,16 +16,6 @@
 
 namespace {
 
-std::string decompressed(const std::string& path) {
-    std::string text;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buf[65536];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
-    gzclose(f);
-    return text;
-}
 
 // Counts of the ATOM and HETATM records that are not water, per model, with
 // residues counted where columns 18-27 change.
@@ -151,7 +141,7 @@ TEST_F(PdbRealFilesTest, FirstModelWithoutWaterMatchesIndependentCounts) {
     for (const real_case& c : cases) {
         clear_world();
         std::string path = data_path(c.file);
-        model_counts want = count_records(decompressed(path)).front();
+        model_counts want = count_records(read_gz_file(path)).front();
         EXPECT_EQ(read_pdb_file(path), want.atoms) << c.file;
         loaded got = contents();
         EXPECT_EQ(got.molecules, c.molecules) << c.file;
@@ -173,7 +163,7 @@ TEST_F(PdbRealFilesTest, ModelsAsFramesCarryEveryModel) {
         clear_world();
         calls().status.clear();
         std::string path = data_path(file);
-        std::vector<model_counts> models = count_records(decompressed(path));
+        std::vector<model_counts> models = count_records(read_gz_file(path));
         EXPECT_EQ(read_pdb_file(path), models[0].atoms) << file;
         for (size_t k = 0; k < models.size(); k++) {
             EXPECT_EQ(models[k].atoms, models[0].atoms) << file;
@@ -190,7 +180,7 @@ TEST_F(PdbRealFilesTest, ModelsAsFramesMatchAtomsByName) {
     opt_first_model_only = 0;
     opt_multiple_models = 1;
     std::string path = data_path("1LCD.pdb.gz");
-    std::vector<model_counts> models = count_records(decompressed(path));
+    std::vector<model_counts> models = count_records(read_gz_file(path));
     EXPECT_EQ(read_pdb_file(path), 990);
     expect_frames(3);
     expect_sums(contents(2).sums, models[1].sums, "model 2");
@@ -223,7 +213,7 @@ TEST_F(PdbRealFilesTest, ModelsAsMolecules) {
 }
 
 TEST_F(PdbRealFilesTest, CompressedAndPlainReadAlike) {
-    std::string plain = put("1lcd.pdb", decompressed(data_path("1LCD.pdb.gz")));
+    std::string plain = put("1lcd.pdb", read_gz_file(data_path("1LCD.pdb.gz")));
     EXPECT_EQ(read_pdb_file(plain), 990);
     loaded a = contents();
     clear_world();

@@ -24,16 +24,6 @@
 
 namespace {
 
-std::string unzip(const std::string& path) {
-    std::string text;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buf[65536];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
-    gzclose(f);
-    return text;
-}
 
 bool gzip_available() { return command_succeeds("command -v gzip"); }
 
@@ -351,7 +341,7 @@ TEST_F(WorldDumpTest, EveryKeyRoundTripsToTheSameFile) {
     std::set<std::string> bonds = bond_set(world_list);
     std::vector<std::string> trace = backbone_atoms(world_list);
     std::string first = save("first.zel");
-    std::string text = unzip(first);
+    std::string text = read_gz_file(first);
     EXPECT_EQ(keys_in(text), kAllKeys);
     EXPECT_EQ(text.find("(null)"), std::string::npos);
     EXPECT_EQ(text.rfind("%! ZELMORANTHE 0.75\n%! --- Do not attempt to modify this gzFile manually.\n\n%! DATA\n"
@@ -366,7 +356,7 @@ TEST_F(WorldDumpTest, EveryKeyRoundTripsToTheSameFile) {
     EXPECT_TRUE(calls().errors.empty()) << calls().errors.front();
     EXPECT_EQ(calls().status.back(), "Ready.");
     std::string second = save("second.zel");
-    EXPECT_EQ(unzip(second), text);
+    EXPECT_EQ(read_gz_file(second), text);
     expect_gzip_accepts(first);
     expect_gzip_accepts(second);
 
@@ -441,7 +431,7 @@ TEST_F(WorldDumpTest, AbsentNamesAreWrittenEmptyAndReadBackAbsent) {
     memdebug_free(m->residua->atoms->name);
     m->residua->atoms->name = nullptr;
     std::string path = save("names.zel");
-    std::string text = unzip(path);
+    std::string text = read_gz_file(path);
     EXPECT_NE(text.find("\nwname \n"), std::string::npos);
     EXPECT_NE(text.find("\nmolecule \n"), std::string::npos);
     EXPECT_NE(text.find("\nresiduum \n"), std::string::npos);
@@ -464,7 +454,7 @@ TEST_F(WorldDumpTest, AbsentNamesAreWrittenEmptyAndReadBackAbsent) {
 
 TEST_F(WorldDumpTest, LineBreaksInTextsStayOnTheirLine) {
     add_label("two\nlines\r", 0, 0, 0);
-    std::string text = unzip(save("label.zel"));
+    std::string text = read_gz_file(save("label.zel"));
     EXPECT_NE(text.find("\nlab two lines \n"), std::string::npos);
     read_text(text);
     EXPECT_STREQ(cur_world->labels->text, "two lines ");
@@ -476,7 +466,7 @@ TEST_F(WorldDumpTest, WideTranslationsStaySeparate) {
     cur_world->view->dxdy[1] = 2345.5f;
     cur_world->view->dxdy[2] = -1000.25f;
     cur_world->view->axyz[0] = 0.125f;
-    std::string text = unzip(save("wide.zel"));
+    std::string text = read_gz_file(save("wide.zel"));
     EXPECT_NE(text.find("\nwdxdy 1234.2500 2345.5000-1000.2500\n"), std::string::npos);
     EXPECT_NE(text.find("\nwaxyz    0.1250   0.0000   0.0000\n"), std::string::npos);
     read_text(text);
@@ -534,7 +524,7 @@ TEST_F(WorldDumpTest, RealProteinRoundTrips) {
     EXPECT_EQ(again, selected);
     unselect_all();
     std::string second = save("1ubq-again.zel");
-    EXPECT_EQ(unzip(second), unzip(first));
+    EXPECT_EQ(read_gz_file(second), read_gz_file(first));
     expect_gzip_accepts(first);
 }
 
@@ -732,7 +722,7 @@ TEST_F(WorldDumpTest, DamagedFilesNeverBreakTheModel) {
 TEST_F(WorldDumpTest, CutAnywhereKeepsAConsistentModel) {
     build_rich_worlds();
     std::string path = save("whole.zel");
-    std::string text = unzip(path);
+    std::string text = read_gz_file(path);
     std::string packed = read_file(path);
     for (size_t cut = 0; cut < text.size(); cut += text.size() / 97 + 1) {
         SCOPED_TRACE(cut);

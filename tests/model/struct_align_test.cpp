@@ -26,21 +26,7 @@
 
 namespace {
 
-class StructAlignTest : public ModelTest {
-protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        sink_ = std::make_unique<RecordingSink>();
-    }
-    void TearDown() override {
-        sink_.reset();
-        ModelTest::TearDown();
-    }
-    recorded_calls& calls() { return sink_->calls; }
-
-private:
-    std::unique_ptr<RecordingSink> sink_;
-};
+class StructAlignTest : public RecordedModelTest {};
 
 std::string question(double rmsd_all, int length, double rmsd_close, int close) {
     char text[512];

@@ -25,21 +25,7 @@
 
 namespace {
 
-class SuperposeTest : public ModelTest {
-protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        sink_ = std::make_unique<RecordingSink>();
-    }
-    void TearDown() override {
-        sink_.reset();
-        ModelTest::TearDown();
-    }
-    recorded_calls& calls() { return sink_->calls; }
-
-private:
-    std::unique_ptr<RecordingSink> sink_;
-};
+class SuperposeTest : public RecordedModelTest {};
 
 // Points laid out as superpose and the other routines take them.
 struct point_set {

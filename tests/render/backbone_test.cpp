@@ -265,6 +265,51 @@ INSTANTIATE_TEST_SUITE_P(Styles, BackboneMarkTest,
                                            marking_case{BB_SPLINE, 0}, marking_case{BB_TUBE, 0},
                                            marking_case{BB_SPRING, 0}));
 
+struct pick_case {
+    i32 bit;
+    int on_curve;  // the piece passes the curve point near its atom, else the atom itself
+};
+
+class BackbonePickTest : public ChainTest, public ::testing::WithParamInterface<pick_case> {};
+
+// Picking draws only the pieces near the pick box; each piece found there
+// still carries its own atom's record, and its tube joins the one before.
+TEST_P(BackbonePickTest, EachPieceIsPickedAsItsTraceAtom) {
+    make_chain(6);
+    // Residue centres (the beta carbons) off the trace atoms' x, for rungs.
+    for (residuum* r = chain->residua; r; r = r->next)
+        for (atom* a = r->atoms; a; a = a->next)
+            if (!strncmp(a->name, "CB", 2)) a->pos[0] += 0.5f;
+    style_trace(GetParam().bit);
+    gl_rebuild_scene(nullptr);
+    for (int i = 1; i < 5; i++) {
+        const f32* before = trace_atom(i - 1)->pos;
+        const f32* at = trace_atom(i)->pos;
+        const f32* after = trace_atom(i + 1)->pos;
+        f32 x = at[0], y = at[1];
+        if (GetParam().on_curve) {
+            x = (before[0] + 4.0f * at[0] + after[0]) / 6.0f;
+            y = (before[1] + 4.0f * at[1] + after[1]) / 6.0f;
+        }
+        std::vector<std::vector<GLuint>> hits = select_around(x + chain->shift[0], y, 0.3f);
+        int named = 0;
+        for (const std::vector<GLuint>& h : hits) {
+            if (h.empty()) continue;
+            named++;
+            ASSERT_EQ(h.size(), 1u);
+            EXPECT_EQ(pick_table[h[0]].object, trace_atom(i)) << i;
+        }
+        EXPECT_GT(named, 0) << i;
+    }
+    EXPECT_EQ(pick_count, scene_pick_count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, BackbonePickTest,
+                         ::testing::Values(pick_case{BB_WIRE, 0}, pick_case{BB_CYLINDER, 0}, pick_case{BB_LADDER, 0},
+                                           pick_case{BB_CARTOON, 1}, pick_case{BB_SPLINE, 1},
+                                           pick_case{BB_STRANDS, 1}, pick_case{BB_FLAT_RIBBON, 1},
+                                           pick_case{BB_TUBE, 1}, pick_case{BB_SOLID_RIBBON, 1}));
+
 TEST_F(ChainTest, FastManipulationDrawsTheTraceAsWire) {
     make_chain(4);
     style_trace(BB_CARTOON | BB_TUBE);

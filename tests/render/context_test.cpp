@@ -396,19 +396,30 @@ TEST_F(CoasterTest, EyeAdvancesOneTracePointPerSegment) {
     EXPECT_EQ(coaster_reset, 0);
     EXPECT_EQ(coaster_index, 1);
     EXPECT_EQ(coaster_step, 1);
-    // The windows start filled with the first points.
-    const f32* second = cur_world->molecules->backbone->next->atom->pos;
+    // The windows start filled with the first points: the eye on trace
+    // point 1, looking 0.1 toward 0.16 times the sum of points 4 to 9.
+    std::vector<const f32*> trace;
+    for (backbone_point* p = cur_world->molecules->backbone; p; p = p->next) trace.push_back(p->atom->pos);
+    f32 g[3] = {0, 0, 0}, d[3];
+    for (int k = 4; k < 10; k++)
+        for (int i = 0; i < 3; i++) g[i] += trace[k][i];
+    for (int i = 0; i < 3; i++) d[i] = g[i] * 0.16f - trace[1][i];
+    f32 len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (int k = 0; k < 4; k++)
-        for (int i = 0; i < 3; i++) EXPECT_EQ(coaster_eye_window[k][i], second[i]);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(coaster_eye_window[k][i], trace[1][i]);
+            EXPECT_NEAR(coaster_target_window[k][i], trace[1][i] + 0.1f * d[i] / len, 1e-5);
+        }
     for (int frame = 1; frame < spline_steps; frame++) gl_render_frame();
     EXPECT_EQ(coaster_index, 1);
     gl_render_frame();
     EXPECT_EQ(coaster_index, 2);
     EXPECT_EQ(coaster_step, 1);
     // The look target lies 0.1 from the eye.
-    f32 d = 0;
-    for (int i = 0; i < 3; i++) d += (coaster_next_target[i] - coaster_next_eye[i]) * (coaster_next_target[i] - coaster_next_eye[i]);
-    EXPECT_NEAR(std::sqrt(d), 0.1f, 1e-5);
+    f32 step = 0;
+    for (int i = 0; i < 3; i++)
+        step += (coaster_next_target[i] - coaster_next_eye[i]) * (coaster_next_target[i] - coaster_next_eye[i]);
+    EXPECT_NEAR(std::sqrt(step), 0.1f, 1e-5);
 }
 
 TEST_F(CoasterTest, ShortTraceRestartsAndFixedCameraRequestsRefill) {

@@ -263,6 +263,11 @@ TEST_F(OverlayTest, PanelIsAnOutlinedClearQuad) {
     EXPECT_EQ(lines.size(), 4u);
     expect_all_colored(lines, 1, 1, 1);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    // In a frame the outline shows: the clear fill does not hide it.
+    gl_render_frame();
+    save_png("graph_panel");
+    EXPECT_GT(count_differing(60, 70, 65, 80, {0, 0, 0, 255}, 100), 5);  // left edge, x = -0.5
+    EXPECT_TRUE(near_color(surface->pixel(100, 75), 0, 0, 0, 0));             // the fill is clear
 }
 
 TEST_F(OverlayTest, DistanceMapNeedsATrace) {

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "render/overlays.h"
 #include "render/postscript.h"
 #include "render/scene.h"
+#include "render/shapes.h"
 #include "tests/render/scene_fixture.h"
 #include "tests/support/external_tool.h"
 
@@ -70,6 +72,7 @@ const char* const empty_eps_640x400 =
     "Height YSize sub 2 div translate\n"
     "Scale Scale scale\n"
     "closepath\n"
+    "newpath\n"
     "\n"
     "gsave\n"
     "\n"
@@ -364,6 +367,7 @@ protected:
         SceneTest::SetUp();
         saved_quality = ps_quality, saved_smooth = ps_smooth, saved_background = ps_background;
         saved_limit = ps_feedback_limit;
+        saved_quality_level = render_quality;
         ps_quality = 0.1f;
         ps_smooth = 1;
         ps_background = 0;
@@ -372,6 +376,7 @@ protected:
     void TearDown() override {
         ps_quality = saved_quality, ps_smooth = saved_smooth, ps_background = saved_background;
         ps_feedback_limit = saved_limit;
+        render_quality = saved_quality_level;
         single_atom_mode = 0;
         glViewport(0, 0, kWidth, kHeight);
         std::string cmd = "rm -rf '" + dir + "'";
@@ -401,9 +406,14 @@ protected:
                 }
         }
     }
+    // Render quality 1 to 4 (8 to 64 subdivisions) for the shapes.
+    void set_render_quality(int quality) {
+        render_quality = quality;
+        build_shape_lists();
+    }
     std::string dir;
     f32 saved_quality;
-    int saved_smooth, saved_background, saved_limit;
+    int saved_smooth, saved_background, saved_limit, saved_quality_level;
 };
 
 TEST_F(PostscriptTest, PrologueAndEmptyPictureWordForWord) {
@@ -411,6 +421,17 @@ TEST_F(PostscriptTest, PrologueAndEmptyPictureWordForWord) {
     cur_world->view->lwd = 1.5f;
     std::string text = written_by([](FILE* f) { EXPECT_TRUE(write_eps(f, nullptr, 0)); });
     EXPECT_EQ(text, empty_eps_640x400);
+}
+
+TEST_F(PostscriptTest, NumbersUseADecimalPointInAnyLocale) {
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no decimal-comma locale installed";
+    cur_world->view->psz = 3.0f;
+    std::vector<float> buf = point_record({10.5f, 20.25f, 0.5f, 0.2f, 0.4f, 0.6f});
+    std::string text = written_by([&](FILE* f) { write_eps(f, buf.data(), int(buf.size())); });
+    setlocale(LC_NUMERIC, "C");
+    EXPECT_NE(text.find("0.20 0.40 0.60 sc\n10.50 20.25 3.00 0 360 arc fill\n"), std::string::npos);
+    EXPECT_NE(text.find("/threshold 0.999 def"), std::string::npos);
+    EXPECT_EQ(text.find("0,"), std::string::npos);
 }
 
 TEST_F(PostscriptTest, ExportsPointsLinesAndPolygonsOfTheView) {
@@ -574,6 +595,7 @@ TEST_F(PostscriptTest, ViewIsDrawnAgainAfterTheExport) {
 // Ubiquitin in spheres at the default quality needs several million floats
 // of feedback; the buffer grows until the frame fits.
 TEST_F(PostscriptTest, RealProteinInSpheresFits) {
+    set_render_quality(2);
     open_structure("1ubq.pdb");
     set_atom_style(STYLE_SPHERES);
     set_bb_style(BB_NONE);
@@ -583,20 +605,26 @@ TEST_F(PostscriptTest, RealProteinInSpheresFits) {
     EXPECT_GT(count_lines_ending(body_of(read_file(dir + "/1ubq.ps")), " st"), 1000000 / 23);
 }
 
-TEST_F(PostscriptTest, GrowthStopsAtTheLimit) {
-    use_plain_view(10.0f);
+// Some 600 spheres at the default quality need about 3,000,000 floats:
+// with a limit of 2,000,000 the buffer grows once and the export fails,
+// with 4,000,000 it grows once and the export succeeds.
+TEST_F(PostscriptTest, BufferGrowsUpToTheLimit) {
+    set_render_quality(2);
+    use_plain_view(4.0f);  // all of them inside the view
     molecule* m = add_molecule("M");
-    // Some 200 spheres need more than 2,000,000 floats: the buffer grows
-    // once and then stops.
-    for (int i = 0; i < 200; i++) put(m, f32(i % 20 - 10), f32(i / 20 - 5), 0, STYLE_SPHERES, 1, 1, 1);
-    ps_feedback_limit = 2000000;
+    for (int i = 0; i < 600; i++) put(m, f32(i % 30 - 15), f32(i / 30 - 10), 0, STYLE_SPHERES, 1, 1, 1);
     rebuild_and_draw();  // the pick table is the scene's, not the export's
     int64_t before = memdebug_total;
+    ps_feedback_limit = 2000000;
     EXPECT_EQ(export_postscript((dir + "/big").c_str()), -1);
     EXPECT_EQ(calls().errors, std::vector<std::string>{render_error});
     EXPECT_FALSE(file_exists(dir + "/big.ps"));
     EXPECT_EQ(memdebug_total, before);
     EXPECT_EQ(exporting_ps, 0);
+    ps_feedback_limit = 4000000;
+    EXPECT_EQ(export_postscript((dir + "/big").c_str()), 0);
+    EXPECT_GT(count_lines_ending(body_of(read_file(dir + "/big.ps")), " st"), 2000000 / 23);
+    EXPECT_EQ(memdebug_total, before);
 }
 
 // Mesa cannot replay lists that mix primitive types in feedback mode; the
@@ -677,24 +705,44 @@ bool ghostscript_installed() {
     return ok;
 }
 
+std::string ghostscript_png(const std::string& eps, const std::string& png, const std::vector<std::string>& options,
+                            bool* ok) {
+    std::vector<std::string> argv = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("-sOutputFile=" + png);
+    argv.push_back(eps);
+    return run_program(argv, ok);
+}
+
 class GhostscriptTest : public PostscriptTest {
 protected:
     void SetUp() override {
         PostscriptTest::SetUp();
         if (!ghostscript_installed()) GTEST_SKIP() << "ghostscript (gs) is not installed";
+        set_render_quality(1);  // fewer triangles for ghostscript to split
         open_structure("1ubq.pdb");
-        mix_all_styles();
-        eps = dir + "/1ubq.eps";
-        ASSERT_EQ(export_postscript(eps.c_str()), 0);
+        set_atom_rgb(1.0f, 0.6f, 0.2f);
+        set_bb_rgb(0.2f, 0.6f, 1.0f);
+        mkdir(ZEL_RENDER_PNG_DIR, 0755);
     }
-    std::string eps;
+    std::string export_scene(const std::string& name) {
+        std::string eps = dir + "/" + name + ".eps";
+        EXPECT_EQ(export_postscript(eps.c_str()), 0);
+        return eps;
+    }
 };
 
+// Smooth triangles go through the file's colour-splitting procedure.
 TEST_F(GhostscriptTest, RendersThePictureOnAPage) {
-    std::string png = std::string(ZEL_RENDER_PNG_DIR) + "/postscript_1ubq.png";
-    mkdir(ZEL_RENDER_PNG_DIR, 0755);
+    for (molecule* m = cur_world->molecules; m; m = m->next) m->shift[0] = 1000.0f;  // out of sight
+    use_plain_view(10.0f);
+    molecule* m = add_molecule("M");
+    for (int i = 0; i < 6; i++) put(m, f32(3 * i - 8), f32(i % 2), 0, STYLE_SPHERES, 0.2f * i, 1.0f - 0.1f * i, 0.5f);
+    std::string eps = export_scene("spheres");
+    EXPECT_GT(count_lines_ending(body_of(read_file(eps)), " st"), 100);
+    std::string png = std::string(ZEL_RENDER_PNG_DIR) + "/postscript_page.png";
     bool ok = false;
-    run_program({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r36", "-sOutputFile=" + png, eps}, &ok);
+    ghostscript_png(eps, png, {"-r36"}, &ok);
     ASSERT_TRUE(ok) << "gs failed on " << eps;
     rgb_image img = read_rgb_png(png);
     ASSERT_GT(img.width, 0);
@@ -702,43 +750,62 @@ TEST_F(GhostscriptTest, RendersThePictureOnAPage) {
     for (int y = 0; y < img.height; y++)
         for (int x = 0; x < img.width; x++) (is_white(img.at(x, y)) ? white : coloured)++;
     EXPECT_GT(white, 0);
-    EXPECT_GT(coloured, img.width * img.height / 50);
+    EXPECT_GT(coloured, img.width * img.height / 100);
 }
 
-// Cropped to its bounding box at 72 dpi the picture lies pixel for pixel
-// over the view: coloured where the protein is, white where the view
-// shows background, and nothing marked outside the declared box.
-TEST_F(GhostscriptTest, ColoursWhereTheProteinIsAndWhiteElsewhere) {
-    std::string png = std::string(ZEL_RENDER_PNG_DIR) + "/postscript_1ubq_cropped.png";
-    mkdir(ZEL_RENDER_PNG_DIR, 0755);
+TEST_F(GhostscriptTest, ReadsAProteinInEveryStyleAtOnce) {
+    ps_smooth = 0;  // smooth triangles of a whole protein take ghostscript long
+    mix_all_styles();
+    std::string eps = export_scene("mixed");
     bool ok = false;
-    run_program({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
-                 "-sOutputFile=" + png, eps},
-                &ok);
+    ghostscript_png(eps, dir + "/mixed.png", {"-dSAFER", "-r36"}, &ok);
+    EXPECT_TRUE(ok) << "gs failed on " << eps;
+}
+
+struct gs_style_case {
+    const char* name;
+    i32 atom_style, bb_style;
+};
+
+class GhostscriptStyleTest : public GhostscriptTest, public ::testing::WithParamInterface<gs_style_case> {};
+
+// Cropped to its bounding box at 72 dpi the picture lies pixel for pixel
+// over the view: coloured where the protein is and white where the view
+// shows background (a point or line written first does not black out or
+// frame the page), and nothing is marked outside the declared box.
+TEST_P(GhostscriptStyleTest, ColoursWhereTheProteinIsAndWhiteElsewhere) {
+    ps_smooth = 0;  // smooth triangles of a whole protein take ghostscript long
+    set_atom_style(GetParam().atom_style);
+    set_bb_style(GetParam().bb_style);
+    std::string eps = export_scene(GetParam().name);
+    std::string png = std::string(ZEL_RENDER_PNG_DIR) + "/postscript_" + GetParam().name + ".png";
+    bool ok = false;
+    ghostscript_png(eps, png, {"-dSAFER", "-dEPSCrop", "-r72"}, &ok);
     ASSERT_TRUE(ok);
     rgb_image img = read_rgb_png(png);
     ASSERT_EQ(img.width, kWidth);
     ASSERT_EQ(img.height, kHeight);
     rebuild_and_draw();
-    save_png("postscript_1ubq_view");
     std::vector<uint8_t> px = surface->read_pixels();
     auto lit_at = [&](int x, int y) {
         const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
         return p[0] || p[1] || p[2];
     };
-    int agree = 0, total = 0;
-    for (int y = 2; y < kHeight - 2; y += 2)
-        for (int x = 2; x < kWidth - 2; x += 2) {
+    int agree = 0, total = 0, lit_total = 0;
+    for (int y = 2; y < kHeight - 2; y++)
+        for (int x = 2; x < kWidth - 2; x++) {
             // Only pixels whose neighbourhood is all background or all lit.
             int lit_around = 0;
             for (int dy = -2; dy <= 2; dy++)
                 for (int dx = -2; dx <= 2; dx++) lit_around += lit_at(x + dx, y + dy);
             if (lit_around != 0 && lit_around != 25) continue;
             total++;
+            lit_total += lit_around == 25;
             agree += is_white(img.at(x, kHeight - 1 - y)) == (lit_around == 0);
         }
-    ASSERT_GT(total, 1000);
-    EXPECT_GT(agree, total * 97 / 100);
+    EXPECT_GT(agree, total * 99 / 100);
+    EXPECT_TRUE(is_white(img.at(0, 0)) && is_white(img.at(kWidth - 1, kHeight - 1)));
+    if (GetParam().atom_style == STYLE_SPHERES) EXPECT_GT(lit_total, 100);
 
     std::string box = capture_output("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox '" + eps + "' 2>&1", &ok);
     ASSERT_TRUE(ok) << box;
@@ -752,20 +819,14 @@ TEST_F(GhostscriptTest, ColoursWhereTheProteinIsAndWhiteElsewhere) {
     EXPECT_LE(ury, float(kHeight));
 }
 
+const gs_style_case gs_style_cases[] = {
+    {"points", STYLE_POINTS, BB_NONE},
+    {"wire", STYLE_WIRE, BB_NONE},
+    {"spheres", STYLE_SPHERES, BB_NONE},
+    {"cartoon", STYLE_NONE, BB_CARTOON},
+};
+
+INSTANTIATE_TEST_SUITE_P(Styles, GhostscriptStyleTest, ::testing::ValuesIn(gs_style_cases),
+                         [](const ::testing::TestParamInfo<gs_style_case>& i) { return std::string(i.param.name); });
+
 }  // namespace
-namespace {
-TEST_F(PostscriptTest, ScratchLook) {
-    open_structure("1ubq.pdb");
-    set_atom_rgb(1.0f, 0.6f, 0.2f);
-    set_bb_rgb(0.2f, 0.6f, 1.0f);
-    std::string d = ZEL_RENDER_PNG_DIR;
-    for (int k = 0; k < 3; k++) {
-        mix_all_styles();
-        if (k == 1) for (molecule* m = cur_world->molecules; m; m = m->next) m->bb_styles = 0;
-        if (k == 2) for (molecule* m = cur_world->molecules; m; m = m->next) m->atom_styles = 0;
-        rebuild_and_draw();
-        save_png("scratch_view" + std::to_string(k));
-        ASSERT_EQ(export_postscript((d + "/scratch" + std::to_string(k) + ".eps").c_str()), 0);
-    }
-}
-}

@@ -99,8 +99,67 @@ void expect_near3(const vec3& p, float x, float y, float z, float tolerance = 0.
 
 const element_record& element(int e) { return element_table[e]; }
 
-bool povray_installed();
-bool render_ppm(const std::string& scene, const std::string& image, int w, int h);
+// --- Running the real ray tracer. ---
+
+bool povray_installed() {
+    bool ok = false;
+    run_program({"povray", "--version"}, &ok);
+    return ok;
+}
+
+// Renders the scene as a binary PPM; false when povray fails.
+bool render_ppm(const std::string& scene, const std::string& image, int w, int h) {
+    bool ok = false;
+    run_program({"povray", "+I" + scene, "+O" + image, "+FP", "+W" + std::to_string(w), "+H" + std::to_string(h), "-D",
+                 "-P", "+Q4"},
+                &ok);
+    return ok;
+}
+
+struct ppm_image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+ppm_image read_ppm(const std::string& path) {
+    std::string data = read_file(path);
+    ppm_image img;
+    std::istringstream in(data);
+    std::string magic, token;
+    in >> magic;
+    std::vector<int> numbers;
+    while (numbers.size() < 3 && in >> token) {
+        if (token[0] == '#') {
+            std::getline(in, token);
+            continue;
+        }
+        numbers.push_back(std::stoi(token));
+    }
+    EXPECT_EQ(magic, "P6");
+    if (numbers.size() < 3) return img;
+    img.width = numbers[0];
+    img.height = numbers[1];
+    size_t start = (size_t)in.tellg() + 1;
+    img.rgb.assign(data.begin() + (long)start, data.end());
+    EXPECT_EQ(img.rgb.size(), size_t(img.width) * img.height * 3);
+    return img;
+}
+
+// Mean x of the pixels that are clearly red, or -1 when there are none.
+double red_centre(const ppm_image& img) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.height; y++)
+        for (int x = 0; x < img.width; x++) {
+            const unsigned char* p = img.at(x, y);
+            if (p[0] > 100 && p[1] < 60 && p[2] < 60) {
+                sum += x;
+                n++;
+            }
+        }
+    return n ? sum / n : -1;
+}
 
 class PovrayTest : public RenderTest {
 protected:
@@ -695,67 +754,7 @@ TEST_F(PovrayTest, NumbersUseADecimalPointInAnyLocale) {
     EXPECT_FALSE(contains(text, "1,500"));
 }
 
-// --- The real ray tracer. ---
-
-bool povray_installed() {
-    bool ok = false;
-    run_program({"povray", "--version"}, &ok);
-    return ok;
-}
-
-// Renders the scene as a binary PPM; false when povray fails.
-bool render_ppm(const std::string& scene, const std::string& image, int w, int h) {
-    bool ok = false;
-    run_program({"povray", "+I" + scene, "+O" + image, "+FP", "+W" + std::to_string(w), "+H" + std::to_string(h), "-D",
-                 "-P", "+Q4"},
-                &ok);
-    return ok;
-}
-
-struct ppm_image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-ppm_image read_ppm(const std::string& path) {
-    std::string data = read_file(path);
-    ppm_image img;
-    std::istringstream in(data);
-    std::string magic, token;
-    in >> magic;
-    std::vector<int> numbers;
-    while (numbers.size() < 3 && in >> token) {
-        if (token[0] == '#') {
-            std::getline(in, token);
-            continue;
-        }
-        numbers.push_back(std::stoi(token));
-    }
-    EXPECT_EQ(magic, "P6");
-    if (numbers.size() < 3) return img;
-    img.width = numbers[0];
-    img.height = numbers[1];
-    size_t start = (size_t)in.tellg() + 1;
-    img.rgb.assign(data.begin() + (long)start, data.end());
-    EXPECT_EQ(img.rgb.size(), size_t(img.width) * img.height * 3);
-    return img;
-}
-
-// Mean x of the pixels that are clearly red, or -1 when there are none.
-double red_centre(const ppm_image& img) {
-    double sum = 0;
-    int n = 0;
-    for (int y = 0; y < img.height; y++)
-        for (int x = 0; x < img.width; x++) {
-            const unsigned char* p = img.at(x, y);
-            if (p[0] > 100 && p[1] < 60 && p[2] < 60) {
-                sum += x;
-                n++;
-            }
-        }
-    return n ? sum / n : -1;
-}
+// --- Scenes the real ray tracer renders. ---
 
 // An atom right of the centre on the screen is right of it in the ray
 // traced picture too (no mirror image), and the corner shows the view's
@@ -817,7 +816,7 @@ TEST_F(PovrayTest, RealProteinRendersInPovray) {
     mkdir(ZEL_RENDER_PNG_DIR, 0755);
     for (int perspective : {0, 1}) {
         cur_world->view->pe = perspective;
-        std::string base = std::string(ZEL_RENDER_PNG_DIR) + (perspective ? "/povray_1ubq_perspective" : "/povray_1ubq");
+        std::string base = std::string(ZEL_RENDER_PNG_DIR) + "/povray_1ubq" + (perspective ? "_perspective" : "");
         std::string scene = base + ".pov", png = base + ".png";
         remove(png.c_str());
         ASSERT_EQ(export_povray(scene.c_str(), !perspective, 1, 80.0f / 60.0f), 0);

@@ -1,5 +1,6 @@
 #include "tests/render/scene_fixture.h"
 
+#include <GL/glu.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -127,3 +128,27 @@ int SceneTest::lit_outside(const window_box& b) const {
 std::vector<feedback_item> SceneTest::feedback_frame(size_t size) { return capture_feedback(gl_render_frame, size); }
 
 int count_items(const std::vector<feedback_item>& items, GLenum token) { return int(items_of(items, token).size()); }
+
+std::vector<std::vector<GLuint>> select_around(f32 x, f32 y, f32 size) {
+    static GLuint buffer[1 << 16];
+    glSelectBuffer(1 << 16, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    GLint viewport[4] = {0, 0, 1000, 1000};
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // World [-50, 50] maps onto the 1000-pixel viewport.
+    gluPickMatrix((x + 50.0) * 10.0, (y + 50.0) * 10.0, size * 10.0, size * 10.0, viewport);
+    glOrtho(-50, 50, -50, 50, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    call_scene_lists();
+    GLint hits = glRenderMode(GL_RENDER);
+    std::vector<std::vector<GLuint>> out;
+    for (GLint h = 0, i = 0; h < hits; h++) {
+        GLuint names = buffer[i];
+        out.emplace_back(buffer + i + 3, buffer + i + 3 + names);
+        i += 3 + int(names);
+    }
+    return out;
+}

@@ -54,6 +54,11 @@ struct named_style {
 // that a person can look at every style. Runs inside a ModelTest.
 void write_style_pictures(const std::vector<named_style>& styles, bool backbone, const char* prefix);
 
+// A selection pass over the scene lists alone, in world coordinates (the
+// molecules' shifts applied): the name stack of every hit around (x, y)
+// within a box of `size` units.
+std::vector<std::vector<GLuint>> select_around(f32 x, f32 y, f32 size);
+
 int count_items(const std::vector<feedback_item>& items, GLenum token);
 // Feedback vertex fields.
 enum { FB_X = 0, FB_Y = 1, FB_ALPHA = 6 };

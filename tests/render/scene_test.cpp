@@ -1,8 +1,6 @@
 // The scene lists and the atom styles: what each style draws of a real
 // protein and of small hand-made molecules, hidden hydrogens, the selection
 // colour, the pick table and its names in selection mode, fast manipulation.
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -291,12 +289,19 @@ TEST_F(SmallSceneTest, PickTableAfterARebuild) {
 TEST_F(ModelTest, PickTableGrowsGeometricallyAndKeepsItsRecords) {
     EXPECT_EQ(add_pick_name(nullptr, PICK_NOTHING), 0);
     EXPECT_EQ(pick_capacity, 30000);
-    static char objects[1];
-    for (int i = 1; i < 1000000; i++) ASSERT_EQ(add_pick_name(objects + (i & 0), PICK_LABEL), i);
-    EXPECT_LE(pick_capacity, 2 * pick_count + 30000);
+    static char object;
+    // Each growth copies the whole table: a fixed step of 30,000 records
+    // would copy a million-atom scene's table some 33 times over.
+    int growths = 0;
+    for (int i = 1; i < 1000000; i++) {
+        int capacity = pick_capacity;
+        ASSERT_EQ(add_pick_name(&object, PICK_LABEL), i);
+        growths += pick_capacity != capacity;
+    }
+    EXPECT_LE(growths, 6);
     EXPECT_EQ(pick_table[0].kind, PICK_NOTHING);
     EXPECT_EQ(pick_table[999999].kind, PICK_LABEL);
-    EXPECT_EQ(pick_table[123456].object, objects);
+    EXPECT_EQ(pick_table[123456].object, &object);
     clear_pick_names();
     EXPECT_EQ(pick_table, nullptr);
     EXPECT_EQ(pick_count, 0);
@@ -356,32 +361,6 @@ TEST_F(DragTest, DraggingAnotherMoleculeRecordsBothListsAgain) {
     EXPECT_EQ(moving_molecule, nullptr);
     EXPECT_EQ(pick_count, 1 + 25);
     EXPECT_TRUE(glIsList(scene_list));
-}
-
-// A selection pass over the scene alone, in world coordinates: the names
-// hit around (x, y) within a box of `size` units.
-std::vector<std::vector<GLuint>> select_around(f32 x, f32 y, f32 size) {
-    static GLuint buffer[1 << 16];
-    glSelectBuffer(1 << 16, buffer);
-    glRenderMode(GL_SELECT);
-    glInitNames();
-    GLint viewport[4] = {0, 0, 1000, 1000};
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // World [-50, 50] maps onto the 1000-pixel viewport.
-    gluPickMatrix((x + 50.0) * 10.0, (y + 50.0) * 10.0, size * 10.0, size * 10.0, viewport);
-    glOrtho(-50, 50, -50, 50, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    call_scene_lists();
-    GLint hits = glRenderMode(GL_RENDER);
-    std::vector<std::vector<GLuint>> out;
-    for (GLint h = 0, i = 0; h < hits; h++) {
-        GLuint names = buffer[i];
-        out.emplace_back(buffer + i + 3, buffer + i + 3 + names);
-        i += 3 + int(names);
-    }
-    return out;
 }
 
 TEST_F(DragTest, SelectionPassSkipsADraggedMoleculeThatWasDeleted) {
@@ -462,6 +441,14 @@ TEST_F(SceneTest, EveryStyleSurvivesSelectionAndFeedback) {
     EXPECT_GT(count_items(items, GL_LINE_TOKEN), 0);
     EXPECT_GT(count_items(items, GL_POLYGON_TOKEN), 0);
     EXPECT_EQ(pick_count, names);
+}
+
+TEST_F(SceneTest, EmptyWorldDrawsNothingInEveryMode) {
+    rebuild_and_draw();
+    EXPECT_NE(scene_list, 0u);
+    EXPECT_EQ(pick_count, 1);
+    EXPECT_TRUE(select_around(0.0f, 0.0f, 100.0f).empty());
+    EXPECT_TRUE(feedback_frame().empty());
 }
 
 TEST_F(SceneTest, RebuildWithoutContextDoesNothing) {

@@ -1,6 +1,7 @@
 #include "tests/support/fixtures.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,16 @@ void ModelTest::TearDown() {
     memdebug_init();
     install_engine_sink(nullptr);
     animation_running = 0;
+}
+
+void RecordedModelTest::SetUp() {
+    ModelTest::SetUp();
+    sink_ = std::make_unique<RecordingSink>();
+}
+
+void RecordedModelTest::TearDown() {
+    sink_.reset();
+    ModelTest::TearDown();
 }
 
 molecule* add_molecule(const char* name, world* w) {
@@ -140,6 +151,17 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string read_gz_file(const std::string& path) {
+    std::string text;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buf[65536];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
+    gzclose(f);
+    return text;
 }
 
 std::string make_temp_dir() {

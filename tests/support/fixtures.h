@@ -3,9 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "model/records.h"
+#include "tests/support/recording_sink.h"
 
 // Starts a clean model (allocator reset, one empty world) and, at the end of
 // the test, frees everything and checks that no byte is left allocated.
@@ -16,6 +18,17 @@ protected:
 };
 
 // Appends a molecule named `name` to world w (the current world by default).
+// A model test whose engine calls are recorded for its whole run.
+class RecordedModelTest : public ModelTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    recorded_calls& calls() { return sink_->calls; }
+
+private:
+    std::unique_ptr<RecordingSink> sink_;
+};
+
 molecule* add_molecule(const char* name = "MOL", world* w = nullptr);
 // Appends a residuum to m; the kind bits and `type` follow its name as the
 // readers set them (amino acid, nucleotide or other).
@@ -36,5 +49,7 @@ int count_atoms(const molecule* m);
 int count_residua(const molecule* m);
 int count_molecules(const world* w);
 std::string read_file(const std::string& path);
+// The bytes of a file, decompressed when it is gzip-compressed.
+std::string read_gz_file(const std::string& path);
 // A fresh private directory for one test's files.
 std::string make_temp_dir();

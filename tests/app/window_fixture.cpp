@@ -1,0 +1,171 @@
+#include "tests/app/window_fixture.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <clocale>
+
+#include "app/GLView.h"
+#include "app/MainWindow.h"
+#include "app/hooks.h"
+#include "app/window_forms.h"
+#include "model/records.h"
+#include "platform/paths.h"
+
+std::vector<std::string> WindowTest::errors;
+std::vector<std::string> WindowTest::questions;
+int WindowTest::answer = 1;
+int WindowTest::rebuilds = 0;
+
+namespace {
+
+void (*window_rebuild_scene)(molecule*) = nullptr;
+
+void record_error(const char* text) { WindowTest::errors.push_back(text ? text : ""); }
+
+int record_question(const char* text) {
+    WindowTest::questions.push_back(text ? text : "");
+    return WindowTest::answer;
+}
+
+void count_rebuild(molecule* m) {
+    WindowTest::rebuilds++;
+    if (window_rebuild_scene) window_rebuild_scene(m);
+}
+
+QApplication* app() {
+    static int argc = 1;
+    static char name[] = "window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = nullptr;
+    if (!a) {
+        QSurfaceFormat format;
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setVersion(2, 1);
+        format.setDepthBufferSize(24);
+        QSurfaceFormat::setDefaultFormat(format);
+        a = new QApplication(argc, argv);
+        setlocale(LC_NUMERIC, "C");
+    }
+    return a;
+}
+
+QAction* find_in(const QList<QAction*>& actions, const char* caption) {
+    for (QAction* a : actions)
+        if (a->text() == QString::fromUtf8(caption)) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+void WindowTest::SetUp() {
+    app();
+    errors.clear();
+    questions.clear();
+    answer = 1;
+    rebuilds = 0;
+    char dir[4096];
+    executable_dir(dir, sizeof dir);
+    config_path = std::string(dir) + "/zel.cfg";
+    default_path = std::string(dir) + "/default.zel";
+    unlink(config_path.c_str());
+}
+
+void WindowTest::TearDown() {
+    if (ZelWindow) close_window();
+    unlink(config_path.c_str());
+    unlink(default_path.c_str());
+    cmdline_file.clear();
+}
+
+void WindowTest::start(const std::string& file) {
+    cmdline_file = QString::fromStdString(file);
+    create_forms();
+    engine_sink quiet = current_engine_sink();
+    quiet.error_box = record_error;
+    quiet.question_box = record_question;
+    window_rebuild_scene = quiet.rebuild_scene;
+    quiet.rebuild_scene = count_rebuild;
+    install_engine_sink(&quiet);
+    ZelWindow->resize(640, 520);
+    ZelWindow->show();
+    wait_for_view();
+}
+
+void WindowTest::wait_for_view() {
+    for (int i = 0; i < 100 && !gl_started(); i++) QTest::qWait(50);
+    ASSERT_TRUE(gl_started()) << "the view never drew";
+    QTest::qWait(100);
+}
+
+bool WindowTest::gl_started() { return ZelWindow && ZelWindow->view()->isValid() && cur_world; }
+
+void WindowTest::close_window() {
+    ZelWindow->close();
+    delete ZelWindow;
+    destroy_forms();
+    QApplication::processEvents();
+}
+
+int WindowTest::drawn_pixels(const QImage& img, QPoint* where) {
+    int n = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2) {
+            QRgb background = img.pixel(0, y);
+            QRgb p = img.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background)) +
+                    qAbs(qBlue(p) - qBlue(background)) > 60) {
+                if (where && !n) *where = QPoint(x, y);
+                n++;
+            }
+        }
+    return n;
+}
+
+std::string WindowTest::data(const char* name) { return std::string(ZEL_TEST_DATA) + "/" + name; }
+
+QAction* WindowTest::item(std::initializer_list<const char*> path) {
+    QList<QAction*> level = ZelWindow->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* caption : path) {
+        found = find_in(level, caption);
+        if (!found) return nullptr;
+        level = found->menu() ? found->menu()->actions() : QList<QAction*>();
+    }
+    return found;
+}
+
+void WindowTest::trigger(std::initializer_list<const char*> path) {
+    QAction* a = item(path);
+    ASSERT_NE(a, nullptr) << "no menu item " << *(path.end() - 1);
+    a->trigger();
+}
+
+QAction* WindowTest::tool_item(const char* caption, const char* dropdown) {
+    if (dropdown) {
+        auto* b = ZelWindow->findChild<QToolButton*>(dropdown);
+        return b && b->menu() ? find_in(b->menu()->actions(), caption) : nullptr;
+    }
+    for (QToolBar* bar : ZelWindow->findChildren<QToolBar*>())
+        if (QAction* a = find_in(bar->actions(), caption)) return a;
+    return nullptr;
+}
+
+void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
+    QTimer::singleShot(0, [check] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) ADD_FAILURE() << "no modal window was shown";
+        check(w);
+        // The check ends the window itself; after a failed one it would wait
+        // for a user, so it is closed here.
+        if (w && w->isVisible() && ::testing::Test::HasFailure()) w->close();
+    });
+}

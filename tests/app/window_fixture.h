@@ -1,0 +1,54 @@
+// The fixture of the window tests: one application for the whole run, the
+// windows made and shown for each test under a real X server (Xvfb), and
+// the boxes that would wait for a user replaced by recorders.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the windows with a file on the command line and waits until the
+    // view has drawn.
+    void start(const std::string& file);
+    void wait_for_view();
+    bool gl_started();
+    void close_window();
+    // Pixels of the view that differ from the background's column colour.
+    int drawn_pixels(const QImage& img, QPoint* where = nullptr);
+
+    // A file of the test data.
+    static std::string data(const char* name);
+    // The menu item reached through the captions of the menu bar's menus,
+    // their submenus and the item, as they are written ("&File", ...).
+    static QAction* item(std::initializer_list<const char*> path);
+    static void trigger(std::initializer_list<const char*> path);
+    // The toolbar button with this caption, or the item of the drop-down
+    // of that object name ("TBSubmenuItem1" ...).
+    static QAction* tool_item(const char* caption, const char* dropdown = nullptr);
+    // Runs check with the modal window that the next modal loop shows (null
+    // when none is); the check ends that window itself.
+    static void on_next_modal(std::function<void(QWidget*)> check);
+
+public:
+    // What the error and question boxes were told; the answer to questions
+    // (1 Yes, 0 No); how often the scene was rebuilt.
+    static std::vector<std::string> errors;
+    static std::vector<std::string> questions;
+    static int answer;
+    static int rebuilds;
+
+protected:
+    std::string config_path, default_path;
+};
