@@ -1,12 +1,14 @@
-// Bond perception on a million atoms: a real protein (ubiquitin) tiled on a
-// lattice into one molecule, so the spatial grid sees both dense protein and
-// many far-apart copies.
+// Bond perception and neighbourhood selection on a million atoms: a real
+// protein (ubiquitin) tiled on a lattice into one molecule, so the spatial
+// grid sees both dense protein and many far-apart copies.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "app/config.h"
 #include "model/geometry.h"
 #include "model/memdebug.h"
+#include "model/selection.h"
 #include "model/worlds.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_atoms.h"
@@ -100,5 +102,48 @@ static void BM_RebuildBondsTiledProtein(benchmark::State& state) {
     destroy_all();
 }
 BENCHMARK(BM_RebuildBondsTiledProtein)->Arg(target_atoms)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every `every`-th atom of the molecule selected, nothing else.
+static void select_every(molecule* m, int every) {
+    int i = 0;
+    for (residuum* r = m->residua; r; r = r->next)
+        for (atom* a = r->atoms; a; a = a->next, i++) {
+            if (i % every == 0)
+                a->flag |= FLAG_SELECTED;
+            else
+                a->flag &= ~FLAG_SELECTED;
+        }
+    update_selection(nullptr);
+}
+
+// The neighbourhood (default radius) of one atom in every 100 (1 %) or every
+// 10 (10 %), spread evenly over the tiled protein.
+static void BM_SelectNeighborhoodTiledProtein(benchmark::State& state) {
+    memdebug_init();
+    init_data_model();
+    molecule* tpl = read_pdb_atoms(test_data_path("1ubq.pdb"), "1UBQ");
+    if (!tpl) {
+        state.SkipWithError("cannot read 1ubq.pdb");
+        return;
+    }
+    molecule* big = tile(tpl, target_atoms);
+    delete_molecule(tpl);  // only the tiled copies are searched
+    const int every = (int)state.range(0);
+    int seeds = 0, selected = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        select_every(big, every);
+        seeds = cur_world->nsel;
+        state.ResumeTiming();
+        selected = select_neighborhood();
+    }
+    state.counters["atoms"] = (double)count_atoms(big);
+    state.counters["radius"] = neighborhood_size;
+    state.counters["seeds"] = seeds;
+    state.counters["selected"] = selected;
+    state.counters["seeds_per_second"] = benchmark::Counter((double)seeds * state.iterations(), benchmark::Counter::kIsRate);
+    destroy_all();
+}
+BENCHMARK(BM_SelectNeighborhoodTiledProtein)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

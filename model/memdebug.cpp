@@ -25,9 +25,9 @@ int64_t memdebug_total = 0;
 //
 // Small blocks, which are almost all of a model (atoms, frames, names), come
 // from 64 KiB slabs of one slot size each: a slab's bitmap says which slots
-// are live and a side array keeps each block's requested size. This keeps
-// loading a million atoms fast and lean. Larger blocks come from the C heap
-// and are recorded in an open-addressing table keyed by address. Under
+// are live and a side array keeps how far each block's requested size falls
+// short of its slot. This keeps loading a million atoms fast and lean.
+// Larger blocks come from the C heap and are recorded in an open-addressing table keyed by address. Under
 // AddressSanitizer every block takes the second road, so the sanitizer keeps
 // its red zones around each record; tests can switch the slabs on to check
 // them too.
@@ -118,16 +118,18 @@ enum : size_t {
     CLASS_COUNT = SMALL_MAX / GRANULE,
 };
 
+// A slab's record and its two side arrays are one heap block; the side
+// arrays take about a byte per slot, so the bookkeeping stays a small part
+// of what the slab holds.
 struct slab {
     char* base;               // SLAB_BYTES, aligned to SLAB_BYTES
+    struct region* owner;     // the region its memory comes from
     uint32_t slot_size;
     uint32_t nslots;
     uint32_t live;
-    uint32_t next_unused;     // slots below it have been handed out at least once
-    int32_t free_head;        // chain of given-back slots through free_next
-    uint64_t* live_bits;
-    uint16_t* sizes;          // requested size of each live slot
-    int32_t* free_next;
+    uint32_t first_word;      // no free slot in the bitmap words below it
+    uint64_t* live_bits;      // bits past nslots are set, so they are never free
+    uint8_t* excess;          // slot size less the requested size, by live slot
     slab* prev_partial;       // list of slabs of this class with a free slot
     slab* next_partial;
     bool in_partial;
@@ -169,47 +171,118 @@ void partial_remove(slab* s, size_t c) {
     s->in_partial = false;
 }
 
-// Slab memory comes straight from the system, aligned to its own size so the
-// slab of any block is found from the block's address alone; an aligned heap
-// block would waste up to a slab per slab.
-char* slab_memory() {
-    size_t len = 2 * SLAB_BYTES;
+// Slab memory comes straight from the system in regions of 32 slabs, each
+// region aligned to its own size so the slab of any block is found from the
+// block's address alone (an aligned heap block would waste up to a slab per
+// slab). Mapping and unmapping every slab on its own made loading and freeing
+// a big structure spend most of its time in the kernel (each unmapping
+// flushes the address translations of every processor); a region is given
+// back only when all its slabs are empty, and one empty region is kept for
+// the next slab, so a block taken and given back at a region boundary does
+// not map and unmap every time. A region asks for huge pages, which cuts the
+// page faults of filling it thirty-twofold where the system allows them.
+enum : size_t {
+    REGION_BYTES = 2 * 1024 * 1024,
+    SLABS_PER_REGION = REGION_BYTES / SLAB_BYTES,
+};
+static_assert(SLABS_PER_REGION == 32, "a region's slabs are one 32-bit mask");
+
+struct region {
+    char* base;
+    uint32_t used;  // bit k: slab k is handed out
+    region* prev_room;  // list of regions with a slab to spare
+    region* next_room;
+};
+
+region* regions_with_room = nullptr;
+size_t empty_regions = 0;
+
+void room_push(region* g) {
+    g->prev_room = nullptr;
+    g->next_room = regions_with_room;
+    if (regions_with_room) regions_with_room->prev_room = g;
+    regions_with_room = g;
+}
+
+void room_remove(region* g) {
+    if (g->prev_room) g->prev_room->next_room = g->next_room;
+    else regions_with_room = g->next_room;
+    if (g->next_room) g->next_room->prev_room = g->prev_room;
+    g->prev_room = g->next_room = nullptr;
+}
+
+region* region_new() {
+    region* g = (region*)calloc(1, sizeof(region));
+    if (!g) return nullptr;
+    size_t len = 2 * REGION_BYTES;
     char* m = (char*)mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    char* aligned = (char*)(((uintptr_t)m + SLAB_BYTES - 1) & ~(uintptr_t)(SLAB_BYTES - 1));
+    if (m == MAP_FAILED) {
+        free(g);
+        return nullptr;
+    }
+    char* aligned = (char*)(((uintptr_t)m + REGION_BYTES - 1) & ~(uintptr_t)(REGION_BYTES - 1));
     if (aligned > m) munmap(m, (size_t)(aligned - m));
     char* end = m + len;
-    if (end > aligned + SLAB_BYTES) munmap(aligned + SLAB_BYTES, (size_t)(end - aligned - SLAB_BYTES));
-    return aligned;
+    if (end > aligned + REGION_BYTES) munmap(aligned + REGION_BYTES, (size_t)(end - aligned - REGION_BYTES));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, REGION_BYTES, MADV_HUGEPAGE);
+#endif
+    g->base = aligned;
+    poison(g->base, REGION_BYTES);
+    room_push(g);
+    empty_regions++;
+    return g;
+}
+
+// Takes a free slab's memory from a region; null when the system has none.
+char* slab_memory(region** owner) {
+    region* g = regions_with_room;
+    if (!g && !(g = region_new())) return nullptr;
+    if (!g->used) empty_regions--;
+    uint32_t k = (uint32_t)__builtin_ctz(~g->used);
+    g->used |= 1u << k;
+    if (g->used == UINT32_MAX) room_remove(g);
+    *owner = g;
+    return g->base + (size_t)k * SLAB_BYTES;
+}
+
+void slab_memory_back(region* g, char* base) {
+    poison(base, SLAB_BYTES);
+    if (g->used == UINT32_MAX) room_push(g);
+    g->used &= ~(1u << (uint32_t)((base - g->base) / SLAB_BYTES));
+    if (g->used) return;
+    if (!empty_regions) {
+        empty_regions++;
+        return;
+    }
+    room_remove(g);
+    unpoison(g->base, REGION_BYTES);
+    munmap(g->base, REGION_BYTES);
+    free(g);
 }
 
 void slab_free_memory(slab* s) {
-    if (s->base) {
-        unpoison(s->base, SLAB_BYTES);
-        munmap(s->base, SLAB_BYTES);
-    }
-    free(s->live_bits);
-    free(s->sizes);
-    free(s->free_next);
+    if (s->base) slab_memory_back(s->owner, s->base);
     free(s);
 }
 
 slab* slab_new(size_t c) {
     if (!table_reserve(slabs)) return nullptr;
-    slab* s = (slab*)calloc(1, sizeof(slab));
+    uint32_t slot_size = (uint32_t)((c + 1) * GRANULE);
+    uint32_t nslots = (uint32_t)(SLAB_BYTES / slot_size);
+    uint32_t words = (nslots + 63) / 64;
+    slab* s = (slab*)calloc(1, sizeof(slab) + words * sizeof(uint64_t) + nslots);
     if (!s) return nullptr;
-    s->slot_size = (uint32_t)((c + 1) * GRANULE);
-    s->nslots = (uint32_t)(SLAB_BYTES / s->slot_size);
-    s->free_head = -1;
-    s->base = slab_memory();
-    s->live_bits = (uint64_t*)calloc((s->nslots + 63) / 64, sizeof(uint64_t));
-    s->sizes = (uint16_t*)malloc(s->nslots * sizeof(uint16_t));
-    s->free_next = (int32_t*)malloc(s->nslots * sizeof(int32_t));
-    if (!s->base || !s->live_bits || !s->sizes || !s->free_next) {
+    s->slot_size = slot_size;
+    s->nslots = nslots;
+    s->live_bits = (uint64_t*)(s + 1);
+    s->excess = (uint8_t*)(s->live_bits + words);
+    if (nslots % 64) s->live_bits[words - 1] = ~0ULL << (nslots % 64);
+    s->base = slab_memory(&s->owner);
+    if (!s->base) {
         slab_free_memory(s);
         return nullptr;
     }
-    poison(s->base, SLAB_BYTES);
     table_put(slabs.slots, slabs.cap, s->base, (size_t)(uintptr_t)s);
     slabs.used++;
     partial_push(s, c);
@@ -220,15 +293,13 @@ void* slab_take(size_t size) {
     size_t c = (size - 1) / GRANULE;
     slab* s = partial[c];
     if (!s && !(s = slab_new(c))) return nullptr;
-    uint32_t i;
-    if (s->free_head >= 0) {
-        i = (uint32_t)s->free_head;
-        s->free_head = s->free_next[i];
-    } else {
-        i = s->next_unused++;
-    }
-    s->live_bits[i / 64] |= 1ULL << (i % 64);
-    s->sizes[i] = (uint16_t)size;
+    // A slab on the partial list has a free slot, so the scan ends in it.
+    uint32_t w = s->first_word;
+    while (s->live_bits[w] == ~0ULL) w++;
+    s->first_word = w;
+    uint32_t i = w * 64 + (uint32_t)__builtin_ctzll(~s->live_bits[w]);
+    s->live_bits[w] |= 1ULL << (i % 64);
+    s->excess[i] = (uint8_t)(s->slot_size - size);
     if (++s->live == s->nslots) partial_remove(s, c);
     char* p = s->base + (size_t)i * s->slot_size;
     unpoison(p, size);
@@ -250,20 +321,19 @@ bool slab_give_back(slab* s, void* p) {
     uint32_t i = (uint32_t)(offset / s->slot_size);
     if (i >= s->nslots || !(s->live_bits[i / 64] & (1ULL << (i % 64)))) return false;
     s->live_bits[i / 64] &= ~(1ULL << (i % 64));
-    memdebug_total -= s->sizes[i];
+    if (i / 64 < s->first_word) s->first_word = i / 64;
+    memdebug_total -= s->slot_size - s->excess[i];
     small_count--;
     size_t c = s->slot_size / GRANULE - 1;
     if (!s->in_partial) partial_push(s, c);
     if (--s->live == 0) {
-        // An empty slab goes back to the system, so freeing a big structure
-        // returns its memory.
+        // An empty slab goes back to its region, and an empty region to the
+        // system, so freeing a big structure returns its memory.
         partial_remove(s, c);
         table_erase_at(slabs, table_find(slabs, s->base));
         slab_free_memory(s);
         return true;
     }
-    s->free_next[i] = s->free_head;
-    s->free_head = (int32_t)i;
     poison(p, s->slot_size);
     return true;
 }

@@ -121,7 +121,8 @@ f32 distance(const f32* a, const f32* b) {
 
 // How far a straight piece reaches from its trace atom.
 f32 straight_reach(const atom* a, const f32* mp, const f32* mn, pass_kind kind, const view* v) {
-    f32 reach = kind == PASS_LADDER ? distance(a->pos, a->residuum->center) : fmaxf(distance(a->pos, mp), distance(a->pos, mn));
+    f32 reach =
+        kind == PASS_LADDER ? distance(a->pos, a->residuum->center) : fmaxf(distance(a->pos, mp), distance(a->pos, mn));
     return kind == PASS_WIRE ? reach : reach + v->csc;
 }
 
@@ -168,6 +169,7 @@ struct spline_walk {
     i32 next_flag;    // residuum flag of the point after it (its own at the end)
     int drawn;        // the atom has the pass's style
     int culled;       // ... but its piece lies outside the pick box
+    int prime;        // ... and the next piece's tube must join it
     int second_half;  // steps after the trace atom
     int half;
     spline_point end;   // where the previous piece ended
@@ -246,9 +248,9 @@ void emit_step(spline_walk& w, int k) {
     w.last = s;
     if (!w.drawn) return;
     if (w.culled) {
-        // The last two rings keep the tube going, so that the next piece
-        // joins it as it does in the lists.
-        if (is_ring(w.pass->kind) && w.second_half && k >= w.half - 1) emit_ring(w, s, k);
+        // Its last two rings start the tube, so that the next piece joins
+        // it as it does in the lists.
+        if (w.prime && w.second_half && k >= w.half - 1) emit_ring(w, s, k);
         return;
     }
     switch (w.pass->kind) {
@@ -299,7 +301,8 @@ bool piece_hidden(const backbone_point* bp, const backbone_pass& p, const view* 
     for (int i = 0; i < 2 && first->prev; i++) first = first->prev;
     const backbone_point* q = first;
     for (int i = 0; i < 5 && q; i++, q = q->next) {
-        f32 normal = fmaxf(1.0f, sqrtf(q->normal[0] * q->normal[0] + q->normal[1] * q->normal[1] + q->normal[2] * q->normal[2]));
+        f32 normal =
+            fmaxf(1.0f, sqrtf(q->normal[0] * q->normal[0] + q->normal[1] * q->normal[1] + q->normal[2] * q->normal[2]));
         reach = fmaxf(reach, distance(centre, q->atom->pos) + fabsf(q->width * scale) * across * normal);
     }
     return scene_can_skip(centre, reach, is_ring(p.kind));
@@ -322,10 +325,13 @@ void draw_spline_pass(molecule* m, const backbone_pass& p, const view* v) {
     }
     break_tube_chain();
     int k = 0;
+    bool hidden = piece_hidden(m->backbone, p, v, scale);
     for (const backbone_point* bp = m->backbone; bp; bp = bp->next) {
         w.trace = bp->atom;
         w.drawn = (w.trace->bb_style & p.bit) != 0;
-        w.culled = w.drawn && piece_hidden(bp, p, v, scale);
+        w.culled = w.drawn && hidden;
+        hidden = bp->next && piece_hidden(bp->next, p, v, scale);
+        w.prime = w.culled && is_ring(p.kind) && bp->next && (bp->next->atom->bb_style & p.bit) && !hidden;
         if (!w.drawn)
             break_tube_chain();
         else if (w.culled)

@@ -12,7 +12,9 @@
 // call_scene_lists in any other render mode draws the same scene again in
 // immediate mode from the model, this time with a name pushed around every
 // object. The names of that pass are the pick records of the last rebuild,
-// met again in the same order (the table is not changed by it). The
+// met again in the same order (the table is not changed by it); objects
+// wholly outside the view volume (the pick box) are passed over with their
+// records counted, so that a pick costs little more than the box holds. The
 // unit-shape lists it calls hold quad strips only, which Mesa replays
 // safely in every mode.
 #pragma once

@@ -306,9 +306,9 @@ TEST_P(BackbonePickTest, EachPieceIsPickedAsItsTraceAtom) {
 
 INSTANTIATE_TEST_SUITE_P(Styles, BackbonePickTest,
                          ::testing::Values(pick_case{BB_WIRE, 0}, pick_case{BB_CYLINDER, 0}, pick_case{BB_LADDER, 0},
-                                           pick_case{BB_CARTOON, 1}, pick_case{BB_SPLINE, 1},
-                                           pick_case{BB_STRANDS, 1}, pick_case{BB_FLAT_RIBBON, 1},
-                                           pick_case{BB_TUBE, 1}, pick_case{BB_SOLID_RIBBON, 1}));
+                                           pick_case{BB_CARTOON, 1}, pick_case{BB_SPLINE, 1}, pick_case{BB_STRANDS, 1},
+                                           pick_case{BB_FLAT_RIBBON, 1}, pick_case{BB_TUBE, 1},
+                                           pick_case{BB_SOLID_RIBBON, 1}));
 
 TEST_F(ChainTest, FastManipulationDrawsTheTraceAsWire) {
     make_chain(4);

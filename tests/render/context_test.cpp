@@ -100,6 +100,17 @@ TEST_F(ContextTest, DoneClearsReadyAndThePickTable) {
     EXPECT_EQ(gl_ready, 1);
 }
 
+// A view of no height (a minimised window) would divide the aspect by zero.
+TEST_F(ContextTest, EmptyViewDrawsNothing) {
+    plain_background(0xffffff);
+    surface->sink.calls.view_height = 0;
+    std::vector<uint8_t> before = surface->read_pixels();
+    gl_render_frame();
+    EXPECT_EQ(surface->read_pixels(), before);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(surface->sink.calls.errors.empty());
+}
+
 TEST_F(ContextTest, FrameWithoutWorldDrawsNothing) {
     world* w = cur_world;
     cur_world = nullptr;

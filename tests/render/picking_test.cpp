@@ -190,6 +190,12 @@ TEST_F(PickTest, TableDoesNotGrowFromFrameToFrame) {
 TEST_F(PickTest, NoContextOrNoTableGivesNull) {
     atom_at(0, 0, 0);
     EXPECT_EQ(pick_object(px(0), py(0)), nullptr);  // no rebuild yet
+    // Labels drawn before any rebuild leave record 0 the nothing record.
+    add_label("early", 0.5f, 0.5f, 0);
+    gl_render_frame();
+    ASSERT_NE(pick_table, nullptr);
+    EXPECT_EQ(pick_table[0].kind, PICK_NOTHING);
+    EXPECT_EQ(pick_table[1].kind, PICK_LABEL);
     rebuild_and_draw();
     EXPECT_NE(pick_object(px(0), py(0)), nullptr);
     gl_done();

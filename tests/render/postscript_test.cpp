@@ -791,7 +791,7 @@ TEST_P(GhostscriptStyleTest, ColoursWhereTheProteinIsAndWhiteElsewhere) {
         const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
         return p[0] || p[1] || p[2];
     };
-    int agree = 0, total = 0, lit_total = 0;
+    int agree = 0, total = 0, coloured = 0;
     for (int y = 2; y < kHeight - 2; y++)
         for (int x = 2; x < kWidth - 2; x++) {
             // Only pixels whose neighbourhood is all background or all lit.
@@ -800,12 +800,13 @@ TEST_P(GhostscriptStyleTest, ColoursWhereTheProteinIsAndWhiteElsewhere) {
                 for (int dx = -2; dx <= 2; dx++) lit_around += lit_at(x + dx, y + dy);
             if (lit_around != 0 && lit_around != 25) continue;
             total++;
-            lit_total += lit_around == 25;
             agree += is_white(img.at(x, kHeight - 1 - y)) == (lit_around == 0);
         }
     EXPECT_GT(agree, total * 99 / 100);
     EXPECT_TRUE(is_white(img.at(0, 0)) && is_white(img.at(kWidth - 1, kHeight - 1)));
-    if (GetParam().atom_style == STYLE_SPHERES) EXPECT_GT(lit_total, 100);
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) coloured += !is_white(img.at(x, y));
+    EXPECT_GT(coloured, 100);
 
     std::string box = capture_output("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox '" + eps + "' 2>&1", &ok);
     ASSERT_TRUE(ok) << box;
