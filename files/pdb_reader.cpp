@@ -67,7 +67,13 @@ struct reader {
     bool out_of_memory;
 };
 
-bool starts(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+// Like strncmp(s, prefix, strlen(prefix)) == 0, inline: it runs several
+// times on every line, and on every atom name.
+inline bool starts(const char* s, const char* prefix) {
+    for (; *prefix; s++, prefix++)
+        if (*s != *prefix) return false;
+    return true;
+}
 
 bool fail_memory(reader* r) {
     r->out_of_memory = true;
@@ -191,8 +197,8 @@ bool alt_accept(reader* r, const pdb_record& rec) {
 
 i32 role_flags(const residuum* res, const char* name) {
     if (res->flag & RES_AMINO) {
-        if (!strncmp(name, "CA", 2)) return ATOM_MAINCHAIN | ATOM_TRACE;
-        if (!strncmp(name, "N ", 2) || !strncmp(name, "C ", 2) || !strncmp(name, "O ", 2)) return ATOM_MAINCHAIN;
+        if (starts(name, "CA")) return ATOM_MAINCHAIN | ATOM_TRACE;
+        if (starts(name, "N ") || starts(name, "C ") || starts(name, "O ")) return ATOM_MAINCHAIN;
         return ATOM_SIDECHAIN;
     }
     if ((res->flag & RES_NUCLEIC) && name[0] == 'P') return ATOM_TRACE;
@@ -333,7 +339,7 @@ void model_record(reader* r, const char* line) {
     r->models_seen++;
 }
 
-bool water(const char* line) { return !strncmp(line + 17, "HOH", 3) || !strncmp(line + 17, "WAT", 3); }
+bool water(const char* line) { return starts(line + 17, "HOH") || starts(line + 17, "WAT"); }
 
 void read_line(reader* r, const char* text, size_t len) {
     if (len < 3) return;

@@ -1,7 +1,7 @@
 #include "model/geometry.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/hooks.h"
@@ -74,11 +74,6 @@ static bool push_index(index_list* l, i32 v) {
     return true;
 }
 
-static int compare_index(const void* x, const void* y) {
-    i32 a = *(const i32*)x, b = *(const i32*)y;
-    return (a > b) - (a < b);
-}
-
 static bool within_bond_range(const atom_cloud* c, i32 i, i32 j) {
     const f32* p = c->xyz + 3 * (size_t)i;
     const f32* q = c->xyz + 3 * (size_t)j;
@@ -89,15 +84,17 @@ static bool within_bond_range(const atom_cloud* c, i32 i, i32 j) {
 }
 
 // Partners of atom i that come after it in molecule order, ascending, so
-// that bonds are stored in the order of a walk over all pairs.
+// that bonds are stored in the order of a walk over all pairs. A cell lists
+// its points in ascending order, so only its tail beyond i is tested.
 static bool later_partners(const atom_cloud* c, const spatial_grid* g, i32 i, index_list* out) {
     out->count = 0;
-    bool ok = true;
-    grid_visit_near(g, c->xyz + 3 * (size_t)i, [&](i32 j) {
-        if (ok && j > i && within_bond_range(c, i, j)) ok = push_index(out, j);
-    });
-    if (out->count > 1) qsort(out->items, (size_t)out->count, sizeof(i32), compare_index);
-    return ok;
+    if (!g->ncells) return true;
+    const grid_span* near = grid_near_cells(g, c->xyz + 3 * (size_t)i);
+    for (int k = 0; k < 8; k++)
+        for (i32 n = near[k].count - 1; n >= 0 && near[k].items[n] > i; n--)
+            if (within_bond_range(c, i, near[k].items[n]) && !push_index(out, near[k].items[n])) return false;
+    std::sort(out->items, out->items + out->count);
+    return true;
 }
 
 // A single bond stored in both atoms; a pair that is already bonded keeps

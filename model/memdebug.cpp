@@ -27,10 +27,10 @@ int64_t memdebug_total = 0;
 // from 64 KiB slabs of one slot size each: a slab's bitmap says which slots
 // are live and a side array keeps how far each block's requested size falls
 // short of its slot. This keeps loading a million atoms fast and lean.
-// Larger blocks come from the C heap and are recorded in an open-addressing table keyed by address. Under
-// AddressSanitizer every block takes the second road, so the sanitizer keeps
-// its red zones around each record; tests can switch the slabs on to check
-// them too.
+// Larger blocks come from the C heap and are recorded in an open-addressing
+// table keyed by address. Under AddressSanitizer every block takes the second
+// road, so the sanitizer keeps its red zones around each record; tests can
+// switch the slabs on to check them too.
 namespace {
 
 // ---- table of large blocks and of slabs, keyed by address ---------------------

@@ -17,7 +17,7 @@
 
 render_surface* view_surface = nullptr;
 int gl_ready = 0;
-uint32_t select_buffer[16];
+uint32_t select_buffer[SELECT_BUFFER_WORDS];
 int exporting_ps = 0;
 
 int coaster_index = 0;
@@ -281,7 +281,7 @@ void gl_init() {
     glEnable(GL_LIGHT0);
     glEnable(GL_NORMALIZE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glSelectBuffer(16, select_buffer);
+    glSelectBuffer(SELECT_BUFFER_WORDS, select_buffer);
     if (cur_world) {
         glLineWidth(cur_world->view->lwd);
         glPointSize(cur_world->view->psz);

@@ -11,7 +11,11 @@
 // point of the renderer returns at once while it is 0.
 extern int gl_ready;
 // Selection buffer handed to GL by gl_init; read by picking.
-extern uint32_t select_buffer[16];
+// Words of the selection buffer. A buffer of 16 words (four hits) overflowed
+// under almost any point of a protein drawn as spheres, so nothing could be
+// picked there; this one holds a thousand hits.
+enum { SELECT_BUFFER_WORDS = 4096 };
+extern uint32_t select_buffer[SELECT_BUFFER_WORDS];
 // 1 while the PostScript exporter renders.
 extern int exporting_ps;
 

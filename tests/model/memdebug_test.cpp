@@ -81,6 +81,27 @@ TEST_P(MemdebugTest, MoreBlocksThanTheOldSlotTableAreAllRecorded) {
     EXPECT_EQ(memdebug_live_blocks(), 0u);
 }
 
+TEST_P(MemdebugTest, BlocksNeverOverlapWhenSlotsAreReused) {
+    // Several slabs' worth of a slot size that does not divide a slab evenly,
+    // with every third block given back and taken again: each block keeps
+    // the bytes written to it.
+    const size_t size = 40;
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 4000; i++) blocks.push_back((unsigned char*)memdebug_malloc(size));
+    for (size_t i = 0; i < blocks.size(); i += 3) memdebug_free(blocks[i]);
+    for (size_t i = 0; i < blocks.size(); i += 3) blocks[i] = (unsigned char*)memdebug_malloc(size);
+    for (int i = 0; i < 1500; i++) blocks.push_back((unsigned char*)memdebug_malloc(size));
+    for (size_t i = 0; i < blocks.size(); i++) memset(blocks[i], (int)(i % 251), size);
+    size_t damaged = 0;
+    for (size_t i = 0; i < blocks.size(); i++)
+        for (size_t k = 0; k < size; k++) damaged += blocks[i][k] != (unsigned char)(i % 251);
+    EXPECT_EQ(damaged, 0u);
+    EXPECT_EQ(memdebug_total, (int64_t)(size * blocks.size()));
+    for (unsigned char* b : blocks) memdebug_free(b);
+    EXPECT_EQ(memdebug_total, 0);
+    EXPECT_TRUE(sink.calls.errors.empty());
+}
+
 TEST_P(MemdebugTest, TotalIsSixtyFourBits) {
     // Sizes past 2^31 in sum must not wrap the counter; count without
     // really taking the memory by adding to the total directly.

@@ -2,6 +2,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -77,25 +78,38 @@ TEST_F(PickTest, BackgroundGivesTheNothingRecord) {
     EXPECT_EQ(hit->object, nullptr);
 }
 
-// Nine points within the 10-pixel box overflow the 16-word buffer; the
-// retry with a 0.1-pixel box finds the one under the pointer.
+// More points than the buffer holds hits lie within the 10-pixel box, on a
+// ring around the pointer; the retry with a 0.1-pixel box finds the one
+// under the pointer.
 TEST_F(PickTest, OverflowRetriesWithATinyBox) {
-    atom* centre = nullptr;
-    for (int i = -1; i <= 1; i++)
-        for (int j = -1; j <= 1; j++) {
-            atom* a = atom_at(0.4f * f32(i), 0.4f * f32(j), 0, STYLE_POINTS);
-            if (i == 0 && j == 0) centre = a;
-        }
+    const int ring = SELECT_BUFFER_WORDS / 4 + 50;
+    for (int i = 0; i < ring; i++) {
+        f32 a = 6.2831853f * f32(i) / f32(ring);
+        atom_at(0.3f * cosf(a), 0.3f * sinf(a), 0, STYLE_POINTS);
+    }
+    atom* centre = atom_at(0, 0, 0, STYLE_POINTS);
     rebuild_and_draw();
     pick_record* hit = pick_object(kWidth / 2, kHeight / 2);
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->object, centre);
 }
 
-// Six atoms on one spot overflow every box: nothing is picked, also with a
-// one-pixel box that stops after its first retry.
+// Spheres stacked in depth under the pointer, as in any protein drawn as
+// spheres: the nearest is picked.
+TEST_F(PickTest, StackedSpheresPickTheNearest) {
+    atom* nearest = nullptr;
+    for (int z = -7; z <= 7; z++) nearest = atom_at(0, 0, f32(z));
+    rebuild_and_draw();
+    pick_record* hit = pick_object(kWidth / 2, kHeight / 2);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->object, nearest);
+}
+
+// More atoms on one spot than the buffer holds hits overflow every box:
+// nothing is picked, also with a one-pixel box that stops after its first
+// retry.
 TEST_F(PickTest, OverflowInEveryBoxPicksNothing) {
-    for (int i = 0; i < 6; i++) atom_at(0, 0, 0, STYLE_POINTS);
+    for (int i = 0; i < SELECT_BUFFER_WORDS / 4 + 50; i++) atom_at(0, 0, 0, STYLE_POINTS);
     rebuild_and_draw();
     for (f32 precision : {10.0f, 1.0f}) {
         pickup_precision = precision;
