@@ -80,15 +80,24 @@ static long count_bond_entries(const molecule* m) {
     return n;
 }
 
-static void BM_RebuildBondsTiledProtein(benchmark::State& state) {
+// A fresh world holding only the tiled protein; null (the benchmark skipped)
+// when the template cannot be read.
+static molecule* tiled_world(benchmark::State& state, int natoms) {
     memdebug_init();
     init_data_model();
     molecule* tpl = read_pdb_atoms(test_data_path("1ubq.pdb"), "1UBQ");
     if (!tpl) {
         state.SkipWithError("cannot read 1ubq.pdb");
-        return;
+        return nullptr;
     }
-    molecule* big = tile(tpl, (int)state.range(0));
+    molecule* big = tile(tpl, natoms);
+    delete_molecule(tpl);
+    return big;
+}
+
+static void BM_RebuildBondsTiledProtein(benchmark::State& state) {
+    molecule* big = tiled_world(state, (int)state.range(0));
+    if (!big) return;
     for (auto _ : state) {
         state.PauseTiming();
         strip_bonds(big);
@@ -119,15 +128,8 @@ static void select_every(molecule* m, int every) {
 // The neighbourhood (default radius) of one atom in every 100 (1 %) or every
 // 10 (10 %), spread evenly over the tiled protein.
 static void BM_SelectNeighborhoodTiledProtein(benchmark::State& state) {
-    memdebug_init();
-    init_data_model();
-    molecule* tpl = read_pdb_atoms(test_data_path("1ubq.pdb"), "1UBQ");
-    if (!tpl) {
-        state.SkipWithError("cannot read 1ubq.pdb");
-        return;
-    }
-    molecule* big = tile(tpl, target_atoms);
-    delete_molecule(tpl);  // only the tiled copies are searched
+    molecule* big = tiled_world(state, target_atoms);
+    if (!big) return;
     const int every = (int)state.range(0);
     int seeds = 0, selected = 0;
     for (auto _ : state) {
@@ -141,7 +143,8 @@ static void BM_SelectNeighborhoodTiledProtein(benchmark::State& state) {
     state.counters["radius"] = neighborhood_size;
     state.counters["seeds"] = seeds;
     state.counters["selected"] = selected;
-    state.counters["seeds_per_second"] = benchmark::Counter((double)seeds * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["seeds_per_second"] =
+        benchmark::Counter((double)seeds * state.iterations(), benchmark::Counter::kIsRate);
     destroy_all();
 }
 BENCHMARK(BM_SelectNeighborhoodTiledProtein)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

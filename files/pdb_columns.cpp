@@ -48,25 +48,27 @@ bool hybrid36(const char* field, int width, i32* out) {
 
 // Sign, digits, an optional point and digits, nothing else; the value is
 // built exactly as an integer and divided once by an exact power of ten, which
-// for the few digits of a coordinate field rounds exactly like strtof.
+// for the few digits of a coordinate field rounds exactly like strtof. Five
+// fields of every atom record come through here, so the loop only gathers
+// digits; the counts follow from where the point stood.
 bool plain_decimal(const char* s, int n, f32* out) {
     int i = 0;
     bool negative = s[0] == '-';
     if (s[0] == '-' || s[0] == '+') i++;
+    const int first = i;
     int64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
+    int point = -1;
     for (; i < n; i++) {
-        if (digit(s[i])) {
-            mantissa = mantissa * 10 + (s[i] - '0');
-            digits++;
-            decimals += point;
-        } else if (s[i] == '.' && !point) {
-            point = true;
-        } else {
+        unsigned d = (unsigned)(unsigned char)s[i] - '0';
+        if (d <= 9)
+            mantissa = mantissa * 10 + d;
+        else if (s[i] == '.' && point < 0)
+            point = i;
+        else
             return false;
-        }
     }
+    int digits = n - first - (point >= 0);
+    int decimals = point >= 0 ? n - 1 - point : 0;
     if (!digits) return false;
     static const double scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};

@@ -8,6 +8,7 @@
 #include "files/messages.h"
 #include "files/pdb_columns.h"
 #include "files/pdb_models.h"
+#include "files/take_back.h"
 #include "model/backbone.h"
 #include "model/colors.h"
 #include "model/geometry.h"
@@ -370,17 +371,7 @@ void read_line(reader* r, const char* text, size_t len) {
 
 // Takes back everything this file added, so a refused file leaves the world
 // as it was.
-void discard_file(reader* r) {
-    delete_molecule(r->mol);
-    r->mol = nullptr;
-    for (molecule* m = r->first_new; m;) {
-        molecule* next = m->next;
-        delete_molecule(m);
-        m = next;
-    }
-    r->first_new = nullptr;
-    r->w->max_nbb_atoms = r->saved_max_nbb;
-}
+void discard_file(reader* r) { take_back_molecules(r->w, &r->mol, &r->first_new, r->saved_max_nbb); }
 
 // Tells the user why the file is refused.
 void report_refusal(const reader& r, const gz_lines& in) {

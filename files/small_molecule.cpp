@@ -8,6 +8,7 @@
 #include "files/file_types.h"
 #include "files/messages.h"
 #include "files/pdb_element.h"
+#include "files/take_back.h"
 #include "model/backbone.h"
 #include "model/colors.h"
 #include "model/geometry.h"
@@ -35,17 +36,7 @@ bool fail_memory(small_reader* r) {
 
 // Takes back everything this file added, so a refused file leaves the world
 // as it was.
-void discard_file(small_reader* r) {
-    delete_molecule(r->mol);
-    r->mol = nullptr;
-    for (molecule* m = r->first_new; m;) {
-        molecule* next = m->next;
-        delete_molecule(m);
-        m = next;
-    }
-    r->first_new = nullptr;
-    r->w->max_nbb_atoms = r->saved_max_nbb;
-}
+void discard_file(small_reader* r) { take_back_molecules(r->w, &r->mol, &r->first_new, r->saved_max_nbb); }
 
 void report_refusal(const small_reader& r, const gz_lines& in, const char* format_name) {
     if (gzline_failed(&in) && !r.out_of_memory)

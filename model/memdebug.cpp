@@ -174,13 +174,13 @@ void partial_remove(slab* s, size_t c) {
 // Slab memory comes straight from the system in regions of 32 slabs, each
 // region aligned to its own size so the slab of any block is found from the
 // block's address alone (an aligned heap block would waste up to a slab per
-// slab). Mapping and unmapping every slab on its own made loading and freeing
-// a big structure spend most of its time in the kernel (each unmapping
+// slab). Mapping and unmapping each slab on its own would spend most of the
+// time of loading or freeing a big structure in the kernel (each unmapping
 // flushes the address translations of every processor); a region is given
 // back only when all its slabs are empty, and one empty region is kept for
 // the next slab, so a block taken and given back at a region boundary does
-// not map and unmap every time. A region asks for huge pages, which cuts the
-// page faults of filling it thirty-twofold where the system allows them.
+// not map and unmap every time. A region asks for huge pages, so that where
+// the system allows them one page fault maps all of it rather than 512.
 enum : size_t {
     REGION_BYTES = 2 * 1024 * 1024,
     SLABS_PER_REGION = REGION_BYTES / SLAB_BYTES,

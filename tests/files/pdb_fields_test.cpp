@@ -48,7 +48,8 @@ TEST(PdbColumns, FloatFieldsStayInTheirColumns) {
         {"   +3.25", true, 3.25f},   {"      7.", true, 7.0f},     {"   1.5e2", true, 150.0f},
         {"        ", false, 0},      {"  12a.34", false, 0},       {"  1.2.3 ", false, 0},
         {"     nan", false, 0},      {"     inf", false, 0},       {"   -    ", false, 0},
-        {"   1 2  ", false, 0},      {"    1e99", false, 0},
+        {"   1 2  ", false, 0},      {"    1e99", false, 0},       {"       .", false, 0},
+        {"     -. ", false, 0},      {"  +.001 ", true, 0.001f},   {"  -12.  ", true, -12.0f},
     };
     for (const float_case& c : cases) {
         f32 v = -777;
