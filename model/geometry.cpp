@@ -90,11 +90,12 @@ static bool later_partners(const atom_cloud* c, const spatial_grid* g, i32 i, in
     out->count = 0;
     if (!g->ncells) return true;
     const grid_span* near = grid_near_cells(g, c->xyz + 3 * (size_t)i);
-    for (int k = 0; k < 8; k++)
-        for (i32 n = near[k].count - 1; n >= 0 && near[k].items[n] > i; n--)
-            if (within_bond_range(c, i, near[k].items[n]) && !push_index(out, near[k].items[n])) return false;
+    bool ok = true;
+    for (int k = 0; k < 8 && ok; k++)
+        for (i32 n = near[k].count - 1; ok && n >= 0 && near[k].items[n] > i; n--)
+            if (within_bond_range(c, i, near[k].items[n])) ok = push_index(out, near[k].items[n]);
     std::sort(out->items, out->items + out->count);
-    return true;
+    return ok;
 }
 
 // A single bond stored in both atoms; a pair that is already bonded keeps
