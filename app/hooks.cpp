@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/fallback.h"
+
 namespace {
 
 char status_text[1024];
@@ -31,10 +33,6 @@ const engine_sink headless = {
 
 engine_sink current = headless;
 
-template <typename F>
-void pick(F& dst, F src, F fallback) {
-    dst = src ? src : fallback;
-}
 
 }  // namespace
 
@@ -43,20 +41,20 @@ void install_engine_sink(const engine_sink* sink) {
         current = headless;
         return;
     }
-    pick(current.set_status_text, sink->set_status_text, headless.set_status_text);
-    pick(current.error_box, sink->error_box, headless.error_box);
-    pick(current.question_box, sink->question_box, headless.question_box);
-    pick(current.choose_file_type, sink->choose_file_type, headless.choose_file_type);
-    pick(current.get_view_size, sink->get_view_size, headless.get_view_size);
-    pick(current.show_tra_import_dialog, sink->show_tra_import_dialog, headless.show_tra_import_dialog);
-    pick(current.update_world_status, sink->update_world_status, headless.update_world_status);
-    pick(current.set_main_caption, sink->set_main_caption, headless.set_main_caption);
-    pick(current.sync_ui_state, sink->sync_ui_state, headless.sync_ui_state);
-    pick(current.rebuild_scene, sink->rebuild_scene, headless.rebuild_scene);
-    pick(current.render_frame, sink->render_frame, headless.render_frame);
-    pick(current.seqview_refresh, sink->seqview_refresh, headless.seqview_refresh);
-    pick(current.seqview_clear, sink->seqview_clear, headless.seqview_clear);
-    pick(current.seqview_add_alignment_pair, sink->seqview_add_alignment_pair,
+    take_or(current.set_status_text, sink->set_status_text, headless.set_status_text);
+    take_or(current.error_box, sink->error_box, headless.error_box);
+    take_or(current.question_box, sink->question_box, headless.question_box);
+    take_or(current.choose_file_type, sink->choose_file_type, headless.choose_file_type);
+    take_or(current.get_view_size, sink->get_view_size, headless.get_view_size);
+    take_or(current.show_tra_import_dialog, sink->show_tra_import_dialog, headless.show_tra_import_dialog);
+    take_or(current.update_world_status, sink->update_world_status, headless.update_world_status);
+    take_or(current.set_main_caption, sink->set_main_caption, headless.set_main_caption);
+    take_or(current.sync_ui_state, sink->sync_ui_state, headless.sync_ui_state);
+    take_or(current.rebuild_scene, sink->rebuild_scene, headless.rebuild_scene);
+    take_or(current.render_frame, sink->render_frame, headless.render_frame);
+    take_or(current.seqview_refresh, sink->seqview_refresh, headless.seqview_refresh);
+    take_or(current.seqview_clear, sink->seqview_clear, headless.seqview_clear);
+    take_or(current.seqview_add_alignment_pair, sink->seqview_add_alignment_pair,
          headless.seqview_add_alignment_pair);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/config.h"
 #include "app/hooks.h"
+#include "app/fallback.h"
 #include "model/backbone.h"
 #include "model/editing.h"
 #include "model/elements.h"
@@ -33,10 +34,6 @@ const mouse_window fallback = {
 
 mouse_window win = fallback;
 
-template <typename F>
-void take(F& dst, F src, F def) {
-    dst = src ? src : def;
-}
 
 mouse_gesture_state& S = mouse_state;
 
@@ -424,21 +421,21 @@ void install_mouse_window(const mouse_window* w) {
         win = fallback;
         return;
     }
-    take(win.get_view_height, w->get_view_height, fallback.get_view_height);
-    take(win.get_view_bottom, w->get_view_bottom, fallback.get_view_bottom);
-    take(win.client_height, w->client_height, fallback.client_height);
-    take(win.status_bar_height, w->status_bar_height, fallback.status_bar_height);
-    take(win.command_box_height, w->command_box_height, fallback.command_box_height);
-    take(win.dock_height, w->dock_height, fallback.dock_height);
-    take(win.full_screen, w->full_screen, fallback.full_screen);
-    take(win.cursor_hidden, w->cursor_hidden, fallback.cursor_hidden);
-    take(win.save_cursor, w->save_cursor, fallback.save_cursor);
-    take(win.hide_cursor, w->hide_cursor, fallback.hide_cursor);
-    take(win.restore_cursor, w->restore_cursor, fallback.restore_cursor);
-    take(win.pick_object, w->pick_object, fallback.pick_object);
-    take(win.set_temp_line, w->set_temp_line, fallback.set_temp_line);
-    take(win.manipulating, w->manipulating, fallback.manipulating);
-    take(win.single_atom_mode, w->single_atom_mode, fallback.single_atom_mode);
+    take_or(win.get_view_height, w->get_view_height, fallback.get_view_height);
+    take_or(win.get_view_bottom, w->get_view_bottom, fallback.get_view_bottom);
+    take_or(win.client_height, w->client_height, fallback.client_height);
+    take_or(win.status_bar_height, w->status_bar_height, fallback.status_bar_height);
+    take_or(win.command_box_height, w->command_box_height, fallback.command_box_height);
+    take_or(win.dock_height, w->dock_height, fallback.dock_height);
+    take_or(win.full_screen, w->full_screen, fallback.full_screen);
+    take_or(win.cursor_hidden, w->cursor_hidden, fallback.cursor_hidden);
+    take_or(win.save_cursor, w->save_cursor, fallback.save_cursor);
+    take_or(win.hide_cursor, w->hide_cursor, fallback.hide_cursor);
+    take_or(win.restore_cursor, w->restore_cursor, fallback.restore_cursor);
+    take_or(win.pick_object, w->pick_object, fallback.pick_object);
+    take_or(win.set_temp_line, w->set_temp_line, fallback.set_temp_line);
+    take_or(win.manipulating, w->manipulating, fallback.manipulating);
+    take_or(win.single_atom_mode, w->single_atom_mode, fallback.single_atom_mode);
 }
 
 void reset_mouse_state() {
