@@ -4,7 +4,7 @@
 #include <QOpenGLContext>
 
 #include "app/MainWindow.h"
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "render/context.h"
 
 TGLView::TGLView(TZelWindow* owner) : QOpenGLWidget(owner), owner_(owner) {

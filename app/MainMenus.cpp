@@ -8,8 +8,8 @@
 
 #include "app/MainWindow.h"
 #include "app/commands.h"
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "app/window_forms.h"
 #include "model/colors.h"
 #include "model/editing.h"

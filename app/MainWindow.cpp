@@ -15,9 +15,9 @@
 #include <QToolBar>
 
 #include "app/GLView.h"
-#include "app/config.h"
+#include "core/config.h"
 #include "app/anim_timer.h"
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "app/placeholder_form.h"
 #include "app/window_hooks.h"
 #include "app/window_forms.h"

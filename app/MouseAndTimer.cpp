@@ -10,7 +10,7 @@
 #include "app/GLView.h"
 #include "app/MainWindow.h"
 #include "app/anim_timer.h"
-#include "app/config.h"
+#include "core/config.h"
 #include "app/mouse_gestures.h"
 #include "render/overlays.h"
 #include "render/picking.h"

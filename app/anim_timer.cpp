@@ -1,8 +1,8 @@
 #include "app/anim_timer.h"
 
 #include "app/commands.h"
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "model/transform.h"
 #include "model/worlds.h"
 

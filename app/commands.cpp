@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "files/pdb_by_code.h"
 #include "model/colors.h"
 #include "model/geometry.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QValidator>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 
 TModalDialog::TModalDialog(QWidget* owner) : QDialog(owner) {}
 

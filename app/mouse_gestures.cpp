@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/config.h"
-#include "app/hooks.h"
-#include "app/fallback.h"
+#include "core/config.h"
+#include "core/hooks.h"
+#include "core/fallback.h"
 #include "model/backbone.h"
 #include "model/editing.h"
 #include "model/elements.h"

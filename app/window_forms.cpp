@@ -2,8 +2,8 @@
 
 #include "app/MainWindow.h"
 #include "app/Splash.h"
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "sequence/AlignPrf.h"
 #include "sequence/RunBlastForm.h"
 #include "sequence/SeqEdit.h"

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 
 #include "app/MainWindow.h"
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "app/window_forms.h"
 #include "render/render_sink.h"
 #include "tools/FileChooserForm.h"

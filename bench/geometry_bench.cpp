@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/geometry.h"
 #include "model/memdebug.h"
 #include "model/selection.h"

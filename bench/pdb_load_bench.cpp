@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "files/pdb_reader.h"
 #include "model/colors.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "model/memdebug.h"
 #include "model/records.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/memdebug.h"
 #include "model/records.h"
 #include "model/struct_align.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/file_types.h"
 #include "files/save_driver.h"
 #include "files/world_dump.h"

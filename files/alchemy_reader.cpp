@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "files/gzline.h"
 #include "files/line_words.h"
 #include "files/messages.h"

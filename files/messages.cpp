@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/memdebug.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/gzline.h"
 #include "files/line_words.h"
 #include "files/messages.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/alchemy_reader.h"
 #include "files/car_reader.h"
 #include "files/detect.h"

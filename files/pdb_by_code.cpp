@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/pdb_reader.h"
 #include "model/memdebug.h"
 #include "model/transform.h"

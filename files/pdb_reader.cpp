@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/gzline.h"
 #include "files/messages.h"
 #include "files/pdb_columns.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "model/elements.h"
 #include "model/records.h"
 #include "model/transform.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "files/messages.h"
 #include "files/pdb_writer.h"
 #include "files/world_dump.h"

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/file_types.h"
 #include "files/messages.h"
 #include "files/pdb_element.h"

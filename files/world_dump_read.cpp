@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/dump_links.h"
 #include "files/gzline.h"
 #include "files/messages.h"

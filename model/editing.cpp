@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/backbone.h"
 #include "model/colors.h"
 #include "model/elements.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/elements.h"
 #include "model/memdebug.h"
 #include "model/spatial_grid.h"

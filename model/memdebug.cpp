@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 
 #include <sys/mman.h>
 

@@ -1,6 +1,6 @@
 #include "model/monitors.h"
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/memdebug.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
 #include "model/selection.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "model/geometry.h"
 #include "model/memdebug.h"
 #include "model/spatial_grid.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/geometry.h"
 #include "model/memdebug.h"
 #include "model/selection.h"

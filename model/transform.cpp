@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/backbone.h"
 #include "model/elements.h"
 #include "model/geometry.h"

@@ -1,7 +1,7 @@
 #include "model/worlds.h"
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 
 int animation_running = 0;
 

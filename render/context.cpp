@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "model/transform.h"
 #include "render/backbone.h"
 #include "render/overlays.h"

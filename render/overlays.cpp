@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "model/colors.h"
 #include "model/elements.h"
 #include "model/geometry.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/messages.h"
 #include "model/elements.h"
 #include "model/transform.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/atom_map.h"
 #include "model/elements.h"
 #include "model/memdebug.h"
@@ -296,6 +296,8 @@ void run_atom_pass(molecule* m, const atom_pass& p, int fast, style_pass_context
         }
     }
     if (p.cull) glDisable(GL_CULL_FACE);
+    // The map dies with this pass; the context outlives it.
+    c.earlier_hydrogens = nullptr;
     if (hydrogens.slots) atom_map_free(&hydrogens);
 }
 

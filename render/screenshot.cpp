@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/memdebug.h"
 #include "render/context.h"
 #include "render/export_file.h"

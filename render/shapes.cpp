@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/records.h"
 #include "render/backbone.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/commands.h"
-#include "app/config.h"
+#include "core/config.h"
 
 TGetPDBForm::TGetPDBForm(QWidget* owner) : TModalDialog(owner) {
     setWindowTitle("Get PDB File");

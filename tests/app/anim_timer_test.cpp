@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/transform.h"
 #include "model/worlds.h"
 #include "tests/support/fixtures.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/commands.h"
-#include "app/config.h"
+#include "core/config.h"
 #include "model/memdebug.h"
 #include "model/worlds.h"
 #include "tests/support/fixtures.h"

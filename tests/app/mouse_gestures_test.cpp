@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/backbone.h"
 #include "model/editing.h"
 #include "model/memdebug.h"

@@ -24,8 +24,8 @@
 
 #include "app/MainWindow.h"
 #include "app/commands.h"
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "app/window_forms.h"
 #include "model/records.h"
 #include "tests/app/window_fixture.h"
@@ -69,6 +69,7 @@ QToolButton* dropdown(const char* name) { return ZelWindow->findChild<QToolButto
 // ---- File-type chooser ------------------------------------------------------
 
 struct ChooserCase {
+    const char* name;
     int asked;
     const char* shown;
     const char* button;
@@ -94,11 +95,12 @@ TEST_P(ChooserTest, ShowsTheTypeAskedAboutAndReturnsTheChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ChooserTest,
-                         ::testing::Values(ChooserCase{666, "Zelmoranthe ZEL", "ok", 6},
-                                           ChooserCase{0, "Zelmoranthe ZEL", "ok", 6},
-                                           ChooserCase{3, "Alchemy ALC", "ok", 3},
-                                           ChooserCase{3, "Alchemy ALC", "cancel", 666},
-                                           ChooserCase{8, "MONSSTER CHAIN", "ok", 8}));
+                         ::testing::Values(ChooserCase{"UnknownShowsZel", 666, "Zelmoranthe ZEL", "ok", 6},
+                                           ChooserCase{"NoneShowsZel", 0, "Zelmoranthe ZEL", "ok", 6},
+                                           ChooserCase{"AlchemyOk", 3, "Alchemy ALC", "ok", 3},
+                                           ChooserCase{"AlchemyCancel", 3, "Alchemy ALC", "cancel", 666},
+                                           ChooserCase{"ChainOk", 8, "MONSSTER CHAIN", "ok", 8}),
+                         [](const ::testing::TestParamInfo<ChooserCase>& i) { return std::string(i.param.name); });
 
 TEST_F(WindowTest, ChooserClosedByItsTitleBarOrEscIsCancel) {
     start("");
@@ -422,6 +424,7 @@ TEST_F(WindowTest, StereoAndAnaglyphAreNeverOnTogether) {
 }
 
 struct DestroyCase {
+    const char* name;
     int confirm;
     int answer;
     bool asked;
@@ -457,8 +460,10 @@ TEST_P(ConfirmDestroyTest, RemoveWorldAndClearWorldAskOnlyWhenConfirmDestroyIsOn
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ConfirmDestroyTest,
-                         ::testing::Values(DestroyCase{0, 0, false, true}, DestroyCase{1, 0, true, false},
-                                           DestroyCase{1, 1, true, true}));
+                         ::testing::Values(DestroyCase{"NoConfirm", 0, 0, false, true},
+                                           DestroyCase{"ConfirmAnsweredNo", 1, 0, true, false},
+                                           DestroyCase{"ConfirmAnsweredYes", 1, 1, true, true}),
+                         [](const ::testing::TestParamInfo<DestroyCase>& i) { return std::string(i.param.name); });
 
 TEST_F(WindowTest, WholeWorldAlsoChecksTheToolbarAndNamesTheMode) {
     start(data("1ubq.pdb"));

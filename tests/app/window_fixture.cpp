@@ -15,7 +15,7 @@
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "app/window_forms.h"
 #include "model/records.h"
 #include "platform/paths.h"

@@ -17,7 +17,7 @@
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "files/save_driver.h"
 #include "model/memdebug.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "files/monsster_reader.h"
 #include "files/open_driver.h"
 #include "tests/files/file_fixture.h"

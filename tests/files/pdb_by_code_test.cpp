@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/memdebug.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/recording_sink.h"

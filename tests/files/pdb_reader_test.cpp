@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/colors.h"
 #include "model/memdebug.h"
 #include "model/records.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/pdb_reader.h"
 #include "tests/files/file_fixture.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/pdb_reader.h"
 #include "model/elements.h"
 #include "model/memdebug.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/alchemy_reader.h"
 #include "files/car_reader.h"
 #include "files/hyperchem_reader.h"

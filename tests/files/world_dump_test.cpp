@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "files/save_driver.h"
 #include "files/world_dump.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/monitors.h"
 #include "model/selection.h"
 #include "tests/support/fixtures.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/memdebug.h"
 #include "model/records.h"
 #include "model/worlds.h"

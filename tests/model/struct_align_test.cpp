@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "model/memdebug.h"
 #include "tests/model/rigid_chains.h"

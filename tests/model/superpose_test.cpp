@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "model/memdebug.h"
 #include "model/selection.h"

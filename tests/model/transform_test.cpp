@@ -86,6 +86,7 @@ TEST_F(TransformTest, QuarterTurnAboutYOnIdentity) {
 }
 
 struct AxisCase {
+    const char* name;
     void (*turn)(f32);
     Mat (*expected)(f64);
 };
@@ -115,8 +116,9 @@ TEST_P(ViewTurnTest, FourQuarterTurnsGiveIdentity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, ViewTurnTest,
-                         ::testing::Values(AxisCase{rotate_view_x, turn_x}, AxisCase{rotate_view_y, turn_y},
-                                           AxisCase{rotate_view_z, turn_z}));
+                         ::testing::Values(AxisCase{"X", rotate_view_x, turn_x}, AxisCase{"Y", rotate_view_y, turn_y},
+                                           AxisCase{"Z", rotate_view_z, turn_z}),
+                         [](const ::testing::TestParamInfo<AxisCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TransformTest, RotateAndUnrotateUseRowsAndTranspose) {
     rotate_view_y(0.5f);
@@ -251,6 +253,7 @@ TEST_F(TransformTest, CentringAnEmptyWorldChangesNothing) {
 }
 
 struct FitCase {
+    const char* name;
     f32 ex, ey, ez;  // extents of the structure
     f32 width, height;
     f32 sc, maxdist;
@@ -271,10 +274,11 @@ TEST_P(FitTest, ScaleFollowsTheLargestExtent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extents, FitTest,
-                         ::testing::Values(FitCase{40, 10, 5, 800, 600, 0.045f, 40},
-                                           FitCase{30, 30, 10, 800, 600, 0.06f, 30},
-                                           FitCase{10, 50, 20, 300, 900, 0.018f, 50},
-                                           FitCase{0, 0, 0, 800, 600, 1.8f, 0}));
+                         ::testing::Values(FitCase{"WideInWideView", 40, 10, 5, 800, 600, 0.045f, 40},
+                                           FitCase{"SquareInWideView", 30, 30, 10, 800, 600, 0.06f, 30},
+                                           FitCase{"TallInTallView", 10, 50, 20, 300, 900, 0.018f, 50},
+                                           FitCase{"SinglePoint", 0, 0, 0, 800, 600, 1.8f, 0}),
+                         [](const ::testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TransformTest, FitCountsEveryAtomWithItsMoleculeShift) {
     molecule* a = add_molecule("A");
@@ -418,6 +422,7 @@ TEST_F(TransformTest, ElementBeyondTheTableCountsAsUnrecognised) {
 }
 
 struct MoveCase {
+    const char* name;
     i32 excluded;
     f32 dx;
     bool moves;
@@ -443,10 +448,11 @@ TEST_P(MoveTest, ExcludedVolumeRefusesCollidingMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
-                         ::testing::Values(MoveCase{1, 3.0f, false},   // into B: refused
-                                           MoveCase{0, 3.0f, true},    // excluded volume off
-                                           MoveCase{1, -1.0f, true},   // away from B
-                                           MoveCase{1, 0.5f, true}));  // closer, still clear
+                         ::testing::Values(MoveCase{"IntoNeighbourRefused", 1, 3.0f, false},
+                                           MoveCase{"ExcludedVolumeOff", 0, 3.0f, true},
+                                           MoveCase{"AwayFromNeighbour", 1, -1.0f, true},
+                                           MoveCase{"CloserStillClear", 1, 0.5f, true}),
+                         [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TransformTest, OverlappingMoleculesCannotMoveAtAll) {
     molecule* a = single_atom_molecule("A", 0, 0, 0);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/worlds.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/recording_sink.h"
@@ -66,7 +66,9 @@ TEST_F(WorldsTest, RemoveWorldTable) {
         for (int i = 1; i <= c.expect_count; i++) want.push_back(i);
         EXPECT_EQ(numbers(), want);
         EXPECT_EQ(cur_world, world_list);
-        if (expect) EXPECT_EQ(cur_world, expect);
+        if (expect) {
+            EXPECT_EQ(cur_world, expect);
+        }
         EXPECT_EQ(cur_world->number, 1);
     }
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/backbone.h"
 #include "model/styles.h"
 #include "render/backbone.h"
@@ -69,6 +69,7 @@ TEST(SplineWindow, OnePointRepeatedStaysOnIt) {
 }
 
 struct section_case {
+    const char* name;
     i32 flag, next_flag;
     int second_half, k;
     f32 across, along;
@@ -88,14 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, CartoonSectionTest,
     ::testing::Values(
         // coil, either half
-        section_case{RES_COIL, RES_HELIX, 0, 2, 0.5f, 0.5f}, section_case{0, RES_STRAND, 1, 4, 0.5f, 0.5f},
+        section_case{"CoilFirstHalf", RES_COIL, RES_HELIX, 0, 2, 0.5f, 0.5f},
+        section_case{"CoilSecondHalf", 0, RES_STRAND, 1, 4, 0.5f, 0.5f},
         // helix: thick, ending thin at the last step before a non-helix
-        section_case{RES_HELIX, RES_COIL, 0, 7, 4.0f, 4.0f}, section_case{RES_HELIX, RES_COIL, 1, 3, 4.0f, 4.0f},
-        section_case{RES_HELIX, RES_COIL, 1, 4, 0.5f, 0.5f}, section_case{RES_HELIX, RES_HELIX, 1, 4, 4.0f, 4.0f},
+        section_case{"HelixFirstHalf", RES_HELIX, RES_COIL, 0, 7, 4.0f, 4.0f},
+        section_case{"HelixBeforeCoilStep3", RES_HELIX, RES_COIL, 1, 3, 4.0f, 4.0f},
+        section_case{"HelixBeforeCoilLastStep", RES_HELIX, RES_COIL, 1, 4, 0.5f, 0.5f},
+        section_case{"HelixBeforeHelixLastStep", RES_HELIX, RES_HELIX, 1, 4, 4.0f, 4.0f},
         // strand: flat, an arrow head from 6.5 to 0.5 before a non-strand
-        section_case{RES_STRAND, RES_COIL, 0, 6, 3.0f, 0.5f}, section_case{RES_STRAND, RES_STRAND, 1, 2, 3.0f, 0.5f},
-        section_case{RES_STRAND, RES_COIL, 1, 0, 6.5f, 0.5f}, section_case{RES_STRAND, RES_HELIX, 1, 2, 3.5f, 0.5f},
-        section_case{RES_STRAND, RES_COIL, 1, 4, 0.5f, 0.5f}));
+        section_case{"StrandFirstHalf", RES_STRAND, RES_COIL, 0, 6, 3.0f, 0.5f},
+        section_case{"StrandBeforeStrand", RES_STRAND, RES_STRAND, 1, 2, 3.0f, 0.5f},
+        section_case{"ArrowHeadStart", RES_STRAND, RES_COIL, 1, 0, 6.5f, 0.5f},
+        section_case{"ArrowBeforeHelix", RES_STRAND, RES_HELIX, 1, 2, 3.5f, 0.5f},
+        section_case{"ArrowTip", RES_STRAND, RES_COIL, 1, 4, 0.5f, 0.5f}),
+    [](const ::testing::TestParamInfo<section_case>& i) { return std::string(i.param.name); });
 
 // --- Every backbone style on a real protein. ---
 
@@ -244,6 +251,7 @@ TEST_F(ChainTest, CylinderJointSphereStandsAtTheFirstTraceAtom) {
 }
 
 struct marking_case {
+    const char* name;
     i32 bit;
     int marks;  // the pass sets the drawn mark of its trace atoms
 };
@@ -260,12 +268,14 @@ TEST_P(BackboneMarkTest, OnlyStraightPiecesMarkTheirTraceAtoms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, BackboneMarkTest,
-                         ::testing::Values(marking_case{BB_WIRE, 1}, marking_case{BB_CYLINDER, 1},
-                                           marking_case{BB_LADDER, 1}, marking_case{BB_CARTOON, 0},
-                                           marking_case{BB_SPLINE, 0}, marking_case{BB_TUBE, 0},
-                                           marking_case{BB_SPRING, 0}));
+                         ::testing::Values(marking_case{"wire", BB_WIRE, 1}, marking_case{"cylinders", BB_CYLINDER, 1},
+                                           marking_case{"ladder", BB_LADDER, 1}, marking_case{"cartoon", BB_CARTOON, 0},
+                                           marking_case{"spline", BB_SPLINE, 0}, marking_case{"tube", BB_TUBE, 0},
+                                           marking_case{"spring", BB_SPRING, 0}),
+                         [](const ::testing::TestParamInfo<marking_case>& i) { return std::string(i.param.name); });
 
 struct pick_case {
+    const char* name;
     i32 bit;
     int on_curve;  // the piece passes the curve point near its atom, else the atom itself
 };
@@ -305,10 +315,12 @@ TEST_P(BackbonePickTest, EachPieceIsPickedAsItsTraceAtom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, BackbonePickTest,
-                         ::testing::Values(pick_case{BB_WIRE, 0}, pick_case{BB_CYLINDER, 0}, pick_case{BB_LADDER, 0},
-                                           pick_case{BB_CARTOON, 1}, pick_case{BB_SPLINE, 1}, pick_case{BB_STRANDS, 1},
-                                           pick_case{BB_FLAT_RIBBON, 1}, pick_case{BB_TUBE, 1},
-                                           pick_case{BB_SOLID_RIBBON, 1}));
+                         ::testing::Values(pick_case{"wire", BB_WIRE, 0}, pick_case{"cylinders", BB_CYLINDER, 0},
+                                           pick_case{"ladder", BB_LADDER, 0}, pick_case{"cartoon", BB_CARTOON, 1},
+                                           pick_case{"spline", BB_SPLINE, 1}, pick_case{"strands", BB_STRANDS, 1},
+                                           pick_case{"flat_ribbon", BB_FLAT_RIBBON, 1}, pick_case{"tube", BB_TUBE, 1},
+                                           pick_case{"solid_ribbon", BB_SOLID_RIBBON, 1}),
+                         [](const ::testing::TestParamInfo<pick_case>& i) { return std::string(i.param.name); });
 
 TEST_F(ChainTest, FastManipulationDrawsTheTraceAsWire) {
     make_chain(4);

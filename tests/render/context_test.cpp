@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "model/records.h"
 #include "model/styles.h"
 #include "render/backbone.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/backbone.h"
 #include "model/colors.h"
 #include "model/elements.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "model/backbone.h"
 #include "model/records.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/backbone.h"
 #include "model/elements.h"
 #include "model/styles.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "model/records.h"
 #include "render/context.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "files/open_driver.h"
 #include "model/colors.h"
 #include "model/styles.h"

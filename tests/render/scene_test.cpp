@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "model/elements.h"
 #include "model/styles.h"
 #include "render/context.h"
@@ -90,6 +90,7 @@ protected:
 };
 
 struct hydrogen_case {
+    const char* name;
     i32 bit;
     int hydrogen_visible_when_shown;  // a polygon of one bond has no area
     int bond_checked;                 // the half bond lies clear of the heavy atom's own shape
@@ -121,10 +122,14 @@ TEST_P(HiddenHydrogenTest, HydrogenAndTheHalfBondTowardItFollowTheOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, HiddenHydrogenTest,
-                         ::testing::Values(hydrogen_case{STYLE_POINTS, 1, 0}, hydrogen_case{STYLE_SPHERES, 1, 0},
-                                           hydrogen_case{STYLE_WIRE, 1, 1}, hydrogen_case{STYLE_CYLINDER, 1, 1},
-                                           hydrogen_case{STYLE_BALLS_STICKS, 1, 1}, hydrogen_case{STYLE_POLYGON, 0, 0},
-                                           hydrogen_case{STYLE_CYLINDER_CAP, 1, 1}));
+                         ::testing::Values(hydrogen_case{"points", STYLE_POINTS, 1, 0},
+                                           hydrogen_case{"spheres", STYLE_SPHERES, 1, 0},
+                                           hydrogen_case{"wire", STYLE_WIRE, 1, 1},
+                                           hydrogen_case{"cylinders", STYLE_CYLINDER, 1, 1},
+                                           hydrogen_case{"balls_sticks", STYLE_BALLS_STICKS, 1, 1},
+                                           hydrogen_case{"polygons", STYLE_POLYGON, 0, 0},
+                                           hydrogen_case{"capped_cylinders", STYLE_CYLINDER_CAP, 1, 1}),
+                         [](const ::testing::TestParamInfo<hydrogen_case>& i) { return std::string(i.param.name); });
 
 TEST_F(SmallSceneTest, SelectedAtomsTakeTheSelectionColour) {
     selection_color[0] = 1.0f, selection_color[1] = 0.0f, selection_color[2] = 1.0f;
@@ -177,6 +182,7 @@ f32 right_end(const std::vector<feedback_item>& items) {
 }
 
 struct split_case {
+    const char* name;
     i32 bit;
     int van_der_waals;  // else covalent radii
 };
@@ -198,8 +204,10 @@ TEST_P(HalfBondTest, EachAtomDrawsUpToTheSplitPointOfTheRadii) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, HalfBondTest,
-                         ::testing::Values(split_case{STYLE_WIRE, 0}, split_case{STYLE_CYLINDER, 1},
-                                           split_case{STYLE_CYLINDER_CAP, 1}, split_case{STYLE_BALLS_STICKS, 1}));
+                         ::testing::Values(split_case{"wire", STYLE_WIRE, 0}, split_case{"cylinders", STYLE_CYLINDER, 1},
+                                           split_case{"capped_cylinders", STYLE_CYLINDER_CAP, 1},
+                                           split_case{"balls_sticks", STYLE_BALLS_STICKS, 1}),
+                         [](const ::testing::TestParamInfo<split_case>& i) { return std::string(i.param.name); });
 
 TEST_F(SmallSceneTest, ElementBeyondTheTableIsDrawnWithTheUnknownRow) {
     atom* odd = put("X1", -2.0f, 0.0f, 200, STYLE_WIRE);

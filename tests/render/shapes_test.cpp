@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "render/backbone.h"
 #include "render/context.h"
 #include "render/shapes.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/config.h"
-#include "app/hooks.h"
+#include "core/config.h"
+#include "core/hooks.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
 #include "model/worlds.h"

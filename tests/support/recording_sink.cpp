@@ -1,6 +1,6 @@
 #include "tests/support/recording_sink.h"
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/records.h"
 
 static recorded_calls* rec = nullptr;

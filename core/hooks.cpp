@@ -1,9 +1,9 @@
-#include "app/hooks.h"
+#include "core/hooks.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/fallback.h"
+#include "core/fallback.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "core/config.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/hooks.h"
+#include "core/hooks.h"
 #include "model/memdebug.h"
 #include "platform/c_numeric.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "app/hooks.h"
+#include "core/hooks.h"
 
 #include <gtest/gtest.h>
 
