@@ -86,6 +86,7 @@ f32 blast_evalue;
 
 int opt_use_tinker;
 char tinker_exe_path[CFG_TEXT_MAX];
+char tinker_param_file[CFG_TEXT_MAX];
 
 int render_quality;
 
@@ -213,6 +214,7 @@ const cfg_entry settings[] = {
     {"TINKER settings", CK_SECTION, nullptr, 0, 0, nullptr, {0}, nullptr},
     {"Use TINKER program", CK_INT, &opt_use_tinker, 0, 1, "%d", {0}, nullptr},
     {"TINKER executable path", CK_TEXT, tinker_exe_path, 0, 0, "%s", {0}, ""},
+    {"TINKER parameter file", CK_TEXT, tinker_param_file, 0, 0, "%s", {0}, "d:/tinker/mm3.prm"},
 };
 
 // Keys the reader accepts for the current world's view; never written.

@@ -82,6 +82,8 @@ extern f32 blast_evalue;
 // TINKER settings
 extern int opt_use_tinker;
 extern char tinker_exe_path[CFG_TEXT_MAX];
+// Force-field parameter file handed to the dynamics program.
+extern char tinker_param_file[CFG_TEXT_MAX];
 
 // Not kept in the file: 1 low, 2 medium, 3 good, 4 excellent.
 extern int render_quality;

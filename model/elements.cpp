@@ -4,7 +4,8 @@
 // element data, 0 where no value is known. Data taken from libelemental's
 // cited tables unless noted:
 // - mass: IUPAC standard atomic weights (Wieser 2006); for radioactive
-//   elements the mass number of the longest-lived isotope;
+//   elements the mass number of the longest-lived isotope (for the
+//   transactinides as the Blue Obelisk element data gives it);
 // - atomic radius: empirical radii of Slater (1964), calculated radii of
 //   Clementi et al. (1963) for the noble gases;
 // - covalent radius: single-bond covalent radii (Sanderson, Sutton, Huheey);
@@ -232,17 +233,17 @@ const element_record element_table[ELEMENT_COUNT] = {
      1.5f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
     {103, "Lawrencium", "Lr", 262.0f, 0.0f, 0.0f, 2.0f, 0.0f, 4.871f, 0.0f, 0.0f,
      1.5f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
-    {104, "Rutherfordium", "Rf", 261.0f, 0.0f, 0.0f, 2.0f, 0.0f, 6.011f, 0.0f, 0.0f,
+    {104, "Rutherfordium", "Rf", 265.0f, 0.0f, 0.0f, 2.0f, 0.0f, 6.011f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
-    {105, "Dubnium", "Db", 262.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+    {105, "Dubnium", "Db", 268.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
-    {106, "Seaborgium", "Sg", 266.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+    {106, "Seaborgium", "Sg", 271.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
-    {107, "Bohrium", "Bh", 264.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+    {107, "Bohrium", "Bh", 270.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
     {108, "Hassium", "Hs", 277.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
-    {109, "Meitnerium", "Mt", 268.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+    {109, "Meitnerium", "Mt", 276.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
     {110, "Ununnilium", "Uun", 281.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},

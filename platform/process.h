@@ -7,5 +7,7 @@
 // Starts argv[0] (looked up in PATH) with the arguments and does not wait;
 // false when it cannot be started.
 bool start_detached(const std::vector<std::string>& argv);
+// The same, telling why: 0 when started, else the system's error number.
+int start_detached_error(const std::vector<std::string>& argv);
 // Opens an address in the user's web browser (xdg-open).
 bool open_in_browser(const std::string& address);

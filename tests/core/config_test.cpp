@@ -109,6 +109,7 @@ const char DEFAULT_FILE[] =
     "\n;\n; ### TINKER settings\n;\n\n"
     "Use TINKER program: 0\n"
     "TINKER executable path: \n"
+    "TINKER parameter file: d:/tinker/mm3.prm\n"
     "\n\n;\n; ### End of configuration file\n;\n";
 
 class ConfigTest : public ModelTest {
@@ -264,6 +265,7 @@ TEST_F(ConfigTest, TextValuesAreKeptWhole) {
         {"Sequence Processor Font name: Mono Sans\n", seqproc_font_name, "Mono Sans"},
         {"PSI-BLAST data path: /db\n", blast_data_path, "/db"},
         {"TINKER executable path: /opt/tinker\n", tinker_exe_path, "/opt/tinker"},
+        {"TINKER parameter file: /opt/tinker/params/mm3.prm\n", tinker_param_file, "/opt/tinker/params/mm3.prm"},
         {"Molecule files path: " + std::string(CFG_TEXT_MAX - 1, 'a') + "\n", molecule_files_path,
          std::string(CFG_TEXT_MAX - 1, 'a')},
         {"Molecule files path: " + std::string(CFG_TEXT_MAX, 'a') + "\n", molecule_files_path, KEPT},

@@ -1,0 +1,32 @@
+// The TINKER molecular-mechanics programs: finding them in the TINKER
+// directory, the Tinker menu's items, writing the current world's first
+// molecule as a TINKER coordinate file and starting the programs.
+#pragma once
+
+struct tinker_module {
+    const char* caption;     // menu caption with its accelerator mark
+    const char* executable;  // file name in the TINKER directory
+    char* path;              // null until found; then directory "/" executable
+};
+
+enum { TINKER_MODULES = 4 };
+extern tinker_module tinker_modules[TINKER_MODULES];
+// Rows of the programs found, in table order; menu item k stands for row
+// tinker_found[k].
+extern int tinker_found[TINKER_MODULES];
+extern int tinker_module_count;
+
+// 1 when the file can be opened for reading, else 0.
+int tinker_file_exists(const char* path);
+// Looks for the four programs in `tinker_exe_path`; always returns 1.
+int tinker_scan_modules();
+// Gives back the found paths (at shutdown, before the leak report).
+void tinker_free_modules();
+// Caption of menu item k (empty for an item that does not exist).
+const char* tinker_module_caption(int k);
+// Starts the program of menu item k: 0 without any effect when the current
+// world has no molecule or k names no found program, else 1.
+int tinker_run_module(int k);
+// Writes the current world's first molecule; 1 on success, 0 when the file
+// cannot be written (nothing is started from it then).
+int tinker_write_xyz(const char* path);
