@@ -34,6 +34,7 @@
 #include "tools/Renumber.h"
 #include "tools/SetupDlg.h"
 #include "tools/Verify.h"
+#include "tools/tinker.h"
 
 
 
@@ -263,6 +264,14 @@ void TZelWindow::BuildMenus() {
     Tinker1Action = Tinker1->menuAction();
     ItemF(Tinker1, "Setup &TINKER", [] { SetupDialog->show(); });
     Tinker1->addSeparator();
+    if (opt_use_tinker) {
+        tinker_scan_modules();
+        for (int k = 0; k < tinker_module_count; k++) {
+            QAction* a = Tinker1->addAction(tinker_module_caption(k));
+            a->setData(k);
+            connect(a, &QAction::triggered, this, [this, a] { TinkerToolClick(a); });
+        }
+    }
 
     // ---- Window
     QMenu* window = bar->addMenu("&Window");
@@ -307,6 +316,8 @@ void TZelWindow::BuildMenus() {
     help->addSeparator();
     Item(help, "&About", &TZelWindow::About1Click);
 }
+
+void TZelWindow::TinkerToolClick(QAction* sender) { tinker_run_module(sender->data().toInt()); }
 
 void TZelWindow::StyleCommand(bool atoms, const char* argument) {
     bool append = Appendmodels1->isChecked() && strcmp(argument, "none") != 0;

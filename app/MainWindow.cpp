@@ -30,6 +30,7 @@
 #include "render/context.h"
 #include "render/scene.h"
 #include "tools/AnimCtrl.h"
+#include "tools/tinker.h"
 
 void install_window_input();
 
@@ -254,6 +255,7 @@ void TZelWindow::FormDestroy() {
         gl_view->doneCurrent();
     }
     view_surface = nullptr;
+    tinker_free_modules();
     memdebug_report();
 }
 

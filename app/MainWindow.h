@@ -93,6 +93,7 @@ private:
     void About1Click();
     void Setasdefaults1Click();
     void StyleCommand(bool atoms, const char* argument);
+    void TinkerToolClick(QAction* sender);
     void SetManipulationMode(int mode);
     void SetPickupMode(int mode);
     void BuildToolbars();

@@ -1,8 +1,17 @@
-// Mouse commands reference: not part of this build yet; an empty window of its class.
+// "Mouse commands reference": a help card with the mouse bindings of the 3-D
+// view; a click on the card (not on its texts) closes it.
 #pragma once
-#include "app/placeholder_form.h"
+#include <QDialog>
 
-class TMouseBox : public TPlaceholderForm {
+class TMouseBox : public QDialog {
+    Q_OBJECT
 public:
-    explicit TMouseBox(QWidget* owner) : TPlaceholderForm(owner, "Mouse commands reference") {}
+    explicit TMouseBox(QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void FormClick();
 };

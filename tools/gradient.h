@@ -3,12 +3,12 @@
 #pragma once
 #include <cstdint>
 
-enum { GRADIENT_STOPS = 10 };
+#include "model/colors.h"
 
 // Colour (0x00BBGGRR) of column x of a strip `width` columns wide. The
 // stops sit at x = 0, seg, 2 seg, .. 9 seg with seg = width div 9; a strip
 // narrower than nine columns still spreads them one column apart.
-uint32_t gradient_column_color(const uint32_t stops[GRADIENT_STOPS], int x, int width);
+uint32_t gradient_column_color(const uint32_t stops[CUSTOM_STOP_COUNT], int x, int width);
 // The stop (0..9) that column x stands for: the strip read as ten equal
 // zones.
 int gradient_stop_at(int x, int width);

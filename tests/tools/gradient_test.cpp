@@ -9,7 +9,7 @@ namespace {
 const uint32_t WHITE = 0xFFFFFF;
 
 struct stops {
-    uint32_t c[GRADIENT_STOPS] = {};
+    uint32_t c[CUSTOM_STOP_COUNT] = {};
 };
 
 stops one_white(int k) {
