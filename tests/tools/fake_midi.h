@@ -7,6 +7,11 @@
 
 #include "platform/midi_out.h"
 
+// How the log shows the messages of protein music.
+inline const std::string MIDI_NOTE_ON = "message 403090", MIDI_NOTE_OFF = "message 003080",
+                         MIDI_ALL_NOTES_OFF = "message 007BB0", MIDI_VOLUME_FULL = "volume FFFFFFFF",
+                         MIDI_VOLUME_OFF = "volume 000000";
+
 class fake_midi_output : public midi_output {
 public:
     std::vector<std::string> devices;

@@ -8,9 +8,6 @@
 
 namespace {
 
-const std::string ON = "message 403090", OFF = "message 003080", ALL_OFF = "message 007BB0",
-                  FULL = "volume FFFFFFFF", SILENT = "volume 000000";
-
 class ProteinMusicTest : public ModelTest {
 protected:
     void SetUp() override {
@@ -41,13 +38,15 @@ TEST_F(ProteinMusicTest, ARealProteinPlaysTheNoteEveryThirdTick) {
     EXPECT_EQ(music_playing, 1);
     EXPECT_EQ(music_threshold, 2.0f);
     ticks(2);
-    EXPECT_EQ(out.log, (std::vector<std::string>{"open 1", FULL}));
+    EXPECT_EQ(out.log, (std::vector<std::string>{"open 1", MIDI_VOLUME_FULL}));
     ticks(1);
     EXPECT_EQ(music_counter, 0.0f);
     ticks(6);
     ticks(2);
     music_stop();
-    EXPECT_EQ(out.log, (std::vector<std::string>{"open 1", FULL, ON, OFF, ON, OFF, ON, OFF, ALL_OFF, SILENT, "close"}));
+    EXPECT_EQ(out.log, (std::vector<std::string>{"open 1", MIDI_VOLUME_FULL, MIDI_NOTE_ON, MIDI_NOTE_OFF, MIDI_NOTE_ON,
+                                                 MIDI_NOTE_OFF, MIDI_NOTE_ON, MIDI_NOTE_OFF, MIDI_ALL_NOTES_OFF,
+                                                 MIDI_VOLUME_OFF, "close"}));
     EXPECT_EQ(music_playing, 0);
     EXPECT_EQ(music_midi_out, nullptr);
     EXPECT_EQ(out.opened, -1);
@@ -57,7 +56,8 @@ TEST_F(ProteinMusicTest, StopBeforeTheFirstNoteSendsNoNoteOff) {
     ASSERT_TRUE(music_start(out, 0));
     ticks(2);
     music_stop();
-    EXPECT_EQ(out.log, (std::vector<std::string>{"open 0", FULL, ALL_OFF, SILENT, "close"}));
+    EXPECT_EQ(out.log,
+              (std::vector<std::string>{"open 0", MIDI_VOLUME_FULL, MIDI_ALL_NOTES_OFF, MIDI_VOLUME_OFF, "close"}));
     ticks(5);  // stopped: ticks do nothing
     EXPECT_EQ(out.log.size(), 5u);
 }
@@ -70,7 +70,7 @@ TEST_F(ProteinMusicTest, PlayingAgainReopensAndCountsFromZero) {
     ASSERT_TRUE(music_start(out, 1));
     EXPECT_EQ(music_counter, 0.0f);
     ticks(3);
-    EXPECT_EQ(out.log, (std::vector<std::string>{"open 1", FULL, ON}));
+    EXPECT_EQ(out.log, (std::vector<std::string>{"open 1", MIDI_VOLUME_FULL, MIDI_NOTE_ON}));
 }
 
 TEST_F(ProteinMusicTest, ADeviceThatCannotBeOpenedLeavesMusicStopped) {

@@ -213,9 +213,6 @@ TEST_F(ToolWindowTest, GradientEditorSetsAStopAndTheRampFollows) {
 
 // ---- Protein music ------------------------------------------------------------------
 
-const std::string ON = "message 403090", OFF = "message 003080", ALL_OFF = "message 007BB0",
-                  FULL = "volume FFFFFFFF", SILENT = "volume 000000";
-
 // The recorded log: the device opened, full volume, notes each ended before
 // the next, and at the end the note ended, the channel silenced and the
 // device closed. Returns the number of notes.
@@ -223,16 +220,16 @@ int check_music_log(const std::vector<std::string>& log, const std::string& devi
     EXPECT_GE(log.size(), 6u);
     if (log.size() < 6) return 0;
     EXPECT_EQ(log[0], "open " + device);
-    EXPECT_EQ(log[1], FULL);
+    EXPECT_EQ(log[1], MIDI_VOLUME_FULL);
     int notes = 0;
     size_t i = 2;
-    for (; log[i] == ON || log[i] == OFF; i++) {
-        EXPECT_EQ(log[i], notes % 2 == 0 ? ON : OFF) << i;
+    for (; log[i] == MIDI_NOTE_ON || log[i] == MIDI_NOTE_OFF; i++) {
+        EXPECT_EQ(log[i], notes % 2 == 0 ? MIDI_NOTE_ON : MIDI_NOTE_OFF) << i;
         notes++;
     }
     EXPECT_EQ(notes % 2, 0) << "the last note was ended";
     EXPECT_EQ(std::vector<std::string>(log.begin() + i, log.end()),
-              (std::vector<std::string>{ALL_OFF, SILENT, "close"}));
+              (std::vector<std::string>{MIDI_ALL_NOTES_OFF, MIDI_VOLUME_OFF, "close"}));
     return notes / 2;
 }
 
@@ -343,7 +340,8 @@ TEST_F(ToolWindowTest, TinkerMenuListsTheProgramsFoundAndStartsThem) {
     EXPECT_EQ(captions, (QStringList{"Setup &TINKER", "", "&Minimize", "Molecular &Dynamics"}));
     trigger({"&Tinker", "Molecular &Dynamics"});
     for (int i = 0; i < 200 && access((args + ".done").c_str(), F_OK) != 0; i++) QTest::qWait(25);
-    std::string expected = "-e\n" + dir + "/dynamic\n" + temp_files_path + "/tinker.xyz\nd:/tinker/mm3.prm\n10000\n \n \n \n";
+    std::string expected =
+        "-e\n" + dir + "/dynamic\n" + temp_files_path + "/tinker.xyz\nd:/tinker/mm3.prm\n10000\n \n \n \n";
     EXPECT_EQ(read_file(args), expected);
     EXPECT_EQ(read_file(std::string(temp_files_path) + "/tinker.xyz").substr(0, 7), "   602\n");
     setenv("PATH", old_path.c_str(), 1);
