@@ -114,18 +114,6 @@ const f32 sidechain_templates[SIDECHAIN_TYPES][SIDECHAIN_MAX_ATOMS + 1][3] = {
      {6.42f, 0.58f, 0.91f}},
 };
 
-int element_by_first_letter(const char* name) {
-    switch (name ? name[0] : 0) {
-        case 'H': return 1;
-        case 'C': return 6;
-        case 'O': return 8;
-        case 'N': return 7;
-        case 'P': return 15;
-        case 'S': return 16;
-        default: return 0;
-    }
-}
-
 namespace {
 
 // Where the next residue goes and how it is numbered.

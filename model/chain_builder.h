@@ -14,10 +14,6 @@ extern const char sidechain_atom_names[SIDECHAIN_TYPES][SIDECHAIN_MAX_ATOMS][4];
 // side-chain atoms in name order.
 extern const f32 sidechain_templates[SIDECHAIN_TYPES][SIDECHAIN_MAX_ATOMS + 1][3];
 
-// H, C, O, N, P or S as the first letter gives 1, 6, 8, 7, 15 or 16;
-// anything else 0.
-int element_by_first_letter(const char* name);
-
 // Appends one residue of the type (0-19, `aa_one_letter` order) to the
 // current world's last molecule (made when the world has none), bonds its
 // atoms, colours them and redraws. Returns the new residuum, or null for a

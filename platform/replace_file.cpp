@@ -5,15 +5,7 @@
 
 #include <vector>
 
-replacing_file open_replacing(const char* target) {
-    replacing_file f;
-    if (!target || !*target) return f;
-    f.target = target;
-    std::vector<char> name(f.target.begin(), f.target.end());
-    for (char c : std::string(".XXXXXX")) name.push_back(c);
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return f;
+void take_target_mode(int fd, const char* target) {
     struct stat st;
     mode_t mode;
     if (stat(target, &st) == 0) {
@@ -24,6 +16,18 @@ replacing_file open_replacing(const char* target) {
         mode = 0666 & ~mask;
     }
     fchmod(fd, mode);
+}
+
+replacing_file open_replacing(const char* target) {
+    replacing_file f;
+    if (!target || !*target) return f;
+    f.target = target;
+    std::vector<char> name(f.target.begin(), f.target.end());
+    for (char c : std::string(".XXXXXX")) name.push_back(c);
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return f;
+    take_target_mode(fd, target);
     f.temp = name.data();
     f.file = fdopen(fd, "w");
     if (!f.file) {

@@ -249,15 +249,7 @@ TEST_F(WindowTest, CaspExportReportsBadInputAndStaysOpen) {
 
 TEST_F(WindowTest, CaspCancelRenumberAndWebPage) {
     std::string dir = make_temp_dir();
-    std::string log = dir + "/args";
-    std::string stub = dir + "/xdg-open";
-    FILE* f = fopen(stub.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" > '%s'\n", log.c_str());
-    fclose(f);
-    chmod(stub.c_str(), 0755);
-    std::string old_path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    std::string log = stub_url_opener();
     start(data("1ubq.pdb"));
     bool renumbered = false;
     on_next_modal([&](QWidget* w) {
@@ -275,17 +267,10 @@ TEST_F(WindowTest, CaspCancelRenumberAndWebPage) {
     EXPECT_TRUE(renumbered);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/never.pdb")));
     for (int i = 0; i < 50 && read_file(log).empty(); i++) QTest::qWait(100);
-    setenv("PATH", old_path.c_str(), 1);
     EXPECT_EQ(read_file(log), std::string("1\n") + casp_page_address + "\n");
 }
 
 // ---- Hierarchy -----------------------------------------------------------------
-
-QTreeWidgetItem* child_labelled(QTreeWidgetItem* parent, const char* label) {
-    for (int i = 0; i < parent->childCount(); i++)
-        if (parent->child(i)->text(0) == label) return parent->child(i);
-    return nullptr;
-}
 
 // Opens a node as the user does: a click on its expand button.
 void click_expander(QTreeWidget* tree, QTreeWidgetItem* node) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/geometry.h"
+#include "model/elements.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
 #include "model/selection.h"
