@@ -1,5 +1,6 @@
 #include "model/chain_builder.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/hooks.h"
@@ -116,6 +117,13 @@ const f32 sidechain_templates[SIDECHAIN_TYPES][SIDECHAIN_MAX_ATOMS + 1][3] = {
 
 namespace {
 
+// n + k, held at the largest number rather than overflowing: numbers read
+// from a file may already stand at the top of the range.
+i32 number_after(i32 n, int k) {
+    int64_t v = (int64_t)n + k;
+    return v > INT32_MAX ? INT32_MAX : (i32)v;
+}
+
 // Where the next residue goes and how it is numbered.
 struct chain_end {
     i32 residue_number;
@@ -131,11 +139,11 @@ chain_end find_chain_end(const molecule* m) {
     chain_end e = {1, 1, {0, 0, 0}};
     residuum* last = m ? last_residuum(m->residua) : nullptr;
     if (!last) return e;
-    e.residue_number = last->number + 1;
+    e.residue_number = number_after(last->number, 1);
     residuum* r = last;
     while (r && !r->atoms) r = r->prev;
     if (!r) return e;
-    e.atom_number = last_atom(r->atoms)->number + 1;
+    e.atom_number = number_after(last_atom(r->atoms)->number, 1);
     const coordinate_frame* f = r->atoms->frame;
     e.origin[0] = f->x;
     e.origin[1] = f->y + ca_spacing;
@@ -162,7 +170,7 @@ atom* make_atom(const char* name, int k, const chain_end& e, const f32* offset) 
     a->style = STYLE_WIRE;
     a->bb_style = BB_NONE;
     a->index = k + 1;
-    a->number = e.atom_number + k;
+    a->number = number_after(e.atom_number, k);
     return a;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -236,6 +237,19 @@ TEST_F(ChainBuilderTest, NewAtomsAreColouredWhileSomethingElseIsSelected) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->molecule, m);
     for (atom* a = r->atoms; a; a = a->next) EXPECT_GT(a->color[0] + a->color[1] + a->color[2], 0.0f) << a->name;
+}
+
+// Numbers read from a file may stand at the top of their range; the next
+// ones stay there instead of overflowing.
+TEST_F(ChainBuilderTest, NumbersAtTheTopOfTheRangeDoNotOverflow) {
+    molecule* m = add_peptide(1);
+    m->residua->number = INT32_MAX;
+    last_atom(m->residua->atoms)->number = INT32_MAX - 3;
+    residuum* r = chain_append_residuum(19);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->number, INT32_MAX);
+    EXPECT_EQ(r->atoms->number, INT32_MAX - 2);
+    EXPECT_EQ(last_atom(r->atoms)->number, INT32_MAX);
 }
 
 TEST_F(ChainBuilderTest, ATypeOutOfRangeChangesNothing) {
