@@ -163,8 +163,7 @@ void TZelWindow::SaveTo(const QString& file, int filter) {
         return;
     }
     if (filter == 3) {
-        // The CASP TS export window of this build is an empty frame, which
-        // takes no output file name yet.
+        ExportCASPDialog->OutputFileName = file;
         ExportCASPDialog->exec();
         return;
     }

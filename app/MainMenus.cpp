@@ -25,6 +25,7 @@
 #include "sequence/SeqWindow.h"
 #include "tools/AnimCtrl.h"
 #include "tools/ChainBuild.h"
+#include "tools/ExportCASP.h"
 #include "tools/GetPDB.h"
 #include "tools/GradEdit.h"
 #include "tools/HierarchyForm.h"
@@ -86,6 +87,7 @@ void TZelWindow::BuildMenus() {
     Item(file, "Output &Bitmap file...", &TZelWindow::Outputbitmapfile1Click);
     Item(file, "Output &Postscript file...", &TZelWindow::Outputpostscriptfile1Click);
     Item(file, "&Raytrace...", &TZelWindow::Raytrace1Click);
+    ItemF(file, "Export &CASP TS file...", [] { ExportCASPDialog->exec(); });
     file->addSeparator();
     ItemF(file, "E&xit", [this] { close(); });
 

@@ -100,10 +100,15 @@ void close_splash() {
 
 bool save_setup_on_exit() { return true; }
 
-void clear_model_views() { seqview_clear(); }
+void clear_model_views() {
+    seqview_clear();
+    if (Hierarchy) Hierarchy->ClearTree();
+}
 
-// The hierarchy tree of this build is an empty window, and the sequence
-// processor's gathering comes with that window: nothing to refresh yet.
-void refresh_model_views() {}
+// The sequence processor's gathering comes with its window, not part of this
+// build yet.
+void refresh_model_views() {
+    if (Hierarchy && !views_updating) Hierarchy->RebuildTree();
+}
 
 void animation_panel_show_world(int, int) {}

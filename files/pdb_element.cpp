@@ -9,18 +9,6 @@
 
 namespace {
 
-int element_of_letter(char c) {
-    switch (c) {
-        case 'H': return 1;
-        case 'C': return 6;
-        case 'O': return 8;
-        case 'N': return 7;
-        case 'P': return 15;
-        case 'S': return 16;
-        default: return 0;
-    }
-}
-
 bool letter(char c) { return isalpha((unsigned char)c) != 0; }
 
 // The two letters starting in column 13 of a HETATM name field, when they
@@ -52,8 +40,7 @@ int column_element(const char* symbol_cols) {
 }  // namespace
 
 int guess_element_pdb(const char* field4) {
-    char c = field4[0] != ' ' ? field4[0] : field4[1];
-    return element_of_letter(c);
+    return element_by_first_letter(field4[0] != ' ' ? field4 : field4 + 1);
 }
 
 int element_by_symbol(const char* symbol) {

@@ -1,6 +1,5 @@
 #include "files/save_driver.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +12,7 @@
 #include "files/pdb_writer.h"
 #include "files/world_dump.h"
 #include "model/memdebug.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -51,20 +51,6 @@ char* concat(const char* a, const char* b) {
     memcpy(s, a, na);
     memcpy(s + na, b, nb + 1);
     return s;
-}
-
-// The new file gets the mode the target has, or the one a new file would get.
-void take_target_mode(int fd, const char* file_name) {
-    struct stat st;
-    mode_t mode;
-    if (stat(file_name, &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
 }
 
 // Opens a new temporary file beside the target; its name goes to *temp.

@@ -256,3 +256,15 @@ const element_record element_table[ELEMENT_COUNT] = {
     {114, "Ununquadium", "Uuq", 277.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
      0.0f, 0.0f, 0.2f * 0.0f, 0, {0.05f, 0.05f, 0.5f}},
 };
+
+int element_by_first_letter(const char* name) {
+    switch (name ? name[0] : 0) {
+        case 'H': return 1;
+        case 'C': return 6;
+        case 'O': return 8;
+        case 'N': return 7;
+        case 'P': return 15;
+        case 'S': return 16;
+        default: return 0;
+    }
+}

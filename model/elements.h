@@ -23,3 +23,7 @@ struct element_record {
 
 enum { ELEMENT_COUNT = 115 };
 extern const element_record element_table[ELEMENT_COUNT];
+
+// The element an atom name's first letter suggests: H, C, O, N, P or S give
+// 1, 6, 8, 7, 15 or 16; anything else (and a null name) 0.
+int element_by_first_letter(const char* name);

@@ -14,6 +14,7 @@ i32 world_count = 0;
 view* default_view = nullptr;
 molecule* clipboard = nullptr;
 atom* last_picked_atom = nullptr;
+uint64_t model_generation = 0;
 
 namespace {
 
@@ -325,9 +326,11 @@ void residuum_append_atom(residuum* r, atom* after, atom* a) {
 // ---- Destructors -----------------------------------------------------------
 
 // Unlinks r from its neighbours; when a head pointer still names r it is moved
-// on too, so no list is ever left starting at a freed record.
+// on too, so no list is ever left starting at a freed record. Every record
+// is unlinked before it is freed, so the generation counts every removal.
 template <typename T>
 static void unlink(T* r, T** head) {
+    model_generation++;
     if (r->prev) r->prev->next = r->next;
     if (r->next) r->next->prev = r->prev;
     if (head && *head == r) *head = r->next;

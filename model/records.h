@@ -249,6 +249,10 @@ extern i32 world_count;
 extern view* default_view;
 extern molecule* clipboard;
 extern atom* last_picked_atom;
+// Grows whenever a world, molecule, residuum or atom is unlinked (and so
+// before any is freed): a view that keeps record pointers compares it with
+// the value it saw when it took them.
+extern uint64_t model_generation;
 
 // Constructors: a zeroed record with its defaults, or null (nothing left
 // allocated) when memory runs out.

@@ -1,8 +1,23 @@
-// Verify protein chain: not part of this build yet; an empty window of its class.
+// "Verify Protein Chain": a plain-text report on the molecules of the current
+// world, written into the memo when Verify is pressed.
 #pragma once
-#include "app/placeholder_form.h"
+#include <QDialog>
 
-class TVerifyForm : public TPlaceholderForm {
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+class TVerifyForm : public QDialog {
+    Q_OBJECT
 public:
-    explicit TVerifyForm(QWidget* owner) : TPlaceholderForm(owner, "Verify protein chain") {}
+    explicit TVerifyForm(QWidget* owner);
+    QPlainTextEdit* Memo1;
+    QWidget* Panel1;
+    QPushButton* Button1;  // "&Verify"
+    QPushButton* Button2;  // "&OK"
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };

@@ -1,6 +1,10 @@
 #include "tests/app/window_fixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include "app/window_forms.h"
 #include "model/records.h"
 #include "platform/paths.h"
+#include "tests/support/fixtures.h"
 
 std::vector<std::string> WindowTest::errors;
 std::vector<std::string> WindowTest::questions;
@@ -84,6 +89,22 @@ void WindowTest::TearDown() {
     unlink(config_path.c_str());
     unlink(default_path.c_str());
     cmdline_file.clear();
+    if (!saved_path.empty()) setenv("PATH", saved_path.c_str(), 1);
+    saved_path.clear();
+}
+
+std::string WindowTest::stub_url_opener() {
+    std::string dir = make_temp_dir();
+    std::string log = dir + "/args";
+    std::string stub = dir + "/xdg-open";
+    if (FILE* f = fopen(stub.c_str(), "w")) {
+        fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" > '%s'\n", log.c_str());
+        fclose(f);
+    }
+    chmod(stub.c_str(), 0755);
+    if (saved_path.empty()) saved_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (dir + ":" + saved_path).c_str(), 1);
+    return log;
 }
 
 void WindowTest::start(const std::string& file) {

@@ -40,6 +40,10 @@ protected:
     // Runs check with the modal window that the next modal loop shows (null
     // when none is); the check ends that window itself.
     static void on_next_modal(std::function<void(QWidget*)> check);
+    // Puts a stub URL opener ("xdg-open") first on PATH for this test; it
+    // writes its argument count and arguments, one a line, to the file whose
+    // path is returned.
+    std::string stub_url_opener();
 
 public:
     // What the error and question boxes were told; the answer to questions
@@ -51,4 +55,5 @@ public:
 
 protected:
     std::string config_path, default_path;
+    std::string saved_path;  // PATH before stub_url_opener, restored after the test
 };

@@ -131,21 +131,11 @@ TEST_F(WindowTest, ASecondCopyHandsOverAndEnds) {
 // with the address as its one argument: a stub opener on PATH records what it
 // got.
 TEST_F(WindowTest, WebPagesGoToTheUrlOpenerWithOneArgument) {
-    std::string dir = make_temp_dir();
-    std::string log = dir + "/args";
-    std::string stub = dir + "/xdg-open";
-    FILE* f = fopen(stub.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" > '%s'\n", log.c_str());
-    fclose(f);
-    chmod(stub.c_str(), 0755);
-    std::string old_path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+    std::string log = stub_url_opener();
     start(data("1ubq.pdb"));
     snprintf(home_page_address, CFG_TEXT_MAX, "%s", "https://example.org/a b;$(touch x)");
     trigger({"&Help", "&Zelmoranthe Home Page"});
     for (int i = 0; i < 50 && read_file(log).empty(); i++) QTest::qWait(100);
-    setenv("PATH", old_path.c_str(), 1);
     EXPECT_EQ(read_file(log), "1\nhttps://example.org/a b;$(touch x)\n");
 }
 

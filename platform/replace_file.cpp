@@ -1,0 +1,48 @@
+#include "platform/replace_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+void take_target_mode(int fd, const char* target) {
+    struct stat st;
+    mode_t mode;
+    if (stat(target, &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+}
+
+replacing_file open_replacing(const char* target) {
+    replacing_file f;
+    if (!target || !*target) return f;
+    f.target = target;
+    std::vector<char> name(f.target.begin(), f.target.end());
+    for (char c : std::string(".XXXXXX")) name.push_back(c);
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return f;
+    take_target_mode(fd, target);
+    f.temp = name.data();
+    f.file = fdopen(fd, "w");
+    if (!f.file) {
+        close(fd);
+        unlink(f.temp.c_str());
+    }
+    return f;
+}
+
+bool finish_replacing(replacing_file& f, bool written) {
+    if (!f.file) return false;
+    bool ok = written && !ferror(f.file);
+    ok = fclose(f.file) == 0 && ok;
+    f.file = nullptr;
+    ok = ok && rename(f.temp.c_str(), f.target.c_str()) == 0;
+    if (!ok) unlink(f.temp.c_str());
+    return ok;
+}

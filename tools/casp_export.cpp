@@ -1,0 +1,38 @@
+#include "tools/casp_export.h"
+
+#include "core/hooks.h"
+#include "files/messages.h"
+#include "files/pdb_writer.h"
+#include "platform/replace_file.h"
+
+void write_casp_header(FILE* file, const casp_fields& fields) {
+    fputs("PFRMAT TS\n", file);
+    fprintf(file, "TARGET %s\n", fields.target.c_str());
+    fprintf(file, "MODEL  %s %s\n", fields.model.c_str(), fields.refined ? "REFINED" : "UNREFINED");
+    fprintf(file, "AUTHOR %s\n", fields.author.c_str());
+    size_t start = 0;
+    while (start <= fields.method.size()) {
+        size_t end = fields.method.find('\n', start);
+        if (end == std::string::npos) end = fields.method.size();
+        std::string line = fields.method.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) fprintf(file, "REMARK %s\n", line.c_str());
+        start = end + 1;
+    }
+}
+
+int export_casp_file(const char* path, const casp_fields& fields, float error_estimate) {
+    replacing_file out = open_replacing(path);
+    if (!out.file) {
+        error_box("Can't open output file!\n");
+        return -1;
+    }
+    write_casp_header(out.file, fields);
+    bool written = write_pdb_casp(out.file, error_estimate) == 0;
+    if (!finish_replacing(out, written)) {
+        error_printf("Error writing output file %s; it was not saved.\n", path);
+        return -1;
+    }
+    set_status_text("File saved.");
+    return 0;
+}
