@@ -10,6 +10,9 @@
 #include "model/spatial_grid.h"
 
 const f32 bond_tolerance = 0.5f;
+const f32 min_bond_distance = 0.4f;
+
+bond_perception_work last_bond_perception;
 
 // The element number is one byte but the table ends at 114; anything beyond
 // is treated like the unrecognised element of row 0.
@@ -35,23 +38,79 @@ static void free_cloud(atom_cloud* c) {
     memset(c, 0, sizeof *c);
 }
 
-static bool gather_atoms(molecule* m, atom_cloud* c) {
+static bool allocate_cloud(atom_cloud* c, i32 n) {
     memset(c, 0, sizeof *c);
+    if (!n) return true;
+    c->atoms = (atom**)memdebug_malloc(sizeof(atom*) * (size_t)n);
+    c->xyz = (f32*)memdebug_malloc(sizeof(f32) * 3 * (size_t)n);
+    c->radius = (f32*)memdebug_malloc(sizeof(f32) * (size_t)n);
+    return c->atoms && c->xyz && c->radius;
+}
+
+static void put_atom(atom_cloud* c, atom* a) {
+    i32 i = c->n++;
+    c->atoms[i] = a;
+    memcpy(c->xyz + 3 * (size_t)i, a->pos, sizeof a->pos);
+    c->radius[i] = bond_radius_of(a);
+}
+
+static bool gather_atoms(molecule* m, atom_cloud* c) {
+    i32 n = 0;
     for (residuum* r = m->residua; r; r = r->next)
-        for (atom* a = r->atoms; a; a = a->next) c->n++;
-    if (!c->n) return true;
-    c->atoms = (atom**)memdebug_malloc(sizeof(atom*) * (size_t)c->n);
-    c->xyz = (f32*)memdebug_malloc(sizeof(f32) * 3 * (size_t)c->n);
-    c->radius = (f32*)memdebug_malloc(sizeof(f32) * (size_t)c->n);
-    if (!c->atoms || !c->xyz || !c->radius) return false;
-    i32 i = 0;
+        for (atom* a = r->atoms; a; a = a->next) n++;
+    if (!allocate_cloud(c, n)) return false;
     for (residuum* r = m->residua; r; r = r->next)
-        for (atom* a = r->atoms; a; a = a->next, i++) {
-            c->atoms[i] = a;
-            memcpy(c->xyz + 3 * (size_t)i, a->pos, sizeof a->pos);
-            c->radius[i] = bond_radius_of(a);
-        }
+        for (atom* a = r->atoms; a; a = a->next) put_atom(c, a);
     return true;
+}
+
+// A coordinate as a sortable key in which 0 and -0 are the same position.
+static uint32_t position_bits(f32 v) {
+    uint32_t b;
+    if (v == 0.0f) v = 0.0f;
+    memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+static bool same_position(const f32* p, const f32* q) {
+    for (int k = 0; k < 3; k++)
+        if (position_bits(p[k]) != position_bits(q[k])) return false;
+    return true;
+}
+
+// Atoms that share their position exactly with another atom stand where a
+// file puts atoms it has no position for (often all at the origin); they take
+// no bonds. The others, in molecule order, make the cloud that is perceived,
+// so a heap of such atoms costs a sort rather than a walk over its pairs.
+static bool placed_atoms(const atom_cloud* all, atom_cloud* placed) {
+    i32* order = all->n ? (i32*)memdebug_malloc(sizeof(i32) * (size_t)all->n) : nullptr;
+    bool* shared = all->n ? (bool*)memdebug_malloc(sizeof(bool) * (size_t)all->n) : nullptr;
+    bool ok = !all->n || (order && shared);
+    if (ok) {
+        for (i32 i = 0; i < all->n; i++) {
+            order[i] = i;
+            shared[i] = false;
+        }
+        auto key_less = [all](i32 a, i32 b) {
+            const f32* p = all->xyz + 3 * (size_t)a;
+            const f32* q = all->xyz + 3 * (size_t)b;
+            for (int k = 0; k < 3; k++)
+                if (position_bits(p[k]) != position_bits(q[k])) return position_bits(p[k]) < position_bits(q[k]);
+            return false;
+        };
+        std::sort(order, order + all->n, key_less);
+        for (i32 i = 1; i < all->n; i++)
+            if (same_position(all->xyz + 3 * (size_t)order[i - 1], all->xyz + 3 * (size_t)order[i]))
+                shared[order[i - 1]] = shared[order[i]] = true;
+        i32 n = 0;
+        for (i32 i = 0; i < all->n; i++) n += !shared[i];
+        ok = allocate_cloud(placed, n);
+        for (i32 i = 0; ok && i < all->n; i++)
+            if (!shared[i]) put_atom(placed, all->atoms[i]);
+    }
+    memdebug_free(order);
+    memdebug_free(shared);
+    return ok;
 }
 
 // A growable list of atom indices, reused from atom to atom.
@@ -74,13 +133,16 @@ static bool push_index(index_list* l, i32 v) {
     return true;
 }
 
+// Atoms closer than min_bond_distance are not bonded: no bond is that short,
+// and a heap of atoms at nearly one point would otherwise bond every pair.
 static bool within_bond_range(const atom_cloud* c, i32 i, i32 j) {
+    last_bond_perception.pairs_tested++;
     const f32* p = c->xyz + 3 * (size_t)i;
     const f32* q = c->xyz + 3 * (size_t)j;
     f32 dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
     f32 d2 = dx * dx + dy * dy + dz * dz;
     f32 t = c->radius[i] + c->radius[j] + bond_tolerance;
-    return d2 < t * t;
+    return d2 < t * t && d2 >= min_bond_distance * min_bond_distance;
 }
 
 // Partners of atom i that come after it in molecule order, ascending, so
@@ -130,9 +192,12 @@ static bool perceive(const atom_cloud* c) {
 }
 
 void rebuild_molecule_bonds(molecule* m) {
-    atom_cloud c;
-    bool ok = gather_atoms(m, &c) && perceive(&c);
-    free_cloud(&c);
+    last_bond_perception = {};
+    atom_cloud all, placed;
+    memset(&placed, 0, sizeof placed);
+    bool ok = gather_atoms(m, &all) && placed_atoms(&all, &placed) && perceive(&placed);
+    free_cloud(&all);
+    free_cloud(&placed);
     if (!ok) error_box("Cannot allocate enough memory.");
 }
 
