@@ -129,10 +129,9 @@ void BM_WriteDump(benchmark::State& state) {
     state.counters["peak_rss_MB"] = (double)peak_rss_mb();
 }
 
-void BM_ReadDump(benchmark::State& state) {
-    int chains = (int)state.range(0);
-    std::string path = dump_path(chains);
-    build_world(chains);
+// Saves the worlds in memory and times reading them back, each read into a
+// fresh model, replacing it.
+void time_reading(benchmark::State& state, const std::string& path) {
     save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
     opt_replace_worlds = 1;
     for (auto _ : state) {
@@ -143,6 +142,13 @@ void BM_ReadDump(benchmark::State& state) {
         read_world_dump(in);
         gzclose(in);
     }
+}
+
+void BM_ReadDump(benchmark::State& state) {
+    int chains = (int)state.range(0);
+    std::string path = dump_path(chains);
+    build_world(chains);
+    time_reading(state, path);
     i32 bonds = 0;
     for (molecule* m = cur_world->molecules; m; m = m->next)
         for (residuum* r = m->residua; r; r = r->next)
@@ -173,18 +179,9 @@ void BM_ReadManyWorlds(benchmark::State& state) {
     int worlds = (int)state.range(0);
     std::string path = std::string(private_temp_dir()) + "/worlds" + std::to_string(worlds) + ".zel";
     build_many_worlds(worlds);
-    save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
-    opt_replace_worlds = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fresh_model();
-        gzFile in = gzopen(path.c_str(), "rb");
-        state.ResumeTiming();
-        read_world_dump(in);
-        gzclose(in);
-    }
+    time_reading(state, path);
     state.counters["worlds"] = world_count;
-    state.counters["us_per_world"] =
+    state.counters["time_per_world"] =
         benchmark::Counter((double)worlds * (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     fresh_model();
 }
