@@ -64,7 +64,7 @@ static bool gather_atoms(molecule* m, atom_cloud* c) {
     return true;
 }
 
-// A coordinate as a sortable key in which 0 and -0 are the same position.
+// A coordinate as a key in which 0 and -0 are the same position.
 static uint32_t position_bits(f32 v) {
     uint32_t b;
     if (v == 0.0f) v = 0.0f;
@@ -78,39 +78,56 @@ static bool same_position(const f32* p, const f32* q) {
     return true;
 }
 
+static uint32_t position_hash(const f32* p) {
+    uint32_t h = 2166136261u;
+    for (int k = 0; k < 3; k++) h = (h ^ position_bits(p[k])) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+// Marks in `shared` every atom whose position another atom has too, through
+// a table of the first atom met at each position: linear in the atoms.
+static bool mark_shared_positions(const atom_cloud* all, bool* shared) {
+    i32 size = 16;
+    while (size < 2 * all->n) size *= 2;
+    i32* first = (i32*)memdebug_malloc(sizeof(i32) * (size_t)size);
+    if (!first) return false;
+    memset(first, 0xff, sizeof(i32) * (size_t)size);
+    for (i32 i = 0; i < all->n; i++) {
+        const f32* p = all->xyz + 3 * (size_t)i;
+        i32 s = (i32)(position_hash(p) & (uint32_t)(size - 1));
+        while (first[s] >= 0 && !same_position(all->xyz + 3 * (size_t)first[s], p)) s = (s + 1) & (size - 1);
+        shared[i] = first[s] >= 0;
+        if (shared[i])
+            shared[first[s]] = true;
+        else
+            first[s] = i;
+    }
+    memdebug_free(first);
+    return true;
+}
+
 // Atoms that share their position exactly with another atom stand where a
 // file puts atoms it has no position for (often all at the origin); they take
-// no bonds. The others, in molecule order, make the cloud that is perceived,
-// so a heap of such atoms costs a sort rather than a walk over its pairs.
-static bool placed_atoms(const atom_cloud* all, atom_cloud* placed) {
-    i32* order = all->n ? (i32*)memdebug_malloc(sizeof(i32) * (size_t)all->n) : nullptr;
-    bool* shared = all->n ? (bool*)memdebug_malloc(sizeof(bool) * (size_t)all->n) : nullptr;
-    bool ok = !all->n || (order && shared);
-    if (ok) {
-        for (i32 i = 0; i < all->n; i++) {
-            order[i] = i;
-            shared[i] = false;
-        }
-        auto key_less = [all](i32 a, i32 b) {
-            const f32* p = all->xyz + 3 * (size_t)a;
-            const f32* q = all->xyz + 3 * (size_t)b;
-            for (int k = 0; k < 3; k++)
-                if (position_bits(p[k]) != position_bits(q[k])) return position_bits(p[k]) < position_bits(q[k]);
-            return false;
-        };
-        std::sort(order, order + all->n, key_less);
-        for (i32 i = 1; i < all->n; i++)
-            if (same_position(all->xyz + 3 * (size_t)order[i - 1], all->xyz + 3 * (size_t)order[i]))
-                shared[order[i - 1]] = shared[order[i]] = true;
+// no bonds. Returns the cloud to perceive: `all` when no atom shares its
+// position, else the others, in molecule order, copied into `placed`; so a
+// heap of such atoms costs no walk over its pairs. Null when memory runs out.
+static const atom_cloud* placed_atoms(const atom_cloud* all, atom_cloud* placed) {
+    if (!all->n) return all;
+    bool* shared = (bool*)memdebug_malloc(sizeof(bool) * (size_t)all->n);
+    const atom_cloud* result = nullptr;
+    if (shared && mark_shared_positions(all, shared)) {
         i32 n = 0;
         for (i32 i = 0; i < all->n; i++) n += !shared[i];
-        ok = allocate_cloud(placed, n);
-        for (i32 i = 0; ok && i < all->n; i++)
-            if (!shared[i]) put_atom(placed, all->atoms[i]);
+        if (n == all->n) {
+            result = all;
+        } else if (allocate_cloud(placed, n)) {
+            for (i32 i = 0; i < all->n; i++)
+                if (!shared[i]) put_atom(placed, all->atoms[i]);
+            result = placed;
+        }
     }
-    memdebug_free(order);
     memdebug_free(shared);
-    return ok;
+    return result;
 }
 
 // A growable list of atom indices, reused from atom to atom.
@@ -195,7 +212,8 @@ void rebuild_molecule_bonds(molecule* m) {
     last_bond_perception = {};
     atom_cloud all, placed;
     memset(&placed, 0, sizeof placed);
-    bool ok = gather_atoms(m, &all) && placed_atoms(&all, &placed) && perceive(&placed);
+    const atom_cloud* cloud = gather_atoms(m, &all) ? placed_atoms(&all, &placed) : nullptr;
+    bool ok = cloud && perceive(cloud);
     free_cloud(&all);
     free_cloud(&placed);
     if (!ok) error_box("Cannot allocate enough memory.");
