@@ -6,6 +6,7 @@
 
 struct atom_name_set {
     uint32_t* names;
+    bool* lettered;    // whether the name came with an alternate location
     uint32_t* stamps;  // the residue a slot's name belongs to; stale slots are free
     uint32_t stamp;
     int32_t count, mask;
@@ -15,6 +16,10 @@ void atom_name_set_init(atom_name_set* s);
 void atom_name_set_free(atom_name_set* s);
 // Forgets every name: the next residue begins.
 void atom_name_set_clear(atom_name_set* s);
-// Adds the name of `field` (4 characters); false when it was there already.
-// Out of memory the name is taken as new, as if no set were kept.
-bool atom_name_set_add(atom_name_set* s, const char* field);
+enum atom_name_seen { NAME_NEW, NAME_SEEN_BLANK, NAME_SEEN_LETTERED };
+
+// Adds the name of `field` (4 characters), met with an alternate location
+// letter or without, and tells how it was met before: NAME_SEEN_LETTERED
+// once any of its records had a letter. Out of memory the name counts as
+// new, as if no set were kept.
+atom_name_seen atom_name_set_add(atom_name_set* s, const char* field, bool lettered);

@@ -205,17 +205,18 @@ bool begin_residuum(reader* r, const pdb_record& rec) {
 
 // ---- Atoms ---------------------------------------------------------------------
 
-// One atom per name within a residue: the first record met, with or without
-// an alternate location, as other readers keep them. Records without an
-// alternate location are always kept, so duplicated names stay as read.
+// One atom per name within a residue where alternate locations are given:
+// the first record met, with or without a letter, as other readers keep
+// them. A name repeated without any letter is kept as read.
 bool alt_accept(reader* r, const pdb_record& rec) {
     if (!r->alt_valid || !same_residue(r->alt_res, rec.res)) {
         r->alt_valid = true;
         r->alt_res = rec.res;
         atom_name_set_clear(&r->alt_names);
     }
-    bool fresh = atom_name_set_add(&r->alt_names, rec.line + 12);
-    return fresh || rec.altloc == ' ';
+    bool lettered = rec.altloc != ' ';
+    atom_name_seen seen = atom_name_set_add(&r->alt_names, rec.line + 12, lettered);
+    return seen == NAME_NEW || (seen == NAME_SEEN_BLANK && !lettered);
 }
 
 i32 role_flags(const residuum* res, const char* name) {

@@ -162,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                  atom_line(1, " CZ ", "ARG", 'A', 1, 1, 'B') + atom_line(2, " CZ ", "ARG", 'A', 2, 2, 'A') +
                      atom_line(3, " CZ ", "ARG", 'A', 2, 3, 'B'),
                  "CZ ", 1},
+        alt_case{"letter_then_blank",
+                 atom_line(1, " CZ ", "ARG", 'A', 1, 1, 'A') + atom_line(2, " CZ ", "ARG", 'A', 1, 2) +
+                     atom_line(3, " NH1", "ARG", 'A', 1, 3),
+                 "CZ  NH1", 1},
         // Names repeated without letters are two atoms, as written.
         alt_case{"repeated_names_without_letters",
                  atom_line(1, " CZ ", "ARG", 'A', 1, 1) + atom_line(2, " CZ ", "ARG", 'A', 1, 2), "CZ  CZ ", 1}),
