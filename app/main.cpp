@@ -5,10 +5,12 @@
 #include <QSurfaceFormat>
 #include <clocale>
 #include <exception>
+#include <random>
 
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/window_forms.h"
+#include "model/colors.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 
@@ -37,6 +39,7 @@ int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
     // Numbers in files always use a decimal point.
     setlocale(LC_NUMERIC, "C");
+    seed_random_colors(std::random_device{}());
     QApplication::setApplicationName("Zelmoranthe");
 
     bool allowed = second_copy_allowed();

@@ -138,8 +138,32 @@ void BM_OpenDriver(benchmark::State& state) {
     fresh_model();
 }
 
+// A file of atoms without known positions, all at the origin, loaded as the
+// Open command does it: the time per atom stays flat as the heap grows.
+void BM_OpenHeapedAtoms(benchmark::State& state) {
+    int n = (int)state.range(0);
+    std::string path = std::string(private_temp_dir()) + "/heap" + std::to_string(n) + ".pdb";
+    FILE* out = fopen(path.c_str(), "w");
+    for (int i = 1; i <= n; i++)
+        fprintf(out, "HETATM%5d  C   UNL A   1       0.000   0.000   0.000  1.00  0.00           C\n", i % 100000);
+    fclose(out);
+    reset_config_defaults();
+    make_color_ramp(RAMP_BLUE_GREEN_RED);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh_model();
+        state.ResumeTiming();
+        open_structure_file(path.c_str(), "", 0);
+    }
+    state.counters["atoms"] = cur_world ? cur_world->natoms : 0;
+    state.counters["time_per_atom"] =
+        benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    fresh_model();
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenHeapedAtoms)->Arg(1200)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadPdb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
 

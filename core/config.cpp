@@ -96,6 +96,7 @@ const char CONFIG_NAME[] = "zel.cfg";
 const char ROOT_CONFIG_PATH[] = "/zel.cfg";
 const char WRITE_ERROR[] = "Can't write configuration file!\n";
 enum { RENDER_QUALITY_DEFAULT = 2, MIN_LINE_LENGTH = 10 };
+const char FOV_FORMAT[] = "%.2f";
 
 // How a key's value is parsed, written and reset. CK_SECTION rows are the
 // section headers of the written file and hold no setting.
@@ -175,7 +176,7 @@ const cfg_entry settings[] = {
     {"Current monitor", CK_INT, &current_monitor, 0, 10, "%d", {4}, nullptr},
     {"Fog front", CK_INT, &fog_front, 0, 500, "%d", {60}, nullptr},
     {"Fog back", CK_INT, &fog_back, 0, 500, "%d", {160}, nullptr},
-    {"FOV", CK_FOV, &fov, 0, 600, "%.2f", {100}, nullptr},
+    {"FOV", CK_FOV, &fov, 0, 600, FOV_FORMAT, {100}, nullptr},
     // Zero would divide the motion-blur fade.
     {"Blur decay", CK_INT, &blur_decay, 1, 200, "%d", {12}, nullptr},
     {"Sequence Processor Font name", CK_TEXT, seqproc_font_name, 0, 0, "%s", {0}, "Courier New"},
@@ -335,9 +336,17 @@ bool parse_text_value(const char* line, char* out) {
 // The projection opens 0.33 x fov degrees; it must stay inside 0..180.
 bool fov_usable(f32 v) { return v > 0 && 0.33 * v < 180.0; }
 
+// Only a value that the writer writes back as itself is taken: one that
+// rounds to another (0.004 to "0.00", refused at the next start) is not.
+bool fov_written_as_itself(f32 v, const char* format) {
+    char text[64];
+    snprintf(text, sizeof text, format, (double)v);
+    return strtof(text, nullptr) == v;
+}
+
 void parse_fov(const char* line, f32 min, f32 max, f32* target) {
     f32 v;
-    if (parse_float_value(line, min, max, &v) && fov_usable(v)) *target = v;
+    if (parse_float_value(line, min, max, &v) && fov_usable(v) && fov_written_as_itself(v, FOV_FORMAT)) *target = v;
 }
 
 void parse_temp_path(const char* line) {
@@ -403,14 +412,28 @@ bool read_line(FILE* f, line_buffer& b) {
     return true;
 }
 
+// A line sets a key only when it starts with that key and its ':', so a text
+// value that holds another key's name sets nothing else, and the value's
+// first ':' is the one after the key.
+bool line_has_key(const char* line, const char* key) {
+    size_t n = strlen(key);
+    return strncmp(line, key, n) == 0 && line[n] == ':';
+}
+
 void apply_line(const char* line, size_t length) {
     if (line[0] == ';' || length < MIN_LINE_LENGTH) return;
     for (const cfg_entry& e : settings)
-        if (e.kind != CK_SECTION && strstr(line, e.key)) parse_setting(e.kind, line, e.target, e.min, e.max);
+        if (e.kind != CK_SECTION && line_has_key(line, e.key)) {
+            parse_setting(e.kind, line, e.target, e.min, e.max);
+            return;
+        }
     if (!cur_world || !cur_world->view) return;
     for (const view_entry& e : view_keys)
-        if (strstr(line, e.key)) parse_setting(e.kind, line, (char*)cur_world->view + e.offset, e.min, e.max);
-    if (strstr(line, GLOBAL_MONITOR_KEY)) cfg_parse_global_monitor(line);
+        if (line_has_key(line, e.key)) {
+            parse_setting(e.kind, line, (char*)cur_world->view + e.offset, e.min, e.max);
+            return;
+        }
+    if (line_has_key(line, GLOBAL_MONITOR_KEY)) cfg_parse_global_monitor(line);
 }
 
 FILE* open_config_for_reading() {

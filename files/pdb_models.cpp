@@ -79,9 +79,14 @@ bool model_frames_log(model_frames* mf, atom* a, const char* key) {
     return true;
 }
 
+// A model that gave no atom a frame adds no frame and leaves the cursors as
+// they are, so a run of bare MODEL records costs nothing per atom.
 bool model_frames_next_model(model_frames* mf) {
-    if (mf->model ? !model_frames_finish(mf) : !build_index(mf)) return false;
+    if (mf->model && !model_frames_finish(mf)) return false;
+    if (mf->model && !mf->added) return true;
+    if (!mf->model && !build_index(mf)) return false;
     mf->model = mf->model ? mf->model + 1 : 2;
+    mf->added = 0;
     for (i32 i = 0; i < mf->count; i++) mf->cursor[i] = i;
     return true;
 }
@@ -103,12 +108,13 @@ int model_frames_add(model_frames* mf, const char* key, f32 x, f32 y, f32 z) {
     mf->last[i] = f;
     mf->filled[i] = mf->model;
     mf->cursor[head] = mf->next_same[i];
+    mf->added++;
     return 1;
 }
 
 bool model_frames_finish(model_frames* mf) {
     if (!mf->model) return true;
-    for (i32 i = 0; i < mf->count; i++) {
+    for (i32 i = 0; mf->added && i < mf->count; i++) {
         if (mf->filled[i] == mf->model) continue;
         coordinate_frame* copy = new_frame();
         if (!copy) return false;

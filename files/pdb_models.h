@@ -4,7 +4,7 @@
 // code), not by their position in the file, so a model that lacks an atom or
 // holds one more never puts coordinates on another atom. A model that lacks
 // atoms gives them a copy of their previous frame, so every atom keeps one
-// frame per model.
+// frame per model; a model that gives no atom a frame adds none.
 //
 // Usage, for one file:
 //     model_frames mf;
@@ -29,6 +29,7 @@ struct model_frames {
     i32* slots;  // hash table of first atoms by key; -1 empty
     i32 slot_mask;
     i32 model;  // the later model being read; 0 before the first
+    i32 added;  // frames the model being read has given
     i32 missing, extra;
 };
 

@@ -1,9 +1,11 @@
 #include "files/pdb_reader.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/config.h"
 #include "core/hooks.h"
+#include "files/atom_name_set.h"
 #include "files/gzline.h"
 #include "files/messages.h"
 #include "files/pdb_columns.h"
@@ -54,10 +56,16 @@ struct reader {
     i32 atom_index;
     bool have_atom_res, have_het_res, after_het;
     residue_id atom_res, het_res;
-    // Alternate locations: the one taken for the residue being read.
+    // Alternate locations: the names taken in the residue being read.
     bool alt_valid;
     residue_id alt_res;
-    char alt;
+    atom_name_set alt_names;
+    // A hetero residue appended to the amino-acid chain it may continue,
+    // settled when its records end; the hetero numbering from before the
+    // current hetero residue, which a modified amino acid gives back.
+    residuum* joining;
+    bool prior_have_het;
+    residue_id prior_het_res;
     char idcode[5];
     bool skipping;
     i32 models_seen;
@@ -106,11 +114,25 @@ void take_id_code(reader* r, const char* s, size_t len) {
 
 // ---- Molecules and residua ---------------------------------------------------
 
+// The OR of the atoms' styles, taken when the molecule is complete: a hetero
+// residue that turns out to be an amino acid of the chain is restyled, and
+// one that leaves the chain takes its atoms along.
+void refresh_style_masks(molecule* m) {
+    m->atom_styles = 0;
+    m->bb_styles = 0;
+    for (const residuum* res = m->residua; res; res = res->next)
+        for (const atom* a = res->atoms; a; a = a->next) {
+            m->atom_styles |= a->style;
+            m->bb_styles |= a->bb_style;
+        }
+}
+
 // Closes the current molecule when it holds residua: backbone, name, bonds,
 // then it joins the world and takes its default colours.
 void close_molecule(reader* r, i32 scheme, bool named) {
     molecule* m = r->mol;
     if (!m || !m->residua) return;
+    refresh_style_masks(m);
     build_backbone(m);
     if (named && r->idcode[0]) m->name = memdebug_strdup(r->idcode);
     if (opt_rebuild_bonds) {
@@ -183,17 +205,18 @@ bool begin_residuum(reader* r, const pdb_record& rec) {
 
 // ---- Atoms ---------------------------------------------------------------------
 
-// Within a residue, the first alternate location met is the one kept; atoms
-// without an alternate location are always kept.
+// One atom per name within a residue where alternate locations are given:
+// the first record met, with or without a letter, as other readers keep
+// them. A name repeated without any letter is kept as read.
 bool alt_accept(reader* r, const pdb_record& rec) {
     if (!r->alt_valid || !same_residue(r->alt_res, rec.res)) {
         r->alt_valid = true;
         r->alt_res = rec.res;
-        r->alt = ' ';
+        atom_name_set_clear(&r->alt_names);
     }
-    if (rec.altloc == ' ') return true;
-    if (r->alt == ' ') r->alt = rec.altloc;
-    return rec.altloc == r->alt;
+    bool lettered = rec.altloc != ' ';
+    atom_name_seen seen = atom_name_set_add(&r->alt_names, rec.line + 12, lettered);
+    return seen == NAME_NEW || (seen == NAME_SEEN_BLANK && !lettered);
 }
 
 i32 role_flags(const residuum* res, const char* name) {
@@ -258,9 +281,102 @@ bool make_atom(reader* r, const pdb_record& rec) {
     return true;
 }
 
+// ---- Modified amino acids ----------------------------------------------------
+// Selenomethionine and other modified residues stand in protein chains as
+// HETATM records. One that has the backbone atoms N, CA and C and continues
+// the chain (same chain letter, the next residue number) stays in the chain's
+// molecule as an amino acid; ligands, ions and water stay molecules of their
+// own.
+
+bool amino_like(const residuum* res) {
+    if (res->flag & RES_AMINO) return true;
+    if (!(res->flag & RES_HETERO)) return false;
+    bool n = false, ca = false, c = false;
+    for (const atom* a = res->atoms; a; a = a->next) {
+        n = n || starts(a->name, "N ");
+        ca = ca || starts(a->name, "CA");
+        c = c || starts(a->name, "C ");
+    }
+    return n && ca && c;
+}
+
+bool continues(const residuum* prev, const residue_id& next) {
+    return prev->chain == next.chain && prev->number < INT32_MAX && next.number == prev->number + 1;
+}
+
+// The hetero residue becomes an amino acid: its kind, type and its atoms'
+// styles and classes are those of an ATOM residue. Its numbering no longer
+// counts as a hetero group's.
+void promote(reader* r, residuum* res) {
+    if (res->flag & RES_AMINO) return;
+    res->flag = (res->flag & ~RES_OTHER) | RES_AMINO;
+    res->type = (u8)aa_index_of(residuum_code(res->name));
+    for (atom* a = res->atoms; a; a = a->next) {
+        a->style = STYLE_NONE;
+        a->bb_style = BB_WIRE;
+        a->flag |= role_flags(res, a->name);
+    }
+    r->have_het_res = r->prior_have_het;
+    r->het_res = r->prior_het_res;
+    r->atom_res = {res->chain, res->number, res->atoms ? res->atoms->icode : ' '};
+    r->have_atom_res = true;
+    r->after_het = false;
+}
+
+// Occupancy and temperature ranges over the molecule's atoms, from the
+// constructor's 0 as while reading; a split of a chain takes them anew.
+void take_ranges_from_atoms(molecule* m) {
+    m->occ_min = m->occ_max = m->temp_min = m->temp_max = 0;
+    for (const residuum* res = m->residua; res; res = res->next)
+        for (const atom* a = res->atoms; a; a = a->next) {
+            widen_range(a->occupancy, &m->occ_min, &m->occ_max);
+            widen_range(a->temp, &m->temp_min, &m->temp_max);
+        }
+}
+
+// The joining residue is not an amino acid: it leaves the chain, which is
+// closed as at any hetero group, and begins a molecule of its own.
+void split_off(reader* r, residuum* x) {
+    molecule* chain = r->mol;
+    r->res = x->prev;
+    x->prev->next = nullptr;
+    x->prev = nullptr;
+    chain->nres--;
+    for (const atom* a = x->atoms; a; a = a->next) chain->natoms--;
+    take_ranges_from_atoms(chain);
+    close_molecule(r, r->prior_have_het ? SCHEME_CPK : SCHEME_RES_ORDER, true);
+    molecule* m = new_molecule();
+    if (!m) {
+        delete_residuum(x);
+        fail_memory(r);
+        return;
+    }
+    m->number = r->tail ? r->tail->number + 1 : 1;
+    molecule_append_residuum(m, nullptr, x);
+    take_ranges_from_atoms(m);
+    r->mol = m;
+    r->res = x;
+    r->res_tail = last_atom(x->atoms);
+    r->atom_index = r->res_tail ? r->res_tail->index : 0;
+}
+
+void settle_joining(reader* r) {
+    residuum* x = r->joining;
+    if (!x) return;
+    r->joining = nullptr;
+    if (!amino_like(x)) {
+        split_off(r, x);
+        return;
+    }
+    promote(r, x->prev);  // a hetero residue that began the chain
+    promote(r, x);
+}
+
 // ---- Records -------------------------------------------------------------------
 
 void atom_record(reader* r, const pdb_record& rec) {
+    // A chain that begins with a modified residue.
+    if (r->after_het && r->res && amino_like(r->res) && continues(r->res, rec.res)) promote(r, r->res);
     bool falls = r->have_atom_res && rec.res.number < r->atom_res.number;
     bool fresh = r->after_het || falls || !r->res || !r->have_atom_res || !same_residue(rec.res, r->atom_res);
     if (r->after_het || falls) close_molecule(r, SCHEME_RES_ORDER, false);
@@ -276,10 +392,18 @@ void atom_record(reader* r, const pdb_record& rec) {
 void het_record(reader* r, const pdb_record& rec) {
     bool fresh = !r->res || !(r->res->flag & RES_HETERO) || !r->have_het_res || !same_residue(rec.res, r->het_res);
     if (fresh) {
-        close_molecule(r, r->have_het_res ? SCHEME_CPK : SCHEME_RES_ORDER, true);
+        bool join = r->mol && r->res && amino_like(r->res) && continues(r->res, rec.res);
+        if (!join) close_molecule(r, r->have_het_res ? SCHEME_CPK : SCHEME_RES_ORDER, true);
+        // After a hetero residue that may still become an amino acid with
+        // this one, the numbering from before that one is what they give back.
+        if (!join || !(r->res->flag & RES_HETERO) || (r->res->flag & RES_AMINO)) {
+            r->prior_have_het = r->have_het_res;
+            r->prior_het_res = r->het_res;
+        }
         r->het_res = rec.res;
         r->have_het_res = true;
         if (!begin_residuum(r, rec)) return;
+        if (join) r->joining = r->res;
     }
     if (!alt_accept(r, rec)) return;
     if (make_atom(r, rec)) r->after_het = true;
@@ -309,6 +433,7 @@ void coordinate_record(reader* r, const char* line, bool hetero) {
         r->malformed++;
         return;
     }
+    if (r->joining && (!hetero || !same_residue(rec.res, r->het_res))) settle_joining(r);
     if (r->frames_mode)
         frame_record(r, rec);
     else if (hetero)
@@ -354,6 +479,7 @@ void read_line(reader* r, const char* text, size_t len) {
         line = padded;
     }
     if (starts(line, "MODEL")) {
+        settle_joining(r);
         model_record(r, line);
         return;
     }
@@ -363,8 +489,10 @@ void read_line(reader* r, const char* text, size_t len) {
     if (hetero && opt_skip_water && water(line)) return;
     if (atom || hetero)
         coordinate_record(r, line, hetero);
-    else if (starts(line, "TER") || starts(line, "END"))
+    else if (starts(line, "TER") || starts(line, "END")) {
+        settle_joining(r);
         end_record(r);
+    }
 }
 
 // ---- The whole file ------------------------------------------------------------
@@ -397,12 +525,14 @@ void start_reader(reader* r) {
     r->saved_max_nbb = cur_world->max_nbb_atoms;
     r->track_models = opt_multiple_models && !opt_first_model_only;
     model_frames_init(&r->frames);
+    atom_name_set_init(&r->alt_names);
 }
 
 void read_lines(reader* r, gz_lines* in) {
     while (!r->out_of_memory && gzline_next(in)) read_line(r, in->line, in->len);
     if (r->out_of_memory || gzline_failed(in)) return;
     if (r->frames_mode && !model_frames_finish(&r->frames)) fail_memory(r);
+    settle_joining(r);
     close_molecule(r, SCHEME_RES_ORDER, false);
 }
 
@@ -417,6 +547,7 @@ int read_pdb(gzFile file) {
     gz_lines in;
     if (gzline_begin(&in, file)) read_lines(&r, &in);
     model_frames_free(&r.frames);
+    atom_name_set_free(&r.alt_names);
     bool refuse = refused(r, in);
     if (refuse) {
         report_refusal(r, in);

@@ -37,7 +37,8 @@ struct reader {
     molecule* m;
     residuum* r;
     atom* a;
-    molecule* mol_tail;  // list tails, so appending never walks a list
+    world* world_tail;   // list tails, so appending never walks a list
+    molecule* mol_tail;
     residuum* res_tail;
     atom* atom_tail;
     coordinate_frame* frame_tail;
@@ -282,9 +283,9 @@ void begin_world(reader* d) {
         w = world_list;
     } else {
         w = new_world();
-        world* tail = world_list_tail(world_list);
+        world* tail = d->world_tail ? d->world_tail : world_list_tail(world_list);
         if (w && tail) {
-            insert_world_after(tail, w);
+            append_world(tail, w);
         } else if (w) {
             world_list = cur_world = w;
             w->number = 1;
@@ -298,6 +299,7 @@ void begin_world(reader* d) {
     w->name = nullptr;
     if (!d->first) d->first = w;
     d->w = w;
+    d->world_tail = w;
     d->mol_tail = last_molecule(w->molecules);
 }
 

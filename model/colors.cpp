@@ -107,6 +107,14 @@ void element_color(i32 element, f32* red, f32* green, f32* blue) {
 
 namespace {
 
+std::mt19937 random_colors;
+
+}  // namespace
+
+void seed_random_colors(uint32_t seed) { random_colors.seed(seed); }
+
+namespace {
+
 enum { TARGET_ATOM = 1, TARGET_BB = 2 };
 
 // State of one colouring operation.
@@ -120,11 +128,10 @@ struct scheme_walk {
     i32 run_number;   // 1-based helix-or-strand run of the residuum
     i32 run_count;    // runs in the molecule
     f32 checker;      // next checker grey
-    std::mt19937 random;
 
     scheme_walk(i32 s, bool sel, int t)
         : scheme(s), selection(sel), targets(t), last_number(0), mol_pos(0), res_pos(0),
-          run_number(0), run_count(0), checker(1), random(RANDOM_SCHEME_SEED) {}
+          run_number(0), run_count(0), checker(1) {}
 };
 
 bool is_scheme(i32 s) { return s >= SCHEME_MOL_ORDER && s <= SCHEME_SS_ORDER; }
@@ -182,7 +189,7 @@ i32 scheme_index(scheme_walk& w, const molecule* m, const residuum* r, const ato
     case SCHEME_PHI: return ramp_index((type_properties(r).pi - 2.77f) * (1.0f / 8.4f) * 999.0f);
     case SCHEME_KD: return ramp_index((type_properties(r).hydropathy + 4.5f) * (1.0f / 9.1f) * 999.0f);
     case SCHEME_SIZE: return ramp_index((1.0f / 3.7f) * type_properties(r).size * 999.0f);
-    case SCHEME_RANDOM: return (i32)(w.random() % COLOR_RAMP_SIZE);
+    case SCHEME_RANDOM: return (i32)(random_colors() % COLOR_RAMP_SIZE);
     case SCHEME_OCCUP:
         return m->occ_max > m->occ_min ? range_index(a->occupancy, m->occ_min, m->occ_max) : -1;
     case SCHEME_TEMP: return m->temp_max > m->temp_min ? range_index(a->temp, m->temp_min, m->temp_max) : -1;

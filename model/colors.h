@@ -37,10 +37,10 @@ enum color_scheme : i32 {
     SCHEME_SS_ORDER = 14,
 };
 
-// The random scheme draws from a std::mt19937 seeded with this value afresh
-// at the start of every colouring operation, so the same structure always
-// gets the same "random" colours and the result can be checked.
-enum : uint32_t { RANDOM_SCHEME_SEED = 5489u };
+// The random scheme draws from one generator for the whole run, so that
+// choosing it again gives new colours. The program seeds it once at
+// start-up; tests seed it to know what comes.
+void seed_random_colors(uint32_t seed);
 
 // Fills `color_ramp` by ramp kind; any other kind leaves it unchanged.
 void make_color_ramp(i32 kind);

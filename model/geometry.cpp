@@ -10,6 +10,9 @@
 #include "model/spatial_grid.h"
 
 const f32 bond_tolerance = 0.5f;
+const f32 min_bond_distance = 0.4f;
+
+bond_perception_work last_bond_perception;
 
 // The element number is one byte but the table ends at 114; anything beyond
 // is treated like the unrecognised element of row 0.
@@ -35,23 +38,96 @@ static void free_cloud(atom_cloud* c) {
     memset(c, 0, sizeof *c);
 }
 
-static bool gather_atoms(molecule* m, atom_cloud* c) {
+static bool allocate_cloud(atom_cloud* c, i32 n) {
     memset(c, 0, sizeof *c);
+    if (!n) return true;
+    c->atoms = (atom**)memdebug_malloc(sizeof(atom*) * (size_t)n);
+    c->xyz = (f32*)memdebug_malloc(sizeof(f32) * 3 * (size_t)n);
+    c->radius = (f32*)memdebug_malloc(sizeof(f32) * (size_t)n);
+    return c->atoms && c->xyz && c->radius;
+}
+
+static void put_atom(atom_cloud* c, atom* a) {
+    i32 i = c->n++;
+    c->atoms[i] = a;
+    memcpy(c->xyz + 3 * (size_t)i, a->pos, sizeof a->pos);
+    c->radius[i] = bond_radius_of(a);
+}
+
+static bool gather_atoms(molecule* m, atom_cloud* c) {
+    i32 n = 0;
     for (residuum* r = m->residua; r; r = r->next)
-        for (atom* a = r->atoms; a; a = a->next) c->n++;
-    if (!c->n) return true;
-    c->atoms = (atom**)memdebug_malloc(sizeof(atom*) * (size_t)c->n);
-    c->xyz = (f32*)memdebug_malloc(sizeof(f32) * 3 * (size_t)c->n);
-    c->radius = (f32*)memdebug_malloc(sizeof(f32) * (size_t)c->n);
-    if (!c->atoms || !c->xyz || !c->radius) return false;
-    i32 i = 0;
+        for (atom* a = r->atoms; a; a = a->next) n++;
+    if (!allocate_cloud(c, n)) return false;
     for (residuum* r = m->residua; r; r = r->next)
-        for (atom* a = r->atoms; a; a = a->next, i++) {
-            c->atoms[i] = a;
-            memcpy(c->xyz + 3 * (size_t)i, a->pos, sizeof a->pos);
-            c->radius[i] = bond_radius_of(a);
-        }
+        for (atom* a = r->atoms; a; a = a->next) put_atom(c, a);
     return true;
+}
+
+// A coordinate as a key in which 0 and -0 are the same position.
+static uint32_t position_bits(f32 v) {
+    uint32_t b;
+    if (v == 0.0f) v = 0.0f;
+    memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+static bool same_position(const f32* p, const f32* q) {
+    for (int k = 0; k < 3; k++)
+        if (position_bits(p[k]) != position_bits(q[k])) return false;
+    return true;
+}
+
+static uint32_t position_hash(const f32* p) {
+    uint32_t h = 2166136261u;
+    for (int k = 0; k < 3; k++) h = (h ^ position_bits(p[k])) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+// Marks in `shared` every atom whose position another atom has too, through
+// a table of the first atom met at each position: linear in the atoms.
+static bool mark_shared_positions(const atom_cloud* all, bool* shared) {
+    i32 size = 16;
+    while (size < 2 * all->n) size *= 2;
+    i32* first = (i32*)memdebug_malloc(sizeof(i32) * (size_t)size);
+    if (!first) return false;
+    memset(first, 0xff, sizeof(i32) * (size_t)size);
+    for (i32 i = 0; i < all->n; i++) {
+        const f32* p = all->xyz + 3 * (size_t)i;
+        i32 s = (i32)(position_hash(p) & (uint32_t)(size - 1));
+        while (first[s] >= 0 && !same_position(all->xyz + 3 * (size_t)first[s], p)) s = (s + 1) & (size - 1);
+        shared[i] = first[s] >= 0;
+        if (shared[i])
+            shared[first[s]] = true;
+        else
+            first[s] = i;
+    }
+    memdebug_free(first);
+    return true;
+}
+
+// Atoms that share their position exactly with another atom stand where a
+// file puts atoms it has no position for (often all at the origin); they take
+// no bonds. Returns the cloud to perceive: `all` when no atom shares its
+// position, else the others, in molecule order, copied into `placed`; so a
+// heap of such atoms costs no walk over its pairs. Null when memory runs out.
+static const atom_cloud* placed_atoms(const atom_cloud* all, atom_cloud* placed) {
+    if (!all->n) return all;
+    bool* shared = (bool*)memdebug_malloc(sizeof(bool) * (size_t)all->n);
+    const atom_cloud* result = nullptr;
+    if (shared && mark_shared_positions(all, shared)) {
+        i32 n = 0;
+        for (i32 i = 0; i < all->n; i++) n += !shared[i];
+        if (n == all->n) {
+            result = all;
+        } else if (allocate_cloud(placed, n)) {
+            for (i32 i = 0; i < all->n; i++)
+                if (!shared[i]) put_atom(placed, all->atoms[i]);
+            result = placed;
+        }
+    }
+    memdebug_free(shared);
+    return result;
 }
 
 // A growable list of atom indices, reused from atom to atom.
@@ -74,13 +150,16 @@ static bool push_index(index_list* l, i32 v) {
     return true;
 }
 
+// Atoms closer than min_bond_distance are not bonded: no bond is that short,
+// and a heap of atoms at nearly one point would otherwise bond every pair.
 static bool within_bond_range(const atom_cloud* c, i32 i, i32 j) {
+    last_bond_perception.pairs_tested++;
     const f32* p = c->xyz + 3 * (size_t)i;
     const f32* q = c->xyz + 3 * (size_t)j;
     f32 dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
     f32 d2 = dx * dx + dy * dy + dz * dz;
     f32 t = c->radius[i] + c->radius[j] + bond_tolerance;
-    return d2 < t * t;
+    return d2 < t * t && d2 >= min_bond_distance * min_bond_distance;
 }
 
 // Partners of atom i that come after it in molecule order, ascending, so
@@ -130,9 +209,13 @@ static bool perceive(const atom_cloud* c) {
 }
 
 void rebuild_molecule_bonds(molecule* m) {
-    atom_cloud c;
-    bool ok = gather_atoms(m, &c) && perceive(&c);
-    free_cloud(&c);
+    last_bond_perception = {};
+    atom_cloud all, placed;
+    memset(&placed, 0, sizeof placed);
+    const atom_cloud* cloud = gather_atoms(m, &all) ? placed_atoms(&all, &placed) : nullptr;
+    bool ok = cloud && perceive(cloud);
+    free_cloud(&all);
+    free_cloud(&placed);
     if (!ok) error_box("Cannot allocate enough memory.");
 }
 

@@ -31,6 +31,13 @@ void insert_world_after(world* after, world* w) {
     renumber_worlds();
 }
 
+void append_world(world* tail, world* w) {
+    w->prev = tail;
+    w->next = nullptr;
+    tail->next = w;
+    w->number = tail->number + 1;
+}
+
 void add_new_world() {
     world* w = new_world();
     if (!w) return;

@@ -8,6 +8,9 @@ extern int animation_running;
 
 void renumber_worlds();
 void insert_world_after(world* after, world* w);
+// Links w after `tail`, the last world, numbering it on: no other world's
+// number changes, so appending many worlds stays linear.
+void append_world(world* tail, world* w);
 void add_new_world();
 void previous_world();
 void next_world();

@@ -123,34 +123,17 @@ void put_lines(FILE* f, const char* const* lines, size_t count) {
     for (size_t i = 0; i < count; i++) fprintf(f, "%s\n", lines[i]);
 }
 
-// Header and page fitting: the picture is scaled to the page or box the
-// printer or including document offers, turned to landscape when that
-// fits better, and centred.
-void write_page_fitting(FILE* f, f32 llx, f32 lly, f32 urx, f32 ury) {
-    f32 w = urx - llx, h = ury - lly;
+// The header. An encapsulated file draws inside its bounding box whatever
+// page it lands on: the primitives come in window coordinates, which are
+// the box's own, so they are drawn at 1:1, unturned, and clipped to the box
+// so that a point or a wide line at its edge stays inside it too. The view
+// lies on whole pixels, so the integer box is exact.
+void write_header(FILE* f, int llx, int lly, int urx, int ury) {
     fputs("%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Zelmoranthe 0.75\n", f);
-    fprintf(f, "%%%%BoundingBox: %.2f %.2f %.2f %.2f\n", llx, lly, urx, ury);
-    static const char* const bbox[] = {
-        "%%EndComments", "", "newpath clippath pathbbox", "/URy exch def", "/URx exch def", "/LLy exch def",
-        "/LLx exch def", "/Width  URx LLx sub 0.005 sub def", "/Height URy LLy sub 0.005 sub def",
-        "LLx LLy translate",
-    };
-    put_lines(f, bbox, sizeof bbox / sizeof *bbox);
-    fprintf(f, "/XZoom Width %4.0f div def\n/YZoom Height %4.0f div def\n", w, h);
-    fputs("Width YZoom mul Height XZoom mul gt {\n\t90 rotate\n\t0 Width neg translate\n"
-          "\tWidth Height /Width exch def /Height exch def\n",
-          f);
-    fprintf(f, "\t/XZoom Width %4.0f div def\n\t/YZoom Height %4.0f div def\n} if\n", w, h);
-    fprintf(f, "XZoom YZoom gt {\n\t/YSize Height def\n\t/XSize %4.0f YZoom mul def\n\t/Scale YZoom def\n", w);
-    fprintf(f, "} {\n\t/XSize Width def\n\t/YSize %4.0f XZoom mul def\n\t/Scale XZoom def\n} ifelse\n", h);
-    // clippath left the page outline as the current path; a point or line
-    // written first would add to it, and its fill or stroke would then
-    // cover the whole page or frame it. newpath drops the outline.
-    static const char* const centre[] = {
-        "Width  XSize sub 2 div", "Height YSize sub 2 div translate", "Scale Scale scale", "closepath", "newpath", "",
-        "gsave", "",
-    };
-    put_lines(f, centre, sizeof centre / sizeof *centre);
+    fprintf(f, "%%%%BoundingBox: %d %d %d %d\n", llx, lly, urx, ury);
+    fprintf(f, "%%%%HiResBoundingBox: %d.00 %d.00 %d.00 %d.00\n", llx, lly, urx, ury);
+    fputs("%%EndComments\n\ngsave\n", f);
+    fprintf(f, "%d %d %d %d rectclip\n\n", llx, lly, urx - llx, ury - lly);
 }
 
 // The procedures: sc sets the colour, ft fills a triangle flat, st splits
@@ -272,7 +255,7 @@ bool write_eps(FILE* file, const float* buffer, int count) {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     f32 x = f32(vp[0]), y = f32(vp[1]), w = f32(vp[2]), h = f32(vp[3]);
-    write_page_fitting(file, x, y, x + w, y + h);
+    write_header(file, vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3]);
     write_procedures(file);
     fprintf(file, "%.2f setlinewidth\n", cur_world->view->lwd);
     const float white[3] = {1.0f, 1.0f, 1.0f};

@@ -365,16 +365,25 @@ void write_background_plane(FILE* f, const view* v) {
     fputs("        }\n        scale 50\n        translate <0., 20., 0>\n      }\n    }\n  }\n", f);
 }
 
+// The view draws a scene point q at dxdy + sc q. The ray tracer translates
+// before it scales, so the shift is written in scene units. An orthographic
+// view shows 2 units of height where the camera below shows 1, so its world
+// is written at half the size; a perspective view keeps the view's sizes,
+// the cameras standing at the same place.
+f32 world_scale(const view* v) { return v->pe ? v->sc : 0.5f * v->sc; }
+
 void write_world(FILE* f, int background_plane_flag) {
     const view* v = cur_world->view;
     int count = 0;
     for (const molecule* m = cur_world->molecules; m; m = m->next) count++;
+    f32 shift[3];
+    for (int j = 0; j < 3; j++) shift[j] = v->sc != 0.0f ? v->dxdy[j] / v->sc : v->dxdy[j];
     fputs("#declare World = union {\n", f);
     if (count >= 2) fputs("  union {\n", f);
     for (int k = 1; k <= count; k++) {
         fprintf(f, "    object {\n      Molecule_%d\n", k);
-        fprintf(f, "      translate <%8.3f, %8.3f, %8.3f>\n", v->dxdy[0], v->dxdy[1], v->dxdy[2]);
-        fprintf(f, "      scale %8.3f\n    }\n", v->pe ? v->sc : 4.0f * v->sc);
+        fprintf(f, "      translate <%8.3f, %8.3f, %8.3f>\n", shift[0], shift[1], shift[2]);
+        fprintf(f, "      scale %8.3f\n    }\n", world_scale(v));
     }
     if (count >= 2) fputs("  } // molecules\n", f);
     if (background_plane_flag) write_background_plane(f, v);
@@ -391,15 +400,24 @@ void write_lights(FILE* f, int shadows) {
     }
 }
 
+// The ray tracer's camera angle is the horizontal one; the view's projection
+// opens 0.33 x fov degrees vertically over a picture `right` times as wide as
+// high.
+f64 horizontal_angle(f32 right) {
+    const f64 degree = 3.14159265358979323846 / 180.0;
+    return 2.0 * atan(right * tan(0.5 * 0.33 * fov * degree)) / degree;
+}
+
 // POV-Ray accepts the projection only as the camera's first item. Seen from
 // +z its left-handed x axis points left, so the right vector is reversed to
-// show the screen's right on the right instead of a mirror image.
+// show the screen's right on the right instead of a mirror image. The up
+// vector keeps its length 1, the height the picture shows.
 void write_camera(FILE* f, f32 right) {
     const view* v = cur_world->view;
     fputs(v->pe ? "camera {\n  perspective\n" : "camera {\n  orthographic\n", f);
     fputs("  location <   0.00, 0.00, 10.00>\n  look_at  <   0.00, 0.00, 0.00>\n", f);
     fprintf(f, "  right  <%.2f, 0.00, 0.00>\n", -right);
-    if (v->pe) fprintf(f, "  angle %.3f\n", fov);
+    if (v->pe) fprintf(f, "  angle %.3f\n", horizontal_angle(right));
     fputs("}\n\n", f);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,13 +182,17 @@ const line_case line_cases[] = {
     {"FOV: 90\n", v_fov, KEEP},               // 8 characters: too short
     {"FOV: 90.00\n", v_fov, 90},
     {"; Fog front: 70\n", v_fog_front, KEEP},  // comment
-    {"my Fog front: 70 is set\n", v_fog_front, 70},
+    {"my Fog front: 70 is set\n", v_fog_front, KEEP},  // a key counts only at the start
+    {"Fog front : 70\n", v_fog_front, KEEP},
+    {"Fog frontier: 70\n", v_fog_front, KEEP},
+    {"Molecule files path: 30 FOV: 30.00\n", v_fov, KEEP},
     {"Fog front 70 without colon\n", v_fog_front, KEEP},
     {"Fog front: many\n", v_fog_front, KEEP},
     {"Fog front: 99999999999\n", v_fog_front, KEEP},  // beyond int
     {"Fog front: 70", v_fog_front, 70},              // last line without line end
     {"Fog front: 70\r\n", v_fog_front, 70},
-    {"Fog front: 70 and Fog back: 80\n", v_fog_back, 70},  // value after the first ':'
+    {"Fog front: 70 and Fog back: 80\n", v_fog_front, 70},
+    {"Fog front: 70 and Fog back: 80\n", v_fog_back, KEEP},
     {"Animation frame skip: 300\n", v_frame_skip, 44},
     {"Animation frame skip: -1\n", v_frame_skip, 255},
     {"Animation mode: 4\n", v_anim_mode, KEEP},
@@ -218,6 +223,9 @@ const line_case line_cases[] = {
     {"FOV: 0.00\n", v_fov, KEEP},
     {"FOV: -10.00\n", v_fov, KEEP},
     {"FOV: 0.01\n", v_fov, 0.01},
+    {"FOV: 0.004\n", v_fov, KEEP},  // would be written as 0.00
+    {"FOV: 33.333\n", v_fov, KEEP},  // would be written as 33.33
+    {"FOV: 33.33\n", v_fov, 33.33},
     {"Flexible ratio: 1.250000\n", v_ratio, 1.25},
     {"Flexible ratio: nan\n", v_ratio, KEEP},
     {"PSI-BLAST expectation value: 0.000000\n", v_evalue, KEEP},
@@ -394,6 +402,41 @@ TEST_F(ConfigTest, WrittenValuesAreAcceptedWhenReadBack) {
     reset_config_defaults();
     ASSERT_EQ(read_config(), 0);
     expect_non_defaults();
+    EXPECT_EQ(write_and_load(), first);
+}
+
+// Every key the writer writes, in order.
+std::vector<std::string> written_keys() {
+    std::vector<std::string> keys;
+    std::istringstream in(DEFAULT_FILE);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != ';' && line.find(':') != std::string::npos)
+            keys.push_back(line.substr(0, line.find(':')));
+    return keys;
+}
+
+// Text values that name every key after a number and a colon: read back, they
+// must set their own setting and nothing else, so a second write gives the
+// same file.
+TEST_F(ConfigTest, HostileTextValuesSurviveWriteReadWrite) {
+    std::vector<std::string> keys = written_keys();
+    ASSERT_EQ(keys.size(), 82u);
+    std::string hostile = "30";
+    for (const std::string& k : keys) hostile += " " + k + ": 1";
+    ASSERT_LT(hostile.size() + 8, (size_t)CFG_TEXT_MAX);
+    set_non_defaults();
+    char* texts[] = {seqproc_font_name, molecule_files_path, pdb_files_path, temp_files_path,
+                     povray_path,       blast_exe_path,      blast_data_path, tinker_exe_path};
+    int i = 0;
+    for (char* t : texts) snprintf(t, CFG_TEXT_MAX, "%s %d", hostile.c_str(), i++);
+    fov = 33.33f;
+    std::string first = write_and_load();
+    reset_config_defaults();
+    ASSERT_EQ(read_config(), 0);
+    i = 0;
+    for (char* t : texts) EXPECT_EQ(std::string(t), hostile + " " + std::to_string(i++));
+    EXPECT_EQ(fov, 33.33f);
+    EXPECT_EQ(fog_front, 60);
     EXPECT_EQ(write_and_load(), first);
 }
 

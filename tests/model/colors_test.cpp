@@ -327,20 +327,23 @@ TEST_F(ColorsTest, ElementColorOutsideTheTableReadsRowZero) {
     EXPECT_EQ(b, element_table[7].rgb[2]);
 }
 
-TEST_F(ColorsTest, RandomDrawsOneSeededEntryPerAtomAndRepeats) {
+TEST_F(ColorsTest, RandomDrawsOneEntryPerAtomFromOneGeneratorForTheRun) {
     molecule* a = chain(6);
     molecule* b = chain(6);
+    seed_random_colors(77);
     set_atom_colors(SCHEME_RANDOM);
-    std::mt19937 gen(RANDOM_SCHEME_SEED);
+    std::mt19937 gen(77);
     std::vector<int> want;
-    for (int i = 0; i < 12; i++) want.push_back((int)(gen() % 1000));
+    for (int i = 0; i < 18; i++) want.push_back((int)(gen() % 1000));
     std::vector<int> got = entries(a), more = entries(b);
     got.insert(got.end(), more.begin(), more.end());
-    EXPECT_EQ(got, want);
-    // A second application starts the generator afresh.
+    EXPECT_EQ(got, std::vector<int>(want.begin(), want.begin() + 12));
+    // Choosing the scheme again goes on drawing: new colours.
     paint(a);
     set_bb_colors(SCHEME_RANDOM);
-    EXPECT_EQ(entries(a, true), std::vector<int>(want.begin(), want.begin() + 6));
+    std::vector<int> again = entries(a, true);
+    EXPECT_EQ(again, std::vector<int>(want.begin() + 12, want.end()));
+    EXPECT_NE(again, std::vector<int>(want.begin(), want.begin() + 6));
 }
 
 TEST_F(ColorsTest, CheckerAlternatesOverSelectedAtomsAndRestartsWhite) {

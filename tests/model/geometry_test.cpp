@@ -52,7 +52,7 @@ static std::map<atom*, std::vector<atom*>> reference_bonds(molecule* m) {
             f32 dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
             f32 d2 = dx * dx + dy * dy + dz * dz;
             f32 t = radius(all[i]) + radius(all[j]) + bond_tolerance;
-            if (d2 < t * t) {
+            if (d2 < t * t && d2 >= min_bond_distance * min_bond_distance) {
                 ref[all[i]].push_back(all[j]);
                 ref[all[j]].push_back(all[i]);
             }
@@ -403,4 +403,34 @@ TEST_F(GeometryTest, MeasurementsAgreeWithBiopython) {
     }
     printf("compared with Bio.PDB: %d distances, %d angles, %d torsions\n", counts[0], counts[1], counts[2]);
     EXPECT_GT(counts[2], 100);
+}
+
+// No bond is shorter than min_bond_distance: atoms closer than that are not
+// bonded, at it they are.
+TEST_F(GeometryTest, AtomsTooCloseAreNotBonded) {
+    for (f32 d : {0.1f, 0.39f, 0.4f, 0.41f}) {
+        molecule* m = add_molecule();
+        residuum* r = add_residuum(m, "LIG", 1);
+        atom* a = add_atom(r, "C1 ", 0, 0, 0, 6);
+        atom* b = add_atom(r, "C2 ", 0, 0, d, 6);
+        rebuild_molecule_bonds(m);
+        EXPECT_EQ(partners(a), d >= min_bond_distance ? std::vector<atom*>{b} : std::vector<atom*>{}) << d;
+    }
+}
+
+// Atoms sharing one position (0 and -0 alike) take no bonds, also to a
+// placed atom in range, and cost no pair test; the placed atoms bond as ever.
+TEST_F(GeometryTest, AtomsSharingAPositionTakeNoBonds) {
+    molecule* m = add_molecule();
+    residuum* r = add_residuum(m, "LIG", 1);
+    std::vector<atom*> heap;
+    for (int i = 0; i < 500; i++) heap.push_back(add_atom(r, "C  ", i % 2 ? -0.0f : 0.0f, 0, 0, 6));
+    atom* near = add_atom(r, "N1 ", 1.2f, 0, 0, 6);
+    atom* a = add_atom(r, "C1 ", 5.0f, 5.0f, 5.0f, 6);
+    atom* b = add_atom(r, "C2 ", 5.0f, 5.0f, 6.5f, 6);
+    rebuild_molecule_bonds(m);
+    for (atom* h : heap) ASSERT_EQ(h->nbonds, 0);
+    EXPECT_EQ(near->nbonds, 0);
+    EXPECT_EQ(partners(a), std::vector<atom*>{b});
+    EXPECT_LE(last_bond_perception.pairs_tested, 3u);
 }

@@ -39,42 +39,12 @@ const char* const token_text = "Postscript rendering error (unexpected token).";
 const char* const empty_eps_640x400 =
     "%!PS-Adobe-3.0 EPSF-3.0\n"
     "%%Creator: Zelmoranthe 0.75\n"
-    "%%BoundingBox: 0.00 40.00 640.00 440.00\n"
+    "%%BoundingBox: 0 40 640 440\n"
+    "%%HiResBoundingBox: 0.00 40.00 640.00 440.00\n"
     "%%EndComments\n"
     "\n"
-    "newpath clippath pathbbox\n"
-    "/URy exch def\n"
-    "/URx exch def\n"
-    "/LLy exch def\n"
-    "/LLx exch def\n"
-    "/Width  URx LLx sub 0.005 sub def\n"
-    "/Height URy LLy sub 0.005 sub def\n"
-    "LLx LLy translate\n"
-    "/XZoom Width  640 div def\n"
-    "/YZoom Height  400 div def\n"
-    "Width YZoom mul Height XZoom mul gt {\n"
-    "\t90 rotate\n"
-    "\t0 Width neg translate\n"
-    "\tWidth Height /Width exch def /Height exch def\n"
-    "\t/XZoom Width  640 div def\n"
-    "\t/YZoom Height  400 div def\n"
-    "} if\n"
-    "XZoom YZoom gt {\n"
-    "\t/YSize Height def\n"
-    "\t/XSize  640 YZoom mul def\n"
-    "\t/Scale YZoom def\n"
-    "} {\n"
-    "\t/XSize Width def\n"
-    "\t/YSize  400 XZoom mul def\n"
-    "\t/Scale XZoom def\n"
-    "} ifelse\n"
-    "Width  XSize sub 2 div\n"
-    "Height YSize sub 2 div translate\n"
-    "Scale Scale scale\n"
-    "closepath\n"
-    "newpath\n"
-    "\n"
     "gsave\n"
+    "0 40 640 400 rectclip\n"
     "\n"
     "/threshold 0.999 def\n"
     "/bd {bind def} bind def\n"
@@ -448,7 +418,7 @@ TEST_F(PostscriptTest, ExportsPointsLinesAndPolygonsOfTheView) {
     EXPECT_EQ(surface->sink.last_status(), written_text);
     EXPECT_EQ(exporting_ps, 0);
     std::string text = read_file(name + ".ps");
-    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Zelmoranthe 0.75\n%%BoundingBox: 0.00 0.00 200.00 150.00\n", 0), 0u);
+    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Zelmoranthe 0.75\n%%BoundingBox: 0 0 200 150\n", 0), 0u);
     EXPECT_NE(text.find("1.00 1.00 1.00 sc\n0.00 0.00 200.00 150.00 rectfill\n\n"), std::string::npos);
     EXPECT_TRUE(ends_with(text, "\ngrestore\n\nshowpage\n"));
     std::string body = body_of(text);
@@ -818,6 +788,71 @@ TEST_P(GhostscriptStyleTest, ColoursWhereTheProteinIsAndWhiteElsewhere) {
     EXPECT_GE(lly, 0.0f);
     EXPECT_LE(urx, float(kWidth));
     EXPECT_LE(ury, float(kHeight));
+}
+
+// The box ghostscript's bbox device finds for a PostScript file on a plain
+// page (no cropping to the file's box); false when gs fails.
+bool marked_box(const std::string& path, float box[4]) {
+    bool ok = false;
+    std::string out = capture_output("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox '" + path + "' 2>&1", &ok);
+    size_t at = out.find("%%HiResBoundingBox:");
+    return ok && at != std::string::npos &&
+           sscanf(out.c_str() + at, "%%%%HiResBoundingBox: %f %f %f %f", &box[0], &box[1], &box[2], &box[3]) == 4;
+}
+
+// The declared box of an EPS file.
+bool declared_box(const std::string& text, float box[4]) {
+    size_t at = text.find("%%BoundingBox:");
+    return at != std::string::npos &&
+           sscanf(text.c_str() + at, "%%%%BoundingBox: %f %f %f %f", &box[0], &box[1], &box[2], &box[3]) == 4;
+}
+
+// A view wider than tall and above the window's bottom edge, as in the main
+// window: on a whole page, and placed on a page at an offset as a document
+// places it, the picture is drawn at 1:1 inside its declared box, unturned.
+TEST_F(GhostscriptTest, DrawsInsideItsBoundingBoxWhereverItIsPlaced) {
+    ps_smooth = 0;
+    set_atom_style(STYLE_SPHERES);
+    glViewport(0, 20, kWidth, kHeight - 20);
+    std::string eps = export_scene("placed");
+    std::string text = read_file(eps);
+    float declared[4];
+    ASSERT_TRUE(declared_box(text, declared));
+    EXPECT_EQ(std::vector<float>(declared, declared + 4), (std::vector<float>{0, 20, kWidth, kHeight}));
+    EXPECT_NE(text.find("\n%%BoundingBox: 0 20 200 150\n"), std::string::npos);  // whole numbers
+    // What the bbox device counts as marked is the protein (white is not):
+    // inside the declared box, where the view shows it.
+    float marked[4];
+    ASSERT_TRUE(marked_box(eps, marked));
+    rebuild_and_draw();
+    std::vector<uint8_t> px = surface->read_pixels();
+    float seen[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (int y = 20; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) {
+            const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
+            if (!(p[0] || p[1] || p[2])) continue;
+            seen[0] = std::min(seen[0], float(x));
+            seen[1] = std::min(seen[1], float(y));
+            seen[2] = std::max(seen[2], float(x + 1));
+            seen[3] = std::max(seen[3], float(y + 1));
+        }
+    ASSERT_LT(seen[0], seen[2]) << "the view shows nothing";
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(marked[k], seen[k], 2.0f) << k;
+    EXPECT_GE(marked[0], declared[0]);
+    EXPECT_GE(marked[1], declared[1]);
+    EXPECT_LE(marked[2], declared[2]);
+    EXPECT_LE(marked[3], declared[3]);
+
+    // Placed as a document places it: moved, its showpage made harmless.
+    const int dx = 150, dy = 300;
+    std::string page = dir + "/page.ps";
+    FILE* f = fopen(page.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "%%!PS\nsave\n/showpage {} def\n%d %d translate\n%s\nrestore\nshowpage\n", dx, dy, text.c_str());
+    fclose(f);
+    float placed[4];
+    ASSERT_TRUE(marked_box(page, placed));
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(placed[k], marked[k] + float(k % 2 ? dy : dx), 0.5f) << k;
 }
 
 const gs_style_case gs_style_cases[] = {

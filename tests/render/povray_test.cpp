@@ -19,6 +19,7 @@
 #include "model/backbone.h"
 #include "model/elements.h"
 #include "model/styles.h"
+#include "model/transform.h"
 #include "render/backbone.h"
 #include "render/context.h"
 #include "render/povray_export.h"
@@ -267,8 +268,8 @@ const char* const expected_minimal_scene =
     "#declare World = union {\n"
     "    object {\n"
     "      Molecule_1\n"
-    "      translate <   1.500,   -2.250,    0.000>\n"
-    "      scale    2.000\n"
+    "      translate <   3.000,   -4.500,    0.000>\n"
+    "      scale    0.250\n"
     "    }\n"
     "}\n"
     "\n"
@@ -291,8 +292,9 @@ const char* const expected_minimal_scene =
     "background { color rgb <   1.000,   0.502,   0.000> }\n";
 
 // A molecule drawn only in styles without a scene form keeps an empty
-// union; the single molecule sits in World directly; the orthographic view
-// scales by four times the view scale.
+// union; the single molecule sits in World directly; the view's shift is
+// written in scene units (divided by the view scale) and the orthographic
+// view scales by half the view scale.
 TEST_F(PovrayTest, MinimalSceneIsWrittenExactly) {
     molecule* m = add_molecule();
     atom* a = add_atom(add_residuum(m, "ALA", 1), "CA ", 1, 2, 3);
@@ -323,14 +325,16 @@ TEST_F(PovrayTest, CameraFollowsTheProjection) {
     add_molecule();
     fov = 100.0f;
     cur_world->view->sc = 0.25f;
-    for (camera_case c : {camera_case{0, "      scale    1.000", "camera {\n  orthographic\n", false},
+    for (camera_case c : {camera_case{0, "      scale    0.125", "camera {\n  orthographic\n", false},
                           camera_case{1, "      scale    0.250", "camera {\n  perspective\n", true}}) {
         cur_world->view->pe = c.perspective;
         std::string text = export_text(1, 0, 2.0f);
         EXPECT_TRUE(contains(text, std::string(c.scale_line) + "\n")) << c.perspective;
         EXPECT_TRUE(contains(text, c.projection)) << c.perspective;
         EXPECT_TRUE(contains(text, "  right  <-2.00, 0.00, 0.00>\n"));
-        EXPECT_EQ(contains(text, "  right  <-2.00, 0.00, 0.00>\n  angle 100.000\n}\n"), c.has_angle);
+        // The horizontal angle of a picture twice as wide as the view's
+        // 33 degrees high: 2 atan(2 tan 16.5 degrees).
+        EXPECT_EQ(contains(text, "  right  <-2.00, 0.00, 0.00>\n  angle 61.287\n}\n"), c.has_angle);
         EXPECT_EQ(occurrences(text, "orthographic") + occurrences(text, "perspective"), 1);
     }
 }
@@ -390,8 +394,8 @@ TEST_F(PovrayTest, TwoMoleculesShareAnInnerUnion) {
     EXPECT_TRUE(contains(text, "} // end of Molecule_1\n\n#declare Molecule_2 = union {\n} // end of Molecule_2\n\n"));
     std::string world =
         "#declare World = union {\n  union {\n"
-        "    object {\n      Molecule_1\n      translate <   0.000,    0.000,    0.000>\n      scale    4.000\n    }\n"
-        "    object {\n      Molecule_2\n      translate <   0.000,    0.000,    0.000>\n      scale    4.000\n    }\n"
+        "    object {\n      Molecule_1\n      translate <   0.000,    0.000,    0.000>\n      scale    0.500\n    }\n"
+        "    object {\n      Molecule_2\n      translate <   0.000,    0.000,    0.000>\n      scale    0.500\n    }\n"
         "  } // molecules\n}\n";
     EXPECT_TRUE(contains(text, world));
 }
@@ -786,6 +790,82 @@ TEST_F(PovrayTest, RayTracedPictureIsTheRightWayRound) {
     EXPECT_EQ(int(corner[0]), 0);
     EXPECT_EQ(int(corner[1]), 255);
     EXPECT_EQ(int(corner[2]), 0);
+}
+
+// The box of the pixels that differ from the corner's colour, as fractions of
+// the picture's width (x) and height (y), y from the top.
+struct picture_box {
+    double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+};
+
+template <typename Pixel>
+picture_box box_of(int width, int height, Pixel pixel) {
+    const unsigned char* corner = pixel(0, 0);
+    unsigned char bg[3] = {corner[0], corner[1], corner[2]};
+    picture_box b;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const unsigned char* p = pixel(x, y);
+            bool differs = false;
+            for (int c = 0; c < 3; c++) differs = differs || std::abs(int(p[c]) - int(bg[c])) > 24;
+            if (!differs) continue;
+            b.x0 = std::min(b.x0, double(x) / width);
+            b.x1 = std::max(b.x1, double(x + 1) / width);
+            b.y0 = std::min(b.y0, double(y) / height);
+            b.y1 = std::max(b.y1, double(y + 1) / height);
+        }
+    return b;
+}
+
+// A real entry in spheres, turned, shifted and zoomed: the ray tracer frames
+// it as the view does, orthographic and perspective, within 2 % of the width.
+TEST_F(PovrayTest, RayTracedPictureFramesTheMoleculeAsTheViewDoes) {
+    if (!povray_installed()) GTEST_SKIP() << "povray is not installed";
+    open_structure("1ubq.pdb");
+    set_atom_style(STYLE_SPHERES);
+    set_bb_style(BB_NONE);
+    set_atom_rgb(1.0f, 0.2f, 0.2f);
+    view* v = cur_world->view;
+    v->nbg = 0;
+    v->dc = 0;
+    v->mb = 0;
+    v->axes = 0;
+    v->bg[0] = 0x00ff00;
+    v->ssc = 0.6f;
+    rotate_view_y(0.7f);
+    rotate_view_x(0.3f);
+    v->dxdy[0] = 0.15f;
+    v->dxdy[1] = -0.1f;
+    fov = 100.0f;
+    f32 fitted = v->sc;
+    mkdir(ZEL_RENDER_PNG_DIR, 0755);
+    for (int perspective : {0, 1}) {
+        SCOPED_TRACE(perspective ? "perspective" : "orthographic");
+        v->pe = perspective;
+        // Zoomed in so that the molecule fills about half the picture.
+        v->sc = fitted * (perspective ? 8.0f : 3.0f);
+        rebuild_and_draw();
+        save_png(perspective ? "view_1ubq_perspective" : "view_1ubq");
+        std::vector<uint8_t> px = surface->read_pixels();
+        picture_box seen = box_of(kWidth, kHeight, [&](int x, int y) {
+            return &px[(size_t(kHeight - 1 - y) * kWidth + x) * 4];  // the frame's rows run bottom-up
+        });
+        ASSERT_LT(seen.x0, seen.x1) << "the view shows nothing";
+        std::string base = std::string(ZEL_RENDER_PNG_DIR) + "/framing_1ubq" + (perspective ? "_perspective" : "");
+        ASSERT_EQ(export_povray((base + ".pov").c_str(), 0, 0, float(kWidth) / float(kHeight)), 0);
+        ASSERT_TRUE(render_ppm(base + ".pov", base + ".ppm", kWidth, kHeight));
+        ppm_image img = read_ppm(base + ".ppm");
+        ASSERT_EQ(img.width, kWidth);
+        picture_box traced = box_of(img.width, img.height, [&](int x, int y) { return img.at(x, y); });
+        // The molecule stays inside the picture, so no edge is cut off.
+        EXPECT_GT(seen.x0, 0.0);
+        EXPECT_LT(seen.x1, 1.0);
+        double aspect = double(kHeight) / kWidth;
+        EXPECT_NEAR(traced.x0, seen.x0, 0.02);
+        EXPECT_NEAR(traced.x1, seen.x1, 0.02);
+        EXPECT_NEAR(traced.y0 * aspect, seen.y0 * aspect, 0.02);
+        EXPECT_NEAR(traced.y1 * aspect, seen.y1 * aspect, 0.02);
+    }
 }
 
 // Ubiquitin in every style with a scene form, all materials, a selection,
