@@ -106,4 +106,3 @@ void clear_model_views() { seqview_clear(); }
 // processor's gathering comes with that window: nothing to refresh yet.
 void refresh_model_views() {}
 
-void animation_panel_show_world(int, int) {}
