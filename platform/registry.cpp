@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -41,4 +43,29 @@ bool registry_read_int(const char* root, const char* key, const char* value, int
     }
     fclose(f);
     return found;
+}
+
+bool registry_write_int(const char* root, const char* key, const char* value, int data) {
+    std::string path = registry_file_path();
+    std::string name = std::string(root) + "\\" + key + "\\" + value + "=";
+    std::string text;
+    if (FILE* in = fopen(path.c_str(), "r")) {
+        char line[4096];
+        while (fgets(line, sizeof line, in))
+            if (strncmp(line, name.c_str(), name.size()) != 0) text += line;
+        fclose(in);
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += name + std::to_string(data) + "\n";
+    std::string dir = path.substr(0, path.rfind('/'));
+    mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    std::string temp = path + ".new";
+    FILE* out = fopen(temp.c_str(), "w");
+    if (!out) return false;
+    bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = fclose(out) == 0 && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    remove(temp.c_str());
+    return false;
 }
