@@ -98,7 +98,7 @@ void close_splash() {
     if (SplashForm && SplashForm->isVisible()) SplashForm->hide();
 }
 
-bool save_setup_on_exit() { return true; }
+bool save_setup_on_exit() { return !SetupDialog || SetupDialog->SaveSetupOnExit(); }
 
 void clear_model_views() { seqview_clear(); }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/config.h"
 #include "core/hooks.h"
@@ -71,13 +70,8 @@ void picker_move(light* l, int x, int y) {
     l->position[1] = (v - 0.5f) * 2.0f;
 }
 
-bool set_neighborhood_size(const std::string& text) {
-    char* end = nullptr;
-    double value = strtod(text.c_str(), &end);
-    while (end && *end == ' ') end++;
-    if (text.empty() || !end || *end) return false;
-    if (value > 0 && value < 100) neighborhood_size = f32(value);
-    return true;
+void set_neighborhood_size(f32 value) {
+    if (value > 0 && value < 100) neighborhood_size = value;
 }
 
 void set_temp_files_path(const std::string& text) { snprintf(temp_files_path, CFG_TEXT_MAX, "%s", text.c_str()); }

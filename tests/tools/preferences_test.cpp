@@ -100,14 +100,14 @@ TEST(Preferences, PickerCentreAndCorners) {
 
 TEST(Preferences, NeighbourhoodSizeOnlyInsideItsRange) {
     neighborhood_size = 4.5f;
-    EXPECT_TRUE(set_neighborhood_size("6.25"));
+    set_neighborhood_size(6.25f);
     EXPECT_FLOAT_EQ(neighborhood_size, 6.25f);
-    EXPECT_TRUE(set_neighborhood_size("100"));
-    EXPECT_TRUE(set_neighborhood_size("0"));
+    set_neighborhood_size(100.0f);
+    set_neighborhood_size(0.0f);
+    set_neighborhood_size(-3.0f);
     EXPECT_FLOAT_EQ(neighborhood_size, 6.25f);
-    EXPECT_FALSE(set_neighborhood_size("six"));
-    EXPECT_FALSE(set_neighborhood_size(""));
-    EXPECT_FLOAT_EQ(neighborhood_size, 6.25f);
+    set_neighborhood_size(99.5f);
+    EXPECT_FLOAT_EQ(neighborhood_size, 99.5f);
 }
 
 TEST(Preferences, ShorterTemporaryPathLeavesNothingBehind) {
