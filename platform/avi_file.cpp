@@ -13,6 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -175,6 +176,8 @@ bool avi_version_ok() {
 
 uint32_t avi_file_open(const char* path, avi_file** out) {
     *out = nullptr;
+    // Encoders report their statistics on the terminal otherwise.
+    av_log_set_level(AV_LOG_ERROR);
     if (!av_guess_format("avi", nullptr, nullptr)) return AVIERR_NOHANDLER;
     struct stat st;
     bool existed = stat(path, &st) == 0;
