@@ -1,6 +1,5 @@
 #include "platform/file_types.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/paths.h"
 #include "platform/process.h"
 
 const char* const zel_mime_type = "application/x-zelmoranthe";
@@ -19,27 +19,8 @@ namespace {
 
 const char* const defaults_section = "[Default Applications]";
 
-bool make_dirs(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); at++) {
-        if (at < path.size() && path[at] != '/') continue;
-        std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-// Replaces `path` with `text` in one step, so a reader never sees half a file.
 bool write_whole_file(const std::string& path, const std::string& text) {
-    std::string dir = path.substr(0, path.rfind('/'));
-    if (!make_dirs(dir)) return false;
-    std::string temp = path + ".new";
-    FILE* f = fopen(temp.c_str(), "w");
-    if (!f) return false;
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = fclose(f) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    return replace_file(path.c_str(), text.data(), text.size());
 }
 
 std::vector<std::string> read_lines(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -60,4 +61,18 @@ bool join_path(char* out, size_t size, const char* dir, const char* name) {
     size_t len = strlen(dir);
     const char* sep = (len && dir[len - 1] == '/') ? "" : "/";
     return (size_t)snprintf(out, size, "%s%s%s", dir, sep, name) < size;
+}
+
+bool replace_file(const char* path, const char* data, size_t size) {
+    std::string p = path;
+    for (size_t at = p.find('/', 1); at != std::string::npos; at = p.find('/', at + 1))
+        if (mkdir(p.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    std::string temp = p + ".new";
+    FILE* f = fopen(temp.c_str(), "w");
+    if (!f) return false;
+    bool ok = fwrite(data, 1, size, f) == size;
+    ok = fclose(f) == 0 && ok;
+    if (ok && rename(temp.c_str(), path) == 0) return true;
+    unlink(temp.c_str());
+    return false;
 }

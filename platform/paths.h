@@ -12,3 +12,7 @@ bool executable_dir(char* buf, size_t size);
 const char* private_temp_dir();
 // Joins dir and name with one '/', truncating to size; false if truncated.
 bool join_path(char* out, size_t size, const char* dir, const char* name);
+// Replaces the file at `path` with `size` bytes in one step (a new file
+// renamed over the old one), creating missing folders (mode 0700); false
+// when it cannot, the old file then left as it was.
+bool replace_file(const char* path, const char* data, size_t size);

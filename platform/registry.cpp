@@ -1,13 +1,13 @@
 #include "platform/registry.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/paths.h"
 
 const char* registry_file_path() {
     static std::string path;
@@ -57,15 +57,5 @@ bool registry_write_int(const char* root, const char* key, const char* value, in
     }
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += name + std::to_string(data) + "\n";
-    std::string dir = path.substr(0, path.rfind('/'));
-    mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
-    mkdir(dir.c_str(), 0700);
-    std::string temp = path + ".new";
-    FILE* out = fopen(temp.c_str(), "w");
-    if (!out) return false;
-    bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = fclose(out) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    remove(temp.c_str());
-    return false;
+    return replace_file(path.c_str(), text.data(), text.size());
 }

@@ -201,47 +201,23 @@ void TAnimationCtrl::FormResize() {
     animpanel_top = y();
 }
 
-void TAnimationCtrl::AfterFrameStep() {
+// Worlds step through the interpreter, which redraws and updates the world
+// line; frames step here, followed by the frame number and a redraw.
+void TAnimationCtrl::Step(const char* world_command, void (*frame_step)()) {
+    if (!animate_models) {
+        exec_command(world_command, nullptr);
+        return;
+    }
+    frame_step();
     ShowNumber(world_current_frame());
     rebuild_scene(nullptr);
     render_frame();
 }
 
-void TAnimationCtrl::BitBtn1Click() {
-    if (!animate_models) {
-        exec_command("first_world", nullptr);
-        return;
-    }
-    world_first_frame();
-    AfterFrameStep();
-}
-
-void TAnimationCtrl::BitBtn2Click() {
-    if (!animate_models) {
-        exec_command("previous_world", nullptr);
-        return;
-    }
-    world_prev_frame();
-    AfterFrameStep();
-}
-
-void TAnimationCtrl::BitBtn4Click() {
-    if (!animate_models) {
-        exec_command("next_world", nullptr);
-        return;
-    }
-    world_next_frame();
-    AfterFrameStep();
-}
-
-void TAnimationCtrl::BitBtn5Click() {
-    if (!animate_models) {
-        exec_command("last_world", nullptr);
-        return;
-    }
-    world_last_frame();
-    AfterFrameStep();
-}
+void TAnimationCtrl::BitBtn1Click() { Step("first_world", world_first_frame); }
+void TAnimationCtrl::BitBtn2Click() { Step("previous_world", world_prev_frame); }
+void TAnimationCtrl::BitBtn4Click() { Step("next_world", world_next_frame); }
+void TAnimationCtrl::BitBtn5Click() { Step("last_world", world_last_frame); }
 
 void TAnimationCtrl::ShowPlaying(bool playing) {
     BitBtn3->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));

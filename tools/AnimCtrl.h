@@ -57,6 +57,6 @@ protected:
 private:
     void BuildMenus();
     void ShowPlaying(bool playing);
-    // After a step by hand in model mode: the frame number and a redraw.
-    void AfterFrameStep();
+    // A step by hand: a world command, or a frame step of the current world.
+    void Step(const char* world_command, void (*frame_step)());
 };
