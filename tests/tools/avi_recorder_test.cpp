@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -338,3 +339,102 @@ INSTANTIATE_TEST_SUITE_P(
                       message_case{"NoHandler", 0x80040154, "Can't create AVI file (handler error)"},
                       message_case{"Other", 0x80044071, "Can't create AVI file"}),
     [](const ::testing::TestParamInfo<message_case>& info) { return std::string(info.param.name); });
+
+// Frames of any height that a view can have, written straight through the
+// AVI interface: every codec takes them and ffprobe reads the movie.
+class OddSizedMovie : public ::testing::TestWithParam<avi_codec> {};
+
+TEST_P(OddSizedMovie, EveryCodecTakesAnOddHeight) {
+    if (!tools_present()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    std::string path = make_temp_dir() + "/odd.avi";
+    avi_file* f = nullptr;
+    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
+    avi_stream_info info = {};
+    info.scale = 1;
+    info.rate = 20;
+    info.right = 52;
+    info.bottom = 37;
+    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_compress_options options;
+    options.codec = GetParam().id;
+    ASSERT_EQ(avi_stream_set_compression(f, &options), 0u);
+    avi_bitmap_header format = {40, 52, 37, 1, 24, 0};
+    ASSERT_EQ(avi_stream_set_format(f, &format), 0u);
+    std::vector<unsigned char> pixels(52 * 37 * 3);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (unsigned char)(i * 7);
+    for (long i = 0; i < 2; i++) ASSERT_EQ(avi_stream_write(f, i, pixels.data(), long(pixels.size()), AVIIF_KEYFRAME), 0u);
+    ASSERT_EQ(avi_file_release(f), 0u);
+    bool ok = false;
+    std::string out = run_program({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                   "stream=width,height,nb_read_frames", "-of", "default=nw=1", path},
+                                  &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, "width=52\nheight=37\nnb_read_frames=2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, OddSizedMovie, ::testing::ValuesIn(avi_available_codecs()),
+                         [](const ::testing::TestParamInfo<avi_codec>& info) { return info.param.id; });
+
+// A frame the stream cannot take ends the recording; giving it up removes
+// what was written.
+TEST(AviFile, FailedWriteAndDiscardLeaveNoPartialMovie) {
+    std::string path = make_temp_dir() + "/partial.avi";
+    avi_file* f = nullptr;
+    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
+    avi_stream_info info = {};
+    info.scale = 1;
+    info.rate = 20;
+    info.right = 8;
+    info.bottom = 2;
+    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_bitmap_header format = {40, 8, 2, 1, 24, 0};
+    ASSERT_EQ(avi_stream_set_format(f, &format), 0u);
+    std::vector<unsigned char> frame(8 * 2 * 3);
+    ASSERT_EQ(avi_stream_write(f, 0, frame.data(), long(frame.size()), AVIIF_KEYFRAME), 0u);
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    EXPECT_NE(avi_stream_write(f, 1, frame.data(), long(frame.size()) - 3, AVIIF_KEYFRAME), 0u);
+    avi_file_discard(f);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST(AviFile, UnknownCodecAndBadFormatAreRefused) {
+    std::string path = make_temp_dir() + "/refused.avi";
+    avi_file* f = nullptr;
+    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
+    avi_stream_info info = {};
+    info.scale = 1;
+    info.rate = 20;
+    info.right = 8;
+    info.bottom = 2;
+    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_compress_options options;
+    options.codec = "nonsense";
+    EXPECT_EQ(avi_stream_set_compression(f, &options), uint32_t(AVIERR_NOCOMPRESSOR));
+    avi_bitmap_header width_not_by_four = {40, 6, 2, 1, 24, 0};
+    EXPECT_EQ(avi_stream_set_format(f, &width_not_by_four), uint32_t(AVIERR_BADFORMAT));
+    avi_bitmap_header thirty_two_bits = {40, 8, 2, 1, 32, 0};
+    EXPECT_EQ(avi_stream_set_format(f, &thirty_two_bits), uint32_t(AVIERR_BADFORMAT));
+    avi_file_discard(f);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// A device is never removed, whatever happens to the recording. The device
+// is a null device made in the test's own folder.
+TEST(AviFile, DiscardNeverRemovesAnythingButAPlainFile) {
+    std::string path = make_temp_dir() + "/null";
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
+    avi_file* f = nullptr;
+    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
+    avi_stream_info info = {};
+    info.scale = 1;
+    info.rate = 20;
+    info.right = 8;
+    info.bottom = 2;
+    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_bitmap_header format = {40, 8, 2, 1, 24, 0};
+    ASSERT_EQ(avi_stream_set_format(f, &format), 0u);
+    avi_file_discard(f);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << "the device was removed";
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <string>
 
@@ -213,6 +214,21 @@ TEST_F(ToolWindowTest, AllowMultipleInstancesIsTheValueReadAtStartUp) {
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
     ASSERT_TRUE(registry_read_int("HKEY_CURRENT_USER", "Software\\Zelmoranthe", "AllowMultipleInstances", &allowed));
     EXPECT_EQ(allowed, 0);
+}
+
+TEST_F(ToolWindowTest, DisplayToolbarShowsAndHidesTheToolbars) {
+    start(data("1ubq.pdb"));
+    show_preferences();
+    auto* box = child<QCheckBox>(SetupDialog, "CheckBox7");
+    QToolBar* bar = ZelWindow->findChildren<QToolBar*>().value(0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    EXPECT_EQ(opt_display_toolbar, 0);
+    EXPECT_FALSE(bar->isVisible());
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    EXPECT_EQ(opt_display_toolbar, 1);
+    EXPECT_TRUE(bar->isVisible());
 }
 
 TEST_F(ToolWindowTest, RegisterAndUnregisterButtons) {
