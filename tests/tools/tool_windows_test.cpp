@@ -376,6 +376,27 @@ TEST_F(ToolWindowTest, RaytraceFromTheMenuRendersThePicture) {
     img.save("raytraced.png");
 }
 
+TEST_F(ToolWindowTest, GenerateWritesTheSceneUnderTheNameAsTyped) {
+    start(data("1ubq.pdb"));
+    std::string scene = dir + "/scene_without_ending";
+    on_next_modal([&](QWidget* w) {
+        auto* ray = qobject_cast<TRaySetup*>(w);
+        ASSERT_NE(ray, nullptr);
+        on_next_modal([&](QWidget* save) {
+            auto* files = qobject_cast<QFileDialog*>(save);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(QString::fromStdString(scene));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        QTest::mouseClick(ray->Button3, Qt::LeftButton);
+    });
+    trigger({"&File", "&Raytrace..."});
+    std::string text = read_file(scene);
+    EXPECT_NE(text.find("camera"), std::string::npos) << "no scene at " << scene;
+    EXPECT_NE(text.find("Molecule_1"), std::string::npos);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ToolWindowTest, MissingPovraySaysSo) {
     start(data("1ubq.pdb"));
     on_next_modal([&](QWidget* w) {
