@@ -264,7 +264,7 @@ void TZelWindow::BuildMenus() {
     // ---- Tinker
     Tinker1 = bar->addMenu("&Tinker");
     Tinker1Action = Tinker1->menuAction();
-    ItemF(Tinker1, "Setup &TINKER", [] { SetupDialog->show(); });
+    ItemF(Tinker1, "Setup &TINKER", [] { SetupDialog->ShowTinker(); });
     Tinker1->addSeparator();
     if (opt_use_tinker) {
         tinker_scan_modules();
@@ -502,7 +502,7 @@ void TZelWindow::BuildOptionsMenu(QMenuBar* bar) {
         redraw();
     }));
     options->addSeparator();
-    ItemF(options, "Pre&ferences...", [] { SetupDialog->show(); });
+    ItemF(options, "Pre&ferences...", [] { SetupDialog->ShowGeneral(); });
     Item(options, "Save current world as &Default", &TZelWindow::Setasdefaults1Click);
     Item(options, "Save &Configuration", &TZelWindow::SaveConfiguration1Click);
 }

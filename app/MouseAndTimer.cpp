@@ -15,6 +15,8 @@
 #include "render/overlays.h"
 #include "render/picking.h"
 #include "render/scene.h"
+#include "tools/AnimCtrl.h"
+#include "app/window_forms.h"
 
 namespace {
 
@@ -40,6 +42,13 @@ void restore_cursor() {
 pick_record* pick(int x, int y) {
     ZelWindow->view()->makeCurrent();
     return pick_object(x, y);
+}
+
+void show_frame_number(int frame) {
+    if (AnimationCtrl) AnimationCtrl->ShowNumber(frame);
+}
+void show_play_image() {
+    if (AnimationCtrl) AnimationCtrl->ShowStopped();
 }
 
 void enable_timer(int on) {
@@ -88,6 +97,8 @@ void install_window_input() {
     install_mouse_window(&m);
     timer_window t = {};
     t.enable_timer = enable_timer;
+    t.show_frame_number = show_frame_number;
+    t.show_play_image = show_play_image;
     install_timer_window(&t);
     reset_mouse_state();
 }

@@ -98,7 +98,7 @@ void close_splash() {
     if (SplashForm && SplashForm->isVisible()) SplashForm->hide();
 }
 
-bool save_setup_on_exit() { return true; }
+bool save_setup_on_exit() { return !SetupDialog || SetupDialog->SaveSetupOnExit(); }
 
 void clear_model_views() {
     seqview_clear();
@@ -111,4 +111,3 @@ void refresh_model_views() {
     if (Hierarchy && !views_updating) Hierarchy->RebuildTree();
 }
 
-void animation_panel_show_world(int, int) {}

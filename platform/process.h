@@ -11,3 +11,6 @@ bool start_detached(const std::vector<std::string>& argv);
 int start_detached_error(const std::vector<std::string>& argv);
 // Opens an address in the user's web browser (xdg-open).
 bool open_in_browser(const std::string& address);
+// Runs the program with the arguments, its output dropped, and waits for it;
+// true when it ran and exited with status 0.
+bool run_and_wait(const std::vector<std::string>& argv);

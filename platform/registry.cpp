@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/paths.h"
+#include "platform/replace_file.h"
+
 const char* registry_file_path() {
     static std::string path;
     const char* config = getenv("XDG_CONFIG_HOME");
@@ -41,4 +44,19 @@ bool registry_read_int(const char* root, const char* key, const char* value, int
     }
     fclose(f);
     return found;
+}
+
+bool registry_write_int(const char* root, const char* key, const char* value, int data) {
+    std::string path = registry_file_path();
+    std::string name = std::string(root) + "\\" + key + "\\" + value + "=";
+    std::string text;
+    if (FILE* in = fopen(path.c_str(), "r")) {
+        char line[4096];
+        while (fgets(line, sizeof line, in))
+            if (strncmp(line, name.c_str(), name.size()) != 0) text += line;
+        fclose(in);
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += name + std::to_string(data) + "\n";
+    return replace_file(path.c_str(), text.data(), text.size());
 }

@@ -9,3 +9,6 @@
 bool registry_read_int(const char* root, const char* key, const char* value, int* out);
 // Where the registry file lives (for tests and messages).
 const char* registry_file_path();
+// Writes an integer value, replacing the one there; false when the file
+// cannot be written.
+bool registry_write_int(const char* root, const char* key, const char* value, int data);

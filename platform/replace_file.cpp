@@ -1,6 +1,7 @@
 #include "platform/replace_file.h"
 
 #include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <vector>
@@ -45,4 +46,13 @@ bool finish_replacing(replacing_file& f, bool written) {
     ok = ok && rename(f.temp.c_str(), f.target.c_str()) == 0;
     if (!ok) unlink(f.temp.c_str());
     return ok;
+}
+
+bool replace_file(const char* path, const char* data, size_t size) {
+    std::string p = path;
+    for (size_t at = p.find('/', 1); at != std::string::npos; at = p.find('/', at + 1))
+        if (mkdir(p.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    replacing_file f = open_replacing(path);
+    if (!f.file) return false;
+    return finish_replacing(f, fwrite(data, 1, size, f.file) == size);
 }

@@ -21,3 +21,6 @@ replacing_file open_replacing(const char* target);
 // the stream saw no error; otherwise removes it. True when the target was
 // replaced.
 bool finish_replacing(replacing_file& f, bool written);
+// Replaces the file at `path` with `size` bytes in one step, creating missing
+// folders (mode 0700); false when it cannot, the old file then left as it was.
+bool replace_file(const char* path, const char* data, size_t size);
