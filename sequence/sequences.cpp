@@ -275,3 +275,34 @@ bool seq_take_model_change() {
     model_changed = false;
     return changed;
 }
+
+void mark_all_sequences() {
+    for (sequence* s = seq_list; s; s = s->next) s->selected = 1;
+    seq_recount_selected();
+}
+
+void invert_sequence_marks() {
+    for (sequence* s = seq_list; s; s = s->next) s->selected = !s->selected;
+    seq_recount_selected();
+}
+
+void unmark_all_sequences() {
+    for (sequence* s = seq_list; s; s = s->next) s->selected = 0;
+    seq_selected_count = 0;
+}
+
+void remove_marked_sequences() {
+    sequence* s = seq_list;
+    while (s) {
+        sequence* next = s->next;
+        if (s->selected) seq_remove(s);
+        s = next;
+    }
+    seq_selected_count = 0;
+}
+
+sequence* first_marked_sequence() {
+    for (sequence* s = seq_list; s; s = s->next)
+        if (s->selected) return s;
+    return seq_list;
+}

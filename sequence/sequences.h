@@ -93,3 +93,12 @@ i32 seq_model_freeing_molecule(molecule* m);
 // True after a notification dropped or changed something since the last call
 // (the window refreshes when it learns of it).
 bool seq_take_model_change();
+
+// Marks of the Sequences menu; each sets seq_selected_count.
+void mark_all_sequences();
+void invert_sequence_marks();
+void unmark_all_sequences();
+// Unlinks and frees every marked sequence; seq_selected_count := 0.
+void remove_marked_sequences();
+// The first marked sequence, else the first sequence (null for an empty list).
+sequence* first_marked_sequence();
