@@ -42,7 +42,9 @@ TEST_P(Identities, SelectIdenticalColumns) {
     identity_result r = select_identities(c.blocks);
     EXPECT_EQ(r.identical, c.identical);
     EXPECT_EQ(r.columns, c.columns);
-    if (seq_list) EXPECT_EQ(selected_letters(seq_list), c.first_selected);
+    if (seq_list) {
+        EXPECT_EQ(selected_letters(seq_list), c.first_selected);
+    }
     char text[64] = "";
     if (r.identical) identity_text(r, text, sizeof text);
     EXPECT_STREQ(text, c.status);
@@ -246,7 +248,8 @@ TEST_F(GridTest, ShiftPageKeysToggleTheCellsLeft) {
     seq_caret_key(SEQ_KEY_PAGE_UP, true);
     EXPECT_EQ(selected_letters(s).substr(0, 14), "...AAAAAAAAAA.");
     seq_caret_key(SEQ_KEY_PAGE_DOWN, true);
-    EXPECT_EQ(selected_letters(s).substr(0, 14), "...AAAAAAAAAA.".substr(0, 0) + std::string(14, '.'));
+    // The caret went back to column 2 and forward to 12: columns 2..11 flip.
+    EXPECT_EQ(selected_letters(s).substr(0, 14), "..A.........A.");
 }
 
 // ---- Marked mode and the band ------------------------------------------------------
@@ -268,11 +271,12 @@ TEST_F(GridTest, BandTwoRowsHighInMarkedModeTogglesEachColumnTwice) {
     a->selected = b->selected = 1;
     seq_recount_selected();
     build_seq_rows();
-    toggle_grid_cells(2, 1, 4, 1);
-    EXPECT_EQ(selected_letters(a), "..DEF..");
     toggle_grid_cells(2, 1, 4, 2);
     EXPECT_EQ(selected_letters(a), ".......");
     EXPECT_EQ(selected_letters(b), ".......");
+    toggle_grid_cells(2, 1, 4, 1);
+    EXPECT_EQ(selected_letters(a), "..DEF..");
+    EXPECT_EQ(selected_letters(b), "..DEF..");
 }
 
 TEST_F(GridTest, RulerRowOfALaterBlockNeverTogglesTheFirstBlock) {

@@ -103,9 +103,9 @@ TEST_P(RulerCells, NumberEveryTenthColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, RulerCells,
-    ::testing::Values(ruler_case{"first_of_twenty", 0, 20, "11---*----10--*----20-"},
-                      ruler_case{"second_of_twenty", 20, 40, "2121--*----30--*----40-"},
-                      ruler_case{"hundreds", 90, 110, "9191--*----100-*----110"}),
+    ::testing::Values(ruler_case{"first_of_twenty", 0, 20, "1---*----10---*----20"},
+                      ruler_case{"second_of_twenty", 20, 40, "21--*----30---*----40"},
+                      ruler_case{"hundreds", 90, 110, "91--*----100--*----110"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RulerColours, DigitsRedFivesBlueDashesBlack) {
@@ -114,11 +114,13 @@ TEST(RulerColours, DigitsRedFivesBlueDashesBlack) {
     EXPECT_GE(n, 81);
     EXPECT_EQ(cells[0].color, SEQ_RED);
     EXPECT_EQ(cells[1].color, SEQ_BLACK);
-    EXPECT_EQ(cells[5].c, '*');
-    EXPECT_EQ(cells[5].color, SEQ_BLUE);
-    EXPECT_EQ(cells[10].c, '1');
-    EXPECT_EQ(cells[11].c, '0');
-    EXPECT_EQ(cells[11].color, SEQ_RED);
+    // The leading "1" takes a cell of its own, so column 5's "*" is cell 4
+    // and the digits of 10 stand in cells 9 and 10.
+    EXPECT_EQ(cells[4].c, '*');
+    EXPECT_EQ(cells[4].color, SEQ_BLUE);
+    EXPECT_EQ(cells[9].c, '1');
+    EXPECT_EQ(cells[10].c, '0');
+    EXPECT_EQ(cells[10].color, SEQ_RED);
 }
 
 TEST_F(SequenceTest, RulerOfSecondBlockStartsWithRedEightyOne) {
