@@ -8,6 +8,7 @@
 #include "sequence/RunBlastForm.h"
 #include "sequence/SeqEdit.h"
 #include "sequence/SeqWindow.h"
+#include "sequence/sequences.h"
 #include "tools/AnimCtrl.h"
 #include "tools/ChainBuild.h"
 #include "tools/ExportCASP.h"
@@ -102,8 +103,15 @@ bool save_setup_on_exit() { return true; }
 
 void clear_model_views() { seqview_clear(); }
 
-// The hierarchy tree of this build is an empty window, and the sequence
-// processor's gathering comes with that window: nothing to refresh yet.
-void refresh_model_views() {}
+// The hierarchy tree of this build is an empty window. The sequence
+// processor gathers afresh with auto update on; with it off, it shows the
+// list again when the model took something from it.
+void refresh_model_views() {
+    if (!SeqAnalyser) return;
+    if (seqproc_autoupdate)
+        SeqAnalyser->AutoUpdateView();
+    else if (seq_take_model_change())
+        SeqAnalyser->Refresh();
+}
 
 void animation_panel_show_world(int, int) {}

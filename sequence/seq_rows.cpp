@@ -149,3 +149,8 @@ void set_seq_colour_mode(i32 mode) {
         }
     }
 }
+
+void clear_sequences_and_rows() {
+    seq_free_all();
+    clear_seq_rows();
+}

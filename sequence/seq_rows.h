@@ -79,3 +79,6 @@ void set_seq_colour_mode(i32 mode);
 i32 hydrophobicity_index(u8 type);
 i32 isoelectric_index(u8 type);
 u32 seq_type_color(u8 type);
+
+// Frees every sequence and the row table (the window's "clear").
+void clear_sequences_and_rows();
