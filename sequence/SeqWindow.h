@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QPainter;
@@ -104,6 +105,14 @@ public:
     // Alignmentpreferences1Click, RunPSIBLASTsearch1Click); FormCreate calls
     // LoadAlignmentMatrices and FormDestroy FreeAlignmentMatrices, each when
     // declared here as Q_INVOKABLE.
+    QFileDialog *OpenSeqFile = nullptr, *SaveDialog1 = nullptr;
+    Q_INVOKABLE void Open1Click();
+    Q_INVOKABLE void Save1Click();
+    Q_INVOKABLE void Alignselectedsequences1Click();
+    Q_INVOKABLE void Alignmentpreferences1Click();
+    Q_INVOKABLE void RunPSIBLASTsearch1Click();
+    Q_INVOKABLE void LoadAlignmentMatrices();
+    Q_INVOKABLE void FreeAlignmentMatrices();
     // ---- end of alignment, files and PSI-BLAST ------------------------------------------
 
 protected:
