@@ -11,6 +11,8 @@
 TSeqGrid::TSeqGrid(TSeqAnalyser* owner, QWidget* parent) : QAbstractScrollArea(parent), owner(owner) {
     setObjectName("StringGrid1");
     setFocusPolicy(Qt::StrongFocus);
+    // No frame, so the rows line up with the name column's.
+    setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::CrossCursor);
     viewport()->setAutoFillBackground(false);

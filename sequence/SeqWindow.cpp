@@ -255,7 +255,11 @@ void TSeqAnalyser::NameWindowDrawCell(QPainter& p, int ARow, const QRect& R) {
 
 void TSeqAnalyser::SetGridFont(const QFont& font) {
     QFontMetrics fm(font);
-    int width = fm.maxWidth(), height = fm.height();
+    // The widest character the grids draw: a font's overall maximum also
+    // counts glyphs far wider than any letter or digit shown here.
+    int width = 0, height = fm.height();
+    for (const char* c = "GASCVTIPMDNLKEQRHFYWX0123456789-*"; *c; c++)
+        width = std::max(width, fm.horizontalAdvance(QChar(*c)));
     StringGrid1->setFont(font);
     StringGrid1->SetCellSize(width + 1, height);
     NameWindow->setFont(font);
