@@ -26,11 +26,11 @@ namespace {
 const int POLL_MS = 100;
 
 // Ten decimals as the form shows them (0.0010000000), unless that would
-// round the value away; then as many significant digits as it needs.
-QString evalue_text(double v) {
+// round the value away; then the significant digits a float holds.
+QString evalue_text(float v) {
     QString fixed = QString::number(v, 'f', 10);
     if (v == 0 || std::fabs(fixed.toDouble() - v) <= std::fabs(v) * 1e-6) return fixed;
-    return QString::number(v, 'g', 10);
+    return QString::number(v, 'g', 7);
 }
 
 QPushButton* browse_button(QWidget* owner) {

@@ -20,11 +20,14 @@
 
 namespace {
 
-// "Name|pattern|Name|pattern" as the dialogs' filter list.
+// "Name|pattern|Name|pattern" as the dialogs' filter list. "*.*" means
+// every file, also one without a dot (a MONSSTER "SEQ" file).
 QStringList filter_list(const char* pairs) {
     QStringList parts = QString(pairs).split('|'), filters;
-    for (int k = 0; k + 1 < parts.size(); k += 2)
-        filters << parts[k] + " (" + parts[k + 1].split(';').join(' ') + ")";
+    for (int k = 0; k + 1 < parts.size(); k += 2) {
+        QString patterns = parts[k + 1].split(';').join(' ');
+        filters << parts[k] + " (" + (patterns == "*.*" ? "*" : patterns) + ")";
+    }
     return filters;
 }
 
