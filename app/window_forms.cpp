@@ -8,6 +8,7 @@
 #include "sequence/RunBlastForm.h"
 #include "sequence/SeqEdit.h"
 #include "sequence/SeqWindow.h"
+#include "sequence/matrices.h"
 #include "sequence/sequences.h"
 #include "tools/AnimCtrl.h"
 #include "tools/ChainBuild.h"
@@ -101,7 +102,12 @@ void close_splash() {
 
 bool save_setup_on_exit() { return true; }
 
-void clear_model_views() { seqview_clear(); }
+void clear_model_views() {
+    seqview_clear();
+    // The sequence window is destroyed after the leak report at shutdown, so
+    // its matrices go here with the rest of what the windows hold.
+    free_substitution_matrices();
+}
 
 // The hierarchy tree of this build is an empty window. The sequence
 // processor gathers afresh with auto update on; with it off, it shows the
