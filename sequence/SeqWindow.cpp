@@ -71,7 +71,11 @@ TSeqAnalyser::TSeqAnalyser(QWidget* owner) : QMainWindow(owner, Qt::Tool) {
     StringGrid1->setFocus();
 }
 
-TSeqAnalyser::~TSeqAnalyser() { FormDestroy(); }
+TSeqAnalyser::~TSeqAnalyser() {
+    FormDestroy();
+    // The engine's sequence-window calls must not reach a window that is gone.
+    if (SeqAnalyser == this) SeqAnalyser = nullptr;
+}
 
 void TSeqAnalyser::CallByName(const char* handler) {
     QByteArray signature = QByteArray(handler) + "()";
