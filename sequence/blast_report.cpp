@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "files/messages.h"
-#include "model/memdebug.h"
 #include "model/residues.h"
+#include "sequence/seq_io.h"
 #include "sequence/sequences.h"
 
 namespace {
@@ -71,11 +71,7 @@ struct report_reader {
     bool failed = false;
 
     bool next(std::string* line) {
-        line->clear();
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') line->push_back((char)c);
-        if (c == EOF && line->empty()) return false;
-        if (!line->empty() && line->back() == '\r') line->pop_back();
+        if (!read_text_line(f, line)) return false;
         line_number++;
         track_hit_name(*line, &anchor);
         return true;
@@ -136,22 +132,11 @@ void take_subject(report_reader* rd, const std::string& line) {
 void finish_pair(report_reader* rd) {
     while ((int)rd->slots.size() < rd->query_length && !rd->failed) rd->add_slot('-');
     sequence* s = rd->failed ? nullptr : new_sequence(rd->name.size() >= 2 ? rd->name.c_str() : nullptr, 0);
-    i32 n = (i32)rd->slots.size();
-    residuum** slots = s ? (residuum**)memdebug_malloc((size_t)(n ? n : 1) * sizeof(residuum*)) : nullptr;
-    u8* owned = s ? (u8*)memdebug_malloc((size_t)(n ? n : 1)) : nullptr;
-    if (!s || !slots || !owned) {
-        memdebug_free(slots);
-        memdebug_free(owned);
+    if (!s || !install_own_slots(s, &rd->slots)) {
         delete_sequence(s);
         rd->failed = true;
         return rd->drop_pair();
     }
-    for (i32 k = 0; k < n; k++) {
-        slots[k] = rd->slots[k];
-        owned[k] = 1;
-    }
-    seq_take_slots(s, slots, owned, n);
-    rd->slots.clear();
     rd->made.push_back(s);
     rd->open = rd->has_subject = false;
 }

@@ -16,6 +16,7 @@
 #include "model/memdebug.h"
 #include "model/residues.h"
 #include "sequence/blast_report.h"
+#include "sequence/seq_io.h"
 #include "sequence/seq_rows.h"
 #include "sequence/sequences.h"
 
@@ -25,16 +26,6 @@ const char* const seq_save_filters = "HTML|*.htm;*.html|Text|*.txt|PIR|*.*|FASTA
 namespace {
 
 // ---- Reading ---------------------------------------------------------------
-
-// One whole line without its line end; false at the end of the file.
-bool next_line(FILE* f, std::string* line) {
-    line->clear();
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') line->push_back((char)c);
-    if (c == EOF && line->empty()) return false;
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-    return true;
-}
 
 // The slots of a sequence being read, installed when it is complete.
 struct slot_list {
@@ -56,24 +47,7 @@ void discard(slot_list* l) {
 }
 
 // Gives s the slots read (all its own); on failure they are freed.
-void install(sequence* s, slot_list* l) {
-    i32 n = (i32)l->records.size();
-    size_t size = n > 0 ? (size_t)n : 1;
-    residuum** slots = (residuum**)memdebug_malloc(size * sizeof(residuum*));
-    u8* owned = (u8*)memdebug_malloc(size);
-    if (!slots || !owned) {
-        memdebug_free(slots);
-        memdebug_free(owned);
-        discard(l);
-        return;
-    }
-    for (i32 k = 0; k < n; k++) {
-        slots[k] = l->records[k];
-        owned[k] = 1;
-    }
-    seq_take_slots(s, slots, owned, n);
-    l->records.clear();
-}
+void install(sequence* s, slot_list* l) { install_own_slots(s, &l->records); }
 
 // A residue letter of a PIR or FASTA line: upper-cased; "-" a gap of type 20,
 // anything else a residue of the letter's type (20 when it has none).
@@ -276,7 +250,7 @@ int read_monsster_seq(const char* path) {
     if (!f) return -1;
     slot_list slots;
     std::string line;
-    while (next_line(f, &line)) {
+    while (read_text_line(f, &line)) {
         int number;
         char name[1000], third[1000];
         if (line.size() >= sizeof name || sscanf(line.c_str(), "%d %999s %999s", &number, name, third) != 3)
@@ -312,7 +286,7 @@ int read_pir_alignment(const char* path) {
     if (!f) return -1;
     pir_reader rd;
     std::string line;
-    while (next_line(f, &line)) {
+    while (read_text_line(f, &line)) {
         cut_pir_line(&line);
         pir_line(&rd, line);
     }
@@ -327,7 +301,7 @@ int read_fasta_sequences(const char* path) {
     sequence* open = nullptr;
     slot_list slots;
     std::string line;
-    while (next_line(f, &line)) {
+    while (read_text_line(f, &line)) {
         if (!line.empty() && line[0] == '>') {
             if (open) install(open, &slots);
             size_t from = line.find_first_not_of(" \t", 1);
