@@ -230,12 +230,8 @@ TEST_F(SequenceTest, FillWithGapsTurnsSelectedResiduesIntoGapsAndLeavesTheModel)
 TEST_F(SequenceTest, AlignmentPairGivesTwoGappedSequences) {
     molecule* a = protein_from_letters("A", "ACD");
     molecule* b = protein_from_letters("B", "EFG");
-    atom* atoms_a[3], *atoms_b[3];
-    residuum* r = a->residua;
-    for (int i = 0; i < 3; i++, r = r->next) atoms_a[i] = r->atoms;
-    r = b->residua;
-    for (int i = 0; i < 3; i++, r = r->next) atoms_b[i] = r->atoms;
-    ASSERT_TRUE(add_alignment_pair("+DI+", 4, atoms_a, atoms_b));
+    std::vector<atom*> atoms_a = residue_atoms(a), atoms_b = residue_atoms(b);
+    ASSERT_TRUE(add_alignment_pair("+DI+", 4, atoms_a.data(), atoms_b.data()));
     EXPECT_EQ(list_names(), "1,2");
     EXPECT_EQ(slot_letters(seq_list), "A-CD");
     EXPECT_EQ(slot_letters(seq_list->next), "EF-G");
@@ -293,12 +289,8 @@ TEST_F(SequenceTest, DeletingAGatheredMoleculeDropsItsSequence) {
 TEST_F(SequenceTest, DeletingSelectedResiduesKeepsAlignmentLettersAsOwnCopies) {
     molecule* a = protein_from_letters("A", "ACDE");
     molecule* b = protein_from_letters("B", "ACDE");
-    atom* atoms_a[4], *atoms_b[4];
-    residuum* r = a->residua;
-    for (int i = 0; i < 4; i++, r = r->next) atoms_a[i] = r->atoms;
-    r = b->residua;
-    for (int i = 0; i < 4; i++, r = r->next) atoms_b[i] = r->atoms;
-    add_alignment_pair("++++", 4, atoms_a, atoms_b);
+    std::vector<atom*> atoms_a = residue_atoms(a), atoms_b = residue_atoms(b);
+    add_alignment_pair("++++", 4, atoms_a.data(), atoms_b.data());
     gather_sequences();
     select_residuum_quiet(b->residua->next);
     select_residuum_quiet(b->residua->next->next);
@@ -321,10 +313,8 @@ TEST_F(SequenceTest, DestroyingTheModelLeavesEverySlotReadable) {
     gather_sequences();
     own_sequence("own", "W-Y");
     molecule* b = protein_from_letters("B", "KLM");
-    atom* atoms[3];
-    residuum* r = b->residua;
-    for (int i = 0; i < 3; i++, r = r->next) atoms[i] = r->atoms;
-    add_alignment_pair("+++", 3, atoms, atoms);
+    std::vector<atom*> atoms = residue_atoms(b);
+    add_alignment_pair("+++", 3, atoms.data(), atoms.data());
     add_new_world();
     protein_from_letters("C", "GG");
     gather_sequences();

@@ -38,6 +38,12 @@ sequence* own_sequence(const char* name, const std::string& letters) {
     return s;
 }
 
+std::vector<atom*> residue_atoms(const molecule* m) {
+    std::vector<atom*> atoms;
+    for (residuum* r = m->residua; r; r = r->next) atoms.push_back(r->atoms);
+    return atoms;
+}
+
 std::string slot_letters(const sequence* s) { return sequence_text(s); }
 
 std::string list_names() {

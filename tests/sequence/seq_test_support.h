@@ -2,6 +2,7 @@
 // the model, and builders of molecules and sequences from one-letter text.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "sequence/sequences.h"
 #include "tests/support/fixtures.h"
@@ -18,6 +19,9 @@ molecule* protein_from_letters(const char* name, const std::string& letters, wor
 // A sequence of own records appended to the list: letters become residues,
 // '-' a gap of type 255, '=' a gap of type 20.
 sequence* own_sequence(const char* name, const std::string& letters);
+// The first atom of every residuum of m, in order (as the structural
+// alignment hands them over).
+std::vector<atom*> residue_atoms(const molecule* m);
 // One letter per slot, '-' for gaps.
 std::string slot_letters(const sequence* s);
 // The names of the sequences of the list, joined by ','.
