@@ -43,6 +43,13 @@ const char* hba = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKK
 const char* hbb = "VHLTPEEKSAVTALWGKVNVDEVGGEALGRLLVVYPWTQRFFESFGDLSTPDAVMGNPKVKAHGKKVLGAFSDGLAHLDNLKGTFATLSELHCDKLHVDPE"
                   "NFRLLGNVLVCVLAHHFGKEFTPPVQAAYQKVVAGVANALAHKYH";
 
+// A dialog as it is on the X server's screen.
+void grab_dialog(QWidget* w, const char* png) {
+    QTest::qWait(100);
+    QRect r = w->frameGeometry();
+    QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(png);
+}
+
 class AlignWindowTest : public WindowTest {
 protected:
     std::string dir_ = make_temp_dir();
@@ -144,6 +151,7 @@ TEST_F(AlignWindowTest, PreferencesTakeTheChosenMatrixAndKeepUntouchedValues) {
     ASSERT_EQ(AlignmentPref->ComboBox1->count(), substitution_matrix_count);
     EXPECT_EQ(AlignmentPref->ComboBox1->itemText(0), " BLOSUM62");
     on_next_modal([](QWidget* w) {
+        grab_dialog(w, "alignment_preferences.png");
         auto* combo = w->findChild<QComboBox*>("ComboBox1");
         ASSERT_NE(combo, nullptr);
         combo->setFocus();
@@ -195,6 +203,7 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     ticks = 0;
     on_next_modal([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), "PSI-BLAST Search");
+        grab_dialog(w, "psiblast_dialog.png");
         EXPECT_EQ(w->findChild<QComboBox*>("ComboBox1")->currentText(), "proteins");
         // The small value is shown without being rounded to zero.
         EXPECT_EQ(w->findChild<QLineEdit*>("Edit5")->text(), "1e-14");
