@@ -3,6 +3,12 @@
 // sequences when the model frees what they point at.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <unistd.h>
+
+#include "core/config.h"
+#include "files/open_driver.h"
+#include "files/save_driver.h"
 #include "model/editing.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
@@ -336,5 +342,75 @@ TEST_F(SequenceTest, ClearingTheCurrentWorldDropsItsGatheredSequences) {
     gather_sequences();
     EXPECT_EQ(list_names(), "B");
 }
+
+// ---- Every way the model frees residua ------------------------------------------
+
+// True when every source and every model slot of the list is a molecule, or a
+// residuum of a molecule, that some world still holds.
+bool list_points_at_live_model() {
+    std::set<const void*> live;
+    for (world* w = world_list; w; w = w->next)
+        for (molecule* m = w->molecules; m; m = m->next) {
+            live.insert(m);
+            for (residuum* r = m->residua; r; r = r->next) live.insert(r);
+        }
+    for (sequence* s = seq_list; s; s = s->next) {
+        if (s->source && !live.count(s->source)) return false;
+        for (i32 k = 0; k < s->length; k++)
+            if (!s->owned[k] && !live.count(s->residua[k])) return false;
+    }
+    return true;
+}
+
+struct freeing_case {
+    const char* label;
+    void (*op)();
+};
+
+void delete_everything_selected() {
+    select_all();
+    delete_selected();
+}
+
+void read_dump_replacing() {
+    std::string path = make_temp_dir() + "/worlds.zel";
+    ASSERT_EQ(save_structure_file(path.c_str(), 6), 0);
+    opt_replace_worlds = 1;
+    open_structure_file(path.c_str(), "", 1);
+    unlink(path.c_str());
+}
+
+void destroy_and_start_again() {
+    destroy_all();
+    init_data_model();
+}
+
+class ModelFreeing : public SequenceTest, public ::testing::WithParamInterface<freeing_case> {};
+
+TEST_P(ModelFreeing, LeavesNoSlotOnAFreedRecord) {
+    molecule* a = protein_from_letters("A", "ACDEF");
+    molecule* b = protein_from_letters("B", "GHIKL");
+    gather_sequences();
+    std::vector<atom*> atoms_a = residue_atoms(a), atoms_b = residue_atoms(b);
+    add_alignment_pair("+++++", 5, atoms_a.data(), atoms_b.data());
+    own_sequence("own", "MNP");
+    GetParam().op();
+    EXPECT_TRUE(list_points_at_live_model());
+    // The aligned pair and the own sequence keep their letters whatever
+    // became of the residues.
+    std::string letters;
+    for (sequence* s = seq_list; s; s = s->next)
+        if (!s->source) letters += slot_letters(s) + ";";
+    EXPECT_EQ(letters, "ACDEF;GHIKL;MNP;");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ModelFreeing,
+                         ::testing::Values(freeing_case{"delete_selected", delete_everything_selected},
+                                           freeing_case{"cut", cut_to_clipboard},
+                                           freeing_case{"clear_world", clear_world},
+                                           freeing_case{"remove_world", remove_world},
+                                           freeing_case{"destroy_all", destroy_and_start_again},
+                                           freeing_case{"dump_read_replacing", read_dump_replacing}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
