@@ -69,12 +69,13 @@ long max_rss_kb() {
 // (our -11/-1 is its 12/1), end gaps free as ours.
 void BM_Needle(benchmark::State& state) {
     std::string a = joined_proteins(), b = mutated(a);
-    std::string dir = "/tmp";
-    std::string fa = dir + "/pair_align_bench_a.fa", fb = dir + "/pair_align_bench_b.fa";
+    char dir_pattern[] = "/tmp/pair_align_bench-XXXXXX";
+    std::string dir = mkdtemp(dir_pattern) ? dir_pattern : "/tmp";
+    std::string fa = dir + "/a.fa", fb = dir + "/b.fa";
     std::ofstream(fa) << ">a\n" << a << "\n";
     std::ofstream(fb) << ">b\n" << b << "\n";
     std::vector<std::string> argv = {"needle", "-asequence", fa, "-bsequence", fb, "-gapopen", "12", "-gapextend",
-                                     "1", "-datafile", "EBLOSUM62", "-outfile", dir + "/pair_align_bench.needle",
+                                     "1", "-datafile", "EBLOSUM62", "-outfile", dir + "/pair.needle",
                                      "-auto"};
     std::vector<char*> args;
     for (std::string& s : argv) args.push_back(&s[0]);
@@ -93,11 +94,13 @@ void BM_Needle(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         child_rss = ru.ru_maxrss;
     }
-    std::ifstream out(dir + "/pair_align_bench.needle");
+    std::ifstream out(dir + "/pair.needle");
     std::string line;
     while (std::getline(out, line))
         if (line.rfind("# Score:", 0) == 0) state.counters["score"] = std::stod(line.substr(8));
     state.counters["peak_rss_MB"] = (double)child_rss / 1024;
+    for (const char* name : {"/a.fa", "/b.fa", "/pair.needle"}) unlink((dir + name).c_str());
+    rmdir(dir.c_str());
 }
 // First, while this process is small: a child started by posix_spawn
 // inherits the parent's peak RSS in its own figure.

@@ -13,7 +13,7 @@ namespace {
 
 class MatrixFileTest : public SeqListTest {
 protected:
-    std::string path_ = ::testing::TempDir() + "matrix_test_file";
+    std::string path_ = make_temp_dir() + "/matrix";
     void load(const std::string& text) {
         write_file(path_, text);
         ASSERT_EQ(load_substitution_matrix_file(path_.c_str()), 0);

@@ -2,7 +2,6 @@
 // end-gap rules, the refusal of pairs too large for memory, and the best
 // score against EMBOSS needle and Biopython on real protein pairs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -182,6 +181,7 @@ struct peer_case {
 
 class AlignPeerTest : public AlignTest, public ::testing::WithParamInterface<peer_case> {
 protected:
+    std::string dir_ = make_temp_dir();
     std::string sequence_of(const std::string& name) {
         static const std::map<std::string, std::string> seqs = real_proteins();
         if (name == "lysozyme*") return mutated_lysozyme(seqs.at("1HEL_A"));
@@ -198,7 +198,7 @@ protected:
     std::string matrix_name(int m) { return std::string(substitution_matrices[m].name + 1); }
     // The matrix in EMBOSS's layout, for needle's -datafile.
     std::string emboss_matrix(int m) {
-        std::string path = ::testing::TempDir() + "needle_" + matrix_name(m) + "_" + std::to_string(getpid());
+        std::string path = dir_ + "/" + matrix_name(m);
         std::string text = " ";
         const char* order = "GASCVTIPMDNLKEQRHFYW";
         for (int j = 0; j < 20; j++) text += std::string("  ") + order[j];
@@ -222,7 +222,7 @@ TEST_P(AlignPeerTest, BestScoreAgreesWithNeedleAndBiopython) {
     bool ok = false;
     run_program({"needle", "-version"}, &ok);
     if (ok) {
-        std::string fa = ::testing::TempDir() + "needle_a.fa", fb = ::testing::TempDir() + "needle_b.fa";
+        std::string fa = dir_ + "/a.fa", fb = dir_ + "/b.fa";
         write_file(fa, ">a\n" + a + "\n");
         write_file(fb, ">b\n" + b + "\n");
         char open[32], extend[32];
