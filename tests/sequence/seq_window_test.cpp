@@ -64,6 +64,14 @@ protected:
         img.save(png);
         return img;
     }
+    // The whole window as a person sees it: names beside the rows.
+    static void grab_window(const char* png) {
+        QApplication::processEvents();
+        QPoint at = SeqAnalyser->mapToGlobal(QPoint(0, 0));
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), SeqAnalyser->width(), SeqAnalyser->height())
+            .save(png);
+    }
     // Pixels of a cell of a kind of colour; letters are drawn smoothed, so
     // their pixels are told by their hue rather than matched exactly.
     enum tone { DARK, RED, YELLOW, SILVER, WHITE };
@@ -140,11 +148,7 @@ TEST_F(SeqWindowTest, ShowsTheSequenceOfALoadedProtein) {
     EXPECT_GT(pixels_of(img, grid()->CellRect(0, 0), RED), 2);
     EXPECT_EQ(pixels_of(img, grid()->CellRect(1, 1), RED), 0);
     EXPECT_EQ(SeqAnalyser->windowTitle().toStdString(), "Protein Sequence Processor");
-    // The whole window as a person sees it: names beside the rows.
-    QPoint at = SeqAnalyser->mapToGlobal(QPoint(0, 0));
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, at.x(), at.y(), SeqAnalyser->width(), SeqAnalyser->height())
-        .save("seqwindow_whole.png");
+    grab_window("seqwindow_whole.png");
     EXPECT_EQ(SeqAnalyser->NameWindow->DefaultRowHeight, grid()->DefaultRowHeight);
     EXPECT_TRUE(errors.empty());
 }
@@ -285,7 +289,7 @@ TEST_F(SeqWindowTest, StructuralAlignmentOfHaemoglobinChainsFillsTheWindow) {
     // The pair is on the screen: the grid's first rows hold it after the
     // gathered chains.
     SeqAnalyser->RepaintGrids();
-    grab_grid("seqwindow_alignment.png");
+    grab_window("seqwindow_alignment.png");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -363,6 +367,7 @@ TEST_F(SeqWindowTest, NameColumnMarksAndDoubleClickInvertsTheResidues) {
     QTest::mouseRelease(names, Qt::LeftButton, Qt::NoModifier, row1);
     QTest::qWait(50);
     EXPECT_EQ(seq_list->selected, 1) << "the click and the double click flip the mark twice";
+    grab_window("seqwindow_marked.png");
     EXPECT_EQ(selected_residua(cur_world->molecules), seq_list->length);
 }
 
