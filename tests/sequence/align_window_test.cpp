@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -223,6 +225,34 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     EXPECT_STREQ(last()->name, "1UBQ_A");
     EXPECT_EQ(sequence_text(last()), sequence_text(seq_list));
     grab_window("seqwindow_psiblast.png");
+}
+
+// The controls write their settings at once; an unfinished number stops
+// Run with the conversion message and leaves the dialog open.
+TEST_F(AlignWindowTest, SearchDialogControlsAndAnUnfinishedExpectationValue) {
+    blast_iterations = 2;
+    blast_low_complexity = 1;
+    blast_evalue = 0.001f;
+    on_next_modal([](QWidget* w) {
+        EXPECT_EQ(w->findChild<QLineEdit*>("Edit5")->text(), "0.0010000000");
+        auto* spin = w->findChild<QSpinBox*>("UpDown1");
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Up);
+        EXPECT_EQ(blast_iterations, 3);
+        w->findChild<QCheckBox*>("CheckBox1")->click();
+        EXPECT_EQ(blast_low_complexity, 0);
+        auto* evalue = w->findChild<QLineEdit*>("Edit5");
+        evalue->selectAll();
+        QTest::keyClicks(evalue, "1e-");
+        w->findChild<QPushButton*>("BitBtn1")->click();
+        EXPECT_TRUE(w->isVisible());
+        w->findChild<QPushButton*>("BitBtn2")->click();
+    });
+    seq_trigger("Sea&rch", "Run PSI-BLAST search");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "'1e-' is not a valid floating point value.");
+    // Typing converts at every change: "1" was a whole number on the way.
+    EXPECT_FLOAT_EQ(blast_evalue, 1.0f);
 }
 
 TEST_F(AlignWindowTest, CancelEndsARunningSearch) {
