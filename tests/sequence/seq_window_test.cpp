@@ -377,4 +377,45 @@ TEST_F(SeqWindowTest, IdentitiesShowTheirShareInTheStatusBar) {
     EXPECT_EQ(SeqAnalyser->StatusText().toStdString(), "Seqeunce identity: 100.00 %");
 }
 
+TEST_F(SeqWindowTest, DraggingInEditAlignmentModeInsertsAGapPerCellEntered) {
+    start_with(data("1ubq.pdb"));
+    QAction* autoupdate = seq_item("&Options", "&Auto update");
+    if (autoupdate->isChecked()) autoupdate->trigger();
+    QAction* edit = seq_item("&Align", "&Edit alignment");
+    edit->trigger();
+    EXPECT_TRUE(edit->isChecked());
+    drag_cells(2, 1, 5, 1);
+    EXPECT_EQ(sequence_text(seq_list).substr(0, 8), "MQI---FV");
+    EXPECT_EQ(selected_residua(cur_world->molecules), 0);
+    edit->trigger();
+    EXPECT_FALSE(edit->isChecked());
+}
+
+TEST_F(SeqWindowTest, ColourByResidueTypeColoursTheLetters) {
+    start_with(data("1ubq.pdb"));
+    seq_item("&Color", "&Residuum type")->trigger();
+    // Q (glutamine) has a light colour of its own; black letters are gone.
+    residuum* q = seq_list->residua[1];
+    EXPECT_EQ((u32)q->seq_color, seq_type_color(q->type));
+    QImage img = grab_grid("seqwindow_colours.png");
+    EXPECT_EQ(pixels_of(img, grid()->CellRect(1, 1), DARK), 0);
+    seq_item("&Color", "&None")->trigger();
+    EXPECT_EQ(q->seq_color, 0);
+}
+
+TEST_F(SeqWindowTest, AFontTwiceAsHighDoublesTheRowsOfBothGrids) {
+    start_with(data("1ubq.pdb"));
+    QFont small(grid()->font());
+    small.setPointSize(8);
+    SeqAnalyser->SetGridFont(small);
+    int height = grid()->DefaultRowHeight;
+    QFont big(small);
+    big.setPointSize(16);
+    SeqAnalyser->SetGridFont(big);
+    EXPECT_NEAR(grid()->DefaultRowHeight, 2 * height, 3);
+    EXPECT_EQ(SeqAnalyser->NameWindow->DefaultRowHeight, grid()->DefaultRowHeight);
+    EXPECT_EQ(seqproc_font_size, 16);
+    EXPECT_EQ(QString::fromLocal8Bit(seqproc_font_name), big.family());
+}
+
 }  // namespace
