@@ -58,13 +58,13 @@ TEST_F(BlastReportTest, OldLayoutGivesOneQueryLongSequencePerPair) {
     ASSERT_EQ(seq_count(), 2);
     sequence* first = nth_sequence(0);
     EXPECT_STREQ(first->name, "gi|11|first");
-    EXPECT_EQ(letters_of(first), "--CDE--");
+    EXPECT_EQ(slot_letters(first), "--CDE--");
     EXPECT_EQ(first->residua[0]->type, GAP_TYPED);
     for (i32 k = 0; k < first->length; k++) EXPECT_EQ(first->residua[k]->number, k);
     // A "-" in the query drops the subject residue; one in the subject is a gap.
     sequence* second = nth_sequence(1);
     EXPECT_STREQ(second->name, "gi|12|second");
-    EXPECT_EQ(letters_of(second), "AKD-FGW");
+    EXPECT_EQ(slot_letters(second), "AKD-FGW");
     EXPECT_EQ(second->residua[3]->type, GAP_TYPED);
     EXPECT_STREQ(second->residua[2]->name, "ASP");
 }
@@ -108,12 +108,12 @@ TEST_F(BlastReportTest, NewLayoutNamesPairsAfterTheirHit) {
     ASSERT_EQ(read(new_report), 0);
     ASSERT_EQ(seq_count(), 4);
     EXPECT_STREQ(nth_sequence(1)->name, "2HHB_A");
-    EXPECT_EQ(letters_of(nth_sequence(1)), "VLSP-----");
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "VLSP-----");
     EXPECT_STREQ(nth_sequence(2)->name, "2HHB_A");
-    EXPECT_EQ(letters_of(nth_sequence(2)), "------KAN");
+    EXPECT_EQ(slot_letters(nth_sequence(2)), "------KAN");
     // A hit name of one character gives no name.
     EXPECT_EQ(nth_sequence(3)->name, nullptr);
-    EXPECT_EQ(letters_of(nth_sequence(3)), "-LS------");
+    EXPECT_EQ(slot_letters(nth_sequence(3)), "-LS------");
 }
 
 TEST_F(BlastReportTest, ReportWithoutQueryLengthAddsNothing) {
@@ -126,7 +126,7 @@ TEST_F(BlastReportTest, ReportWithoutQueryLengthAddsNothing) {
 TEST_F(BlastReportTest, PairReachingPastTheQueryKeepsQuerySlots) {
     ASSERT_EQ(read("(3 letters)\nQuery: 2 ACDE 5\n      \nSbjct: 1 ACDE 4\n"), 0);
     ASSERT_EQ(seq_count(), 1);
-    EXPECT_EQ(letters_of(seq_list), "-AC");
+    EXPECT_EQ(slot_letters(seq_list), "-AC");
 }
 
 struct damaged_case {

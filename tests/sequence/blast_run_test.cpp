@@ -198,7 +198,7 @@ TEST_F(BlastRunTest, RealPsiblastReportAgreesWithItsXmlReadByBiopython) {
     append_letters("query", query);
     ASSERT_EQ(read_blast_report(run.output.c_str()), 0);
     std::string ours;
-    for (sequence* s = seq_list->next; s; s = s->next) ours += std::string(s->name ? s->name : "") + " " + letters_of(s) + "\n";
+    for (sequence* s = seq_list->next; s; s = s->next) ours += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
 
     std::vector<std::string> xml_args = blast_arguments(r, run.input, path("report.xml"));
     xml_args.erase(std::find(xml_args.begin(), xml_args.end(), "-html"));

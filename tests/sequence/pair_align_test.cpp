@@ -32,15 +32,15 @@ protected:
 TEST_F(AlignTest, IdenticalSequencesAlignWithoutGaps) {
     const std::string hba = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSF";
     EXPECT_EQ(align(hba, hba), (i32)hba.size());
-    EXPECT_EQ(letters_of(nth_sequence(0)), hba);
-    EXPECT_EQ(letters_of(nth_sequence(1)), hba);
+    EXPECT_EQ(slot_letters(nth_sequence(0)), hba);
+    EXPECT_EQ(slot_letters(nth_sequence(1)), hba);
     EXPECT_TRUE(calls().errors.empty());
 }
 
 TEST_F(AlignTest, InnerPartGetsFreeOverhangsAtBothEnds) {
     EXPECT_EQ(align("ACDEFG", "CDE"), 6);
-    EXPECT_EQ(letters_of(nth_sequence(0)), "ACDEFG");
-    EXPECT_EQ(letters_of(nth_sequence(1)), "-CDE--");
+    EXPECT_EQ(slot_letters(nth_sequence(0)), "ACDEFG");
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "-CDE--");
     // The new gaps are the alignment's own: type 20, amino-acid flag.
     residuum* gap = nth_sequence(1)->residua[0];
     EXPECT_EQ(gap->type, 20);
@@ -50,8 +50,8 @@ TEST_F(AlignTest, InnerPartGetsFreeOverhangsAtBothEnds) {
 
 TEST_F(AlignTest, ExistingGapsAreStrippedFirst) {
     EXPECT_EQ(align("AC--DEF-G", "-CD-E"), 6);
-    EXPECT_EQ(letters_of(nth_sequence(0)), "ACDEFG");
-    EXPECT_EQ(letters_of(nth_sequence(1)), "-CDE--");
+    EXPECT_EQ(slot_letters(nth_sequence(0)), "ACDEFG");
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "-CDE--");
 }
 
 TEST_F(AlignTest, MarksStayAndUnmarkedSequencesAreLeftAlone) {
@@ -60,8 +60,8 @@ TEST_F(AlignTest, MarksStayAndUnmarkedSequencesAreLeftAlone) {
     append_letters("middle", "KK-K", false);
     append_letters("b", "CDE", true);
     EXPECT_EQ(seq_align_selected(), 6);
-    EXPECT_EQ(letters_of(nth_sequence(2)), "KK-K");
-    EXPECT_EQ(letters_of(nth_sequence(3)), "-CDE--");
+    EXPECT_EQ(slot_letters(nth_sequence(2)), "KK-K");
+    EXPECT_EQ(slot_letters(nth_sequence(3)), "-CDE--");
     EXPECT_TRUE(nth_sequence(1)->selected && nth_sequence(3)->selected);
 }
 
@@ -71,7 +71,7 @@ TEST_F(AlignTest, FewerThanTwoMarkedIsRefused) {
     EXPECT_EQ(seq_align_selected(), -1);
     ASSERT_EQ(calls().errors.size(), 1u);
     EXPECT_EQ(calls().errors[0], "At least two sequences must be selected for alignment.");
-    EXPECT_EQ(letters_of(nth_sequence(1)), "A-CD");
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "A-CD");
 }
 
 TEST_F(AlignTest, NoMatricesIsRefused) {
@@ -90,8 +90,8 @@ TEST_F(AlignTest, PairTooLargeForMemoryIsRefusedAndKeepsItsGaps) {
     ASSERT_EQ(calls().errors.size(), 1u);
     EXPECT_NE(calls().errors[0].find("Sequence alignment: memory allocation error."), std::string::npos);
     EXPECT_NE(calls().errors[0].find("Aligning 4 with 2 residues"), std::string::npos);
-    EXPECT_EQ(letters_of(nth_sequence(0)), "AC-DE");
-    EXPECT_EQ(letters_of(nth_sequence(1)), "C-D");
+    EXPECT_EQ(slot_letters(nth_sequence(0)), "AC-DE");
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "C-D");
     EXPECT_EQ(seq_align_selected_within(seq_align_table_bytes(4, 2)), 4);
 }
 

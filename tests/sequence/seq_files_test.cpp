@@ -20,11 +20,6 @@ class SeqFileTest : public SeqListTest {
 protected:
     std::string dir_ = make_temp_dir();
     std::string path(const char* name) { return dir_ + "/" + name; }
-    void TearDown() override {
-        clear_seq_rows();
-        seq_block_width = 80;
-        SeqListTest::TearDown();
-    }
 };
 
 TEST_F(SeqFileTest, PirEntryOfThreeLines) {
@@ -33,7 +28,7 @@ TEST_F(SeqFileTest, PirEntryOfThreeLines) {
     ASSERT_EQ(seq_count(), 1);
     sequence* s = seq_list;
     EXPECT_STREQ(s->name, "abc");
-    EXPECT_EQ(letters_of(s), "AC-D");
+    EXPECT_EQ(slot_letters(s), "AC-D");
     EXPECT_STREQ(s->residua[0]->name, "ALA");
     EXPECT_EQ(s->residua[2]->type, 20);
     EXPECT_TRUE(s->residua[2]->flag & RES_AMINO);
@@ -45,12 +40,12 @@ TEST_F(SeqFileTest, PirLineEndsAtItsFirstBlankAndDescriptionsFollowClosedEntries
                "junk before\n>P1;one\ndescription\nacd efg\nxk9*\nignored\n>two\nno;description\nGG\n>P1;three\nWW*\n");
     EXPECT_EQ(read_pir_alignment(path("b.pir").c_str()), 0);
     ASSERT_EQ(seq_count(), 3);
-    EXPECT_EQ(letters_of(nth_sequence(0)), "ACDXKX");
+    EXPECT_EQ(slot_letters(nth_sequence(0)), "ACDXKX");
     EXPECT_STREQ(nth_sequence(1)->name, "two");
     // "two" was not closed by "*", so the line after ">P1;three" is residues.
-    EXPECT_EQ(letters_of(nth_sequence(1)), "GG");
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "GG");
     EXPECT_STREQ(nth_sequence(2)->name, "three");
-    EXPECT_EQ(letters_of(nth_sequence(2)), "WW");
+    EXPECT_EQ(slot_letters(nth_sequence(2)), "WW");
 }
 
 TEST_F(SeqFileTest, MissingFilesAddNothing) {
@@ -65,7 +60,7 @@ TEST_F(SeqFileTest, MonssterSeqGivesOneSequenceOfTheReadableLines) {
     EXPECT_EQ(read_monsster_seq(path("SEQ").c_str()), 0);
     ASSERT_EQ(seq_count(), 1);
     EXPECT_STREQ(seq_list->name, "SEQ");
-    EXPECT_EQ(letters_of(seq_list), "MGX");
+    EXPECT_EQ(slot_letters(seq_list), "MGX");
     EXPECT_STREQ(seq_list->residua[2]->name, "XYZ");
     EXPECT_EQ(seq_list->residua[2]->number, 7);
     write_file(path("EMPTY"), "nothing here\n");
@@ -81,8 +76,8 @@ TEST_F(SeqFileTest, FastaReadsWhatTheFastaWriterWrites) {
     EXPECT_EQ(read_fasta_sequences(path("x.fa").c_str()), 0);
     ASSERT_EQ(seq_count(), 4);
     EXPECT_STREQ(nth_sequence(2)->name, "first one");
-    EXPECT_EQ(letters_of(nth_sequence(2)), std::string(85, 'A') + "-C");
-    EXPECT_EQ(letters_of(nth_sequence(3)), "W");
+    EXPECT_EQ(slot_letters(nth_sequence(2)), std::string(85, 'A') + "-C");
+    EXPECT_EQ(slot_letters(nth_sequence(3)), "W");
 }
 
 TEST_F(SeqFileTest, PirOfExactlyOneBlockPutsTheStarOnItsOwnLine) {
@@ -176,7 +171,7 @@ const char* biopython_names_and_letters =
 TEST_F(SeqFileTest, BiopythonAndSeqretReadOurPirAndFasta) {
     append_letters("HBA_HUMAN", "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHF-DLS-----HGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPVNFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR");
     append_letters("LYSC_CHICK", "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMNAWVAWRNRCKGTDVQAWIRGCRL");
-    const std::string expected = "HBA_HUMAN " + letters_of(nth_sequence(0)) + "\nLYSC_CHICK " + letters_of(nth_sequence(1)) + "\n";
+    const std::string expected = "HBA_HUMAN " + slot_letters(nth_sequence(0)) + "\nLYSC_CHICK " + slot_letters(nth_sequence(1)) + "\n";
     ASSERT_EQ(write_alignment_pir(path("ours.pir").c_str()), 0);
     ASSERT_EQ(write_alignment_fasta(path("ours.fa").c_str()), 0);
     bool peered = false, ok = false;

@@ -1,26 +1,22 @@
-// Sequences for the alignment, file and search tests: built from one-letter
-// text, read back as text, and a fixture that leaves the list and the
-// matrices empty.
+// Sequences for the alignment, file and search tests, over the sequence-list
+// fixture: marked sequences from one-letter text, the matrix file the
+// program ships, and a fixture that also leaves no matrices behind.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "sequence/sequences.h"
-#include "tests/support/fixtures.h"
+#include "tests/sequence/seq_test_support.h"
 
-// A new sequence of own records, one per letter ('-' a gap of type 20),
-// appended to the list.
+// own_sequence, marked or not; the marks are counted again.
 sequence* append_letters(const char* name, const std::string& letters, bool marked = false);
-// One letter per slot, '-' for a gap.
-std::string letters_of(const sequence* s);
 // The n-th sequence of the list (0-based), null past the end.
 sequence* nth_sequence(int n);
 // The data/matrix file the program ships.
 std::string shipped_matrix_path();
 void write_file(const std::string& path, const std::string& text);
 
-class SeqListTest : public RecordedModelTest {
+class SeqListTest : public SequenceTest {
 protected:
     void TearDown() override;
 };
