@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sequence/blast_report.h"
-#include "tests/sequence/seq_fixture18.h"
+#include "tests/sequence/align_fixture.h"
 
 namespace {
 

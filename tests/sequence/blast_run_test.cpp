@@ -17,7 +17,7 @@
 #include "platform/process.h"
 #include "sequence/blast_report.h"
 #include "sequence/blast_run.h"
-#include "tests/sequence/seq_fixture18.h"
+#include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
 
 namespace {

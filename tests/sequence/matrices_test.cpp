@@ -7,7 +7,7 @@
 
 #include "model/residues.h"
 #include "sequence/matrices.h"
-#include "tests/sequence/seq_fixture18.h"
+#include "tests/sequence/align_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "model/residues.h"
 #include "sequence/matrices.h"
 #include "sequence/pair_align.h"
-#include "tests/sequence/seq_fixture18.h"
+#include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "model/residues.h"
 #include "sequence/seq_files.h"
 #include "sequence/seq_rows.h"
-#include "tests/sequence/seq_fixture18.h"
+#include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/sequence/seq_fixture18.h"
+#include "tests/sequence/align_fixture.h"
 
 #include <fstream>
 
