@@ -178,10 +178,18 @@ TEST_F(BlastRunTest, CancelEndsTheChildByItsProcessId) {
 
 // ---- A real search -------------------------------------------------------------
 
-TEST_F(BlastRunTest, RealPsiblastReportAgreesWithItsXmlReadByBiopython) {
+// The report of a real search, by psiblast or by the legacy blastpgp (which
+// takes the one-letter options), read as Biopython reads psiblast's XML of
+// the same search.
+class RealSearchTest : public BlastRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealSearchTest, ReportAgreesWithTheXmlReadByBiopython) {
+    const char* program = GetParam();
     bool ok = false;
     run_program({"psiblast", "-version"}, &ok);
     if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    run_program({"sh", "-c", std::string("command -v ") + program}, &ok);
+    if (!ok) GTEST_SKIP() << program << " is not installed";
     run_program({"makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out", path("proteins")}, &ok);
     ASSERT_TRUE(ok);
     blast_data_lists lists = scan_blast_data_directory(dir_.c_str());
@@ -190,7 +198,7 @@ TEST_F(BlastRunTest, RealPsiblastReportAgreesWithItsXmlReadByBiopython) {
     // Haemoglobin alpha finds both alpha entries and the beta chain.
     const char* query = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPV"
                         "NFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR";
-    blast_request r = {"psiblast", dir_, "proteins", "BLOSUM62", 0, 2, 0.001};
+    blast_request r = {program, dir_, "proteins", "BLOSUM62", 0, 2, 0.001};
     blast_run run;
     std::string why, message;
     ASSERT_EQ(start_blast(r, "HBA", query, &run, &why), BLAST_STARTED) << why;
@@ -198,8 +206,10 @@ TEST_F(BlastRunTest, RealPsiblastReportAgreesWithItsXmlReadByBiopython) {
     append_letters("query", query);
     ASSERT_EQ(read_blast_report(run.output.c_str()), 0);
     std::string ours;
-    for (sequence* s = seq_list->next; s; s = s->next) ours += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
+    for (sequence* s = seq_list->next; s; s = s->next)
+        ours += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
 
+    r.exe = "psiblast";
     std::vector<std::string> xml_args = blast_arguments(r, run.input, path("report.xml"));
     xml_args.erase(std::find(xml_args.begin(), xml_args.end(), "-html"));
     xml_args.insert(xml_args.end(), {"-outfmt", "5"});
@@ -214,5 +224,8 @@ TEST_F(BlastRunTest, RealPsiblastReportAgreesWithItsXmlReadByBiopython) {
     EXPECT_NE(theirs.find("2HHB_B "), std::string::npos);
     EXPECT_EQ(ours, theirs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealSearchTest, ::testing::Values("psiblast", "blastpgp"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
