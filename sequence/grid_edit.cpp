@@ -145,11 +145,19 @@ bool toggle_grid_cells(i32 col0, i32 row0, i32 col1, i32 row1) {
     return toggled;
 }
 
-bool insert_gap_at(i32 row, i32 col) {
+// The sequence and slot of a cell of a sequence row; false for any other cell.
+static bool slot_of_cell(i32 row, i32 col, sequence** s, i32* slot) {
     const seq_row* r = sequence_row(row);
     if (!r || col < 0 || col >= r->length) return false;
-    sequence* s = r->seq;
-    i32 slot = r->start + col;
+    *s = r->seq;
+    *slot = r->start + col;
+    return true;
+}
+
+bool insert_gap_at(i32 row, i32 col) {
+    sequence* s;
+    i32 slot;
+    if (!slot_of_cell(row, col, &s, &slot)) return false;
     residuum* gap = seq_new_gap(GAP_TYPED, 0);
     if (!gap) return false;
     if (!replace_slots(s, s->length + 1, kept_slots(s, -1), gap, slot)) {
@@ -160,10 +168,9 @@ bool insert_gap_at(i32 row, i32 col) {
 }
 
 bool delete_gap_at(i32 row, i32 col) {
-    const seq_row* r = sequence_row(row);
-    if (!r || col < 0 || col >= r->length) return false;
-    sequence* s = r->seq;
-    i32 slot = r->start + col;
+    sequence* s;
+    i32 slot;
+    if (!slot_of_cell(row, col, &s, &slot)) return false;
     residuum* gap = s->residua[slot];
     if (!s->owned[slot] || !seq_is_gap(gap) || gap->type != GAP_TYPED || gap->atoms) return false;
     // seq_take_slots frees the own records the new array leaves out.
