@@ -140,6 +140,15 @@ TEST_F(AlignWindowTest, PirFileOpenedAlignedAndSavedAsFasta) {
     EXPECT_NE(saved.find(a.substr(0, 80)), std::string::npos);
 }
 
+// The sequence window goes after the leak report at shutdown; its matrices
+// must not be reported.
+TEST_F(AlignWindowTest, ClosingWithTheMatricesLoadedReportsNoLeak) {
+    ASSERT_GT(substitution_matrix_count, 0);
+    close_window();
+    EXPECT_EQ(substitution_matrix_count, 0);
+    for (const std::string& e : errors) EXPECT_EQ(e.find("MEMDEBUG"), std::string::npos) << e;
+}
+
 TEST_F(AlignWindowTest, OneMarkedSequenceIsNotAligned) {
     for (sequence* s = seq_list; s; s = s->next) s->selected = 0;
     seq_list->selected = 1;
