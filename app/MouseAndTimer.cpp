@@ -20,7 +20,12 @@
 
 namespace {
 
-QCursor saved_cursor;
+// Made on first use: a cursor built before the application exists has no
+// shape to read, and a click without a move restores before any save.
+QCursor& saved_cursor() {
+    static QCursor cursor(Qt::CrossCursor);
+    return cursor;
+}
 bool cursor_is_hidden = false;
 
 // The view is a widget of its own: there are no bars inside it, so the
@@ -30,13 +35,14 @@ int view_bottom() { return ZelWindow->GetViewBottom(); }
 int no_bar() { return 0; }
 int full_screen() { return ZelWindow->IsFullScreen() ? 1 : 0; }
 int cursor_hidden() { return cursor_is_hidden ? 1 : 0; }
-void save_cursor() { saved_cursor = ZelWindow->view()->cursor(); }
+void save_cursor() { saved_cursor() = ZelWindow->view()->cursor(); }
 void hide_cursor() {
     ZelWindow->view()->setCursor(Qt::BlankCursor);
     cursor_is_hidden = true;
 }
 void restore_cursor() {
-    ZelWindow->view()->setCursor(saved_cursor.shape() == Qt::BlankCursor ? QCursor(Qt::CrossCursor) : saved_cursor);
+    const QCursor& saved = saved_cursor();
+    ZelWindow->view()->setCursor(saved.shape() == Qt::BlankCursor ? QCursor(Qt::CrossCursor) : saved);
     cursor_is_hidden = false;
 }
 pick_record* pick(int x, int y) {

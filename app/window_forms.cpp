@@ -8,6 +8,8 @@
 #include "sequence/RunBlastForm.h"
 #include "sequence/SeqEdit.h"
 #include "sequence/SeqWindow.h"
+#include "sequence/matrices.h"
+#include "sequence/sequences.h"
 #include "tools/AnimCtrl.h"
 #include "tools/ChainBuild.h"
 #include "tools/ExportCASP.h"
@@ -103,11 +105,20 @@ bool save_setup_on_exit() { return !SetupDialog || SetupDialog->SaveSetupOnExit(
 void clear_model_views() {
     seqview_clear();
     if (Hierarchy) Hierarchy->ClearTree();
+    // The sequence window is destroyed after the leak report at shutdown, so
+    // its matrices go here with the rest of what the windows hold.
+    free_substitution_matrices();
 }
 
-// The sequence processor's gathering comes with its window, not part of this
-// build yet.
+// The sequence processor gathers afresh with auto update on; with it off, it
+// shows the list again when the model took something from it. The hierarchy
+// tree is built again unless it is the one changing the model.
 void refresh_model_views() {
     if (Hierarchy && !views_updating) Hierarchy->RebuildTree();
+    if (!SeqAnalyser) return;
+    if (seqproc_autoupdate)
+        SeqAnalyser->AutoUpdateView();
+    else if (seq_take_model_change())
+        SeqAnalyser->Refresh();
 }
 

@@ -61,7 +61,8 @@ void close_splash();
 // The preferences window's "Save setup on exit" box (checked at every start).
 bool save_setup_on_exit();
 // Drops everything the windows keep that points into the model (sequences,
-// tree nodes); runs before the model is freed.
+// tree nodes), and the substitution matrices; runs before the model is freed
+// and the leak report.
 void clear_model_views();
 // The sequence processor's automatic gathering and the hierarchy tree after
 // a change of the world.

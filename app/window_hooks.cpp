@@ -7,6 +7,9 @@
 #include "core/hooks.h"
 #include "app/window_forms.h"
 #include "render/render_sink.h"
+#include "sequence/SeqWindow.h"
+#include "sequence/gathering.h"
+#include "sequence/seq_rows.h"
 #include "tools/FileChooserForm.h"
 #include "tools/TraSetup.h"
 
@@ -68,6 +71,19 @@ void w_sync_ui_state() {
     if (ZelWindow) ZelWindow->SyncUiWithState();
 }
 
+void w_seqview_refresh() {
+    if (SeqAnalyser) SeqAnalyser->RepaintGrids();
+}
+
+void w_seqview_clear() {
+    clear_sequences_and_rows();
+    if (SeqAnalyser) SeqAnalyser->RepaintGrids();
+}
+
+void w_seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b) {
+    if (add_alignment_pair(ops, n, atoms_a, atoms_b) && SeqAnalyser) SeqAnalyser->Refresh();
+}
+
 }  // namespace
 
 void install_window_hooks() {
@@ -81,6 +97,9 @@ void install_window_hooks() {
     s.update_world_status = w_update_world_status;
     s.set_main_caption = w_set_main_caption;
     s.sync_ui_state = w_sync_ui_state;
+    s.seqview_refresh = w_seqview_refresh;
+    s.seqview_clear = w_seqview_clear;
+    s.seqview_add_alignment_pair = w_seqview_add_alignment_pair;
     bind_renderer(&s);
     install_engine_sink(&s);
 }

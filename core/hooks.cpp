@@ -80,3 +80,21 @@ void seqview_clear() { current.seqview_clear(); }
 void seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b) {
     current.seqview_add_alignment_pair(ops, n, atoms_a, atoms_b);
 }
+
+namespace {
+void (*residuum_listener)(residuum*) = nullptr;
+void (*molecule_listener)(molecule*) = nullptr;
+}  // namespace
+
+void set_model_free_listener(void (*residuum_freeing)(residuum*), void (*molecule_freeing)(molecule*)) {
+    residuum_listener = residuum_freeing;
+    molecule_listener = molecule_freeing;
+}
+
+void model_freeing_residuum(residuum* r) {
+    if (residuum_listener) residuum_listener(r);
+}
+
+void model_freeing_molecule(molecule* m) {
+    if (molecule_listener) molecule_listener(m);
+}

@@ -59,3 +59,10 @@ void render_frame();
 void seqview_refresh();
 void seqview_clear();
 void seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b);
+
+// The model calls these before it frees a residuum of a molecule, or a
+// molecule, so that holders of pointers into the model (the sequence
+// processor) let go first. One listener; null functions stop listening.
+void set_model_free_listener(void (*residuum_freeing)(residuum* r), void (*molecule_freeing)(molecule* m));
+void model_freeing_residuum(residuum* r);
+void model_freeing_molecule(molecule* m);

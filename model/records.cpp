@@ -385,6 +385,9 @@ void delete_atom(atom* a) {
 
 void delete_residuum(residuum* r) {
     molecule* m = r->molecule;
+    // Records without a molecule are the sequence processor's own; it frees
+    // them itself and needs no word of it.
+    if (m) model_freeing_residuum(r);
     if (m) m->nres--;
     unlink(r, m ? &m->residua : nullptr);
     memdebug_free(r->name);
@@ -406,6 +409,7 @@ void free_backbone_list(backbone_point* p) {
 
 void delete_molecule(molecule* m) {
     if (!m) return;
+    model_freeing_molecule(m);
     world* w = m->owner;
     unlink(m, w ? &w->molecules : (clipboard == m ? &clipboard : nullptr));
     memdebug_free(m->name);

@@ -1,12 +1,14 @@
 #include "platform/process.h"
 
-#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 extern char** environ;
 
@@ -51,4 +53,55 @@ bool run_and_wait(const std::vector<std::string>& argv) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
+                const char* err_path, std::string* error) {
+    if (argv.empty() || argv[0].empty()) {
+        *error = "no program given";
+        return -1;
+    }
+    // A relative program path names a file below our own working directory,
+    // not the child's.
+    std::string program = argv[0];
+    if (program[0] != '/' && program.find('/') != std::string::npos) {
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here)) program = std::string(here) + "/" + program;
+    }
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(program.c_str()));
+    for (size_t k = 1; k < argv.size(); k++) args.push_back(const_cast<char*>(argv[k].c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path ? out_path : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path ? err_path : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (work_dir && *work_dir) posix_spawn_file_actions_addchdir_np(&actions, work_dir);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        *error = strerror(rc);
+        return -1;
+    }
+    return (int)pid;
+}
+
+int poll_child(int pid, int* status) {
+    int st = 0;
+    pid_t got = waitpid((pid_t)pid, &st, WNOHANG);
+    if (got == 0) return 0;
+    if (got != (pid_t)pid) return -1;
+    *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+    return 1;
+}
+
+void end_child(int pid) {
+    if (pid <= 0) return;
+    kill((pid_t)pid, SIGKILL);
+    int st;
+    waitpid((pid_t)pid, &st, 0);
 }

@@ -14,3 +14,16 @@ bool open_in_browser(const std::string& address);
 // Runs the program with the arguments, its output dropped, and waits for it;
 // true when it ran and exited with status 0.
 bool run_and_wait(const std::vector<std::string>& argv);
+
+// A child that runs while the caller goes on: started with the working
+// directory `work_dir` (the caller's own never changes) and its standard
+// output and error written to the two files (null: discarded). Returns its
+// process id, or -1 when it cannot be started (*error then tells why).
+int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
+                const char* err_path, std::string* error);
+// 1 once the child has ended (its exit status in *status: the exit code, or
+// 128 + the signal that ended it), 0 while it runs, -1 when it is no child
+// of ours.
+int poll_child(int pid, int* status);
+// Ends the child by its process id and collects it.
+void end_child(int pid);

@@ -5,7 +5,8 @@ packages=(cmake g++ make qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev zlib1g-
           libgtest-dev libbenchmark-dev libosmesa6-dev xvfb xauth locales python3-biopython openbabel
           povray povray-includes ghostscript python3-pil tm-align dssp gzip
           pkg-config librtmidi-dev xterm
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg xdg-utils)
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg xdg-utils
+          emboss ncbi-blast+ ncbi-blast+-legacy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,146 @@
+// The sequence processor on a 100,000-residue world: four chains of 25,000
+// residues (four atoms each) gathered, the rows built, and the grid actions a
+// user takes on it: a band in marked mode, Shift+Right, Identities, a double
+// click on a name; and deleting residues that sequences hold.
+#include <benchmark/benchmark.h>
+
+#include "model/memdebug.h"
+#include "model/editing.h"
+#include "model/records.h"
+#include "model/selection.h"
+#include "model/worlds.h"
+#include "sequence/gathering.h"
+#include "sequence/grid_edit.h"
+#include "sequence/seq_rows.h"
+
+enum { CHAINS = 4, RESIDUES_PER_CHAIN = 25000, ATOMS_PER_RESIDUE = 4 };
+
+static const char* names[] = {"ALA", "GLY", "LEU", "SER", "VAL"};
+static const u8 types[] = {1, 0, 11, 2, 4};
+
+static void build_world() {
+    memdebug_init();
+    init_data_model();
+    for (int c = 0; c < CHAINS; c++) {
+        molecule* m = new_molecule();
+        m->name = memdebug_strdup("CHAIN");
+        world_append_molecule(cur_world, last_molecule(cur_world->molecules), m);
+        residuum* r = nullptr;
+        for (int i = 0; i < RESIDUES_PER_CHAIN; i++) {
+            residuum* next = new_residuum();
+            next->name = memdebug_strdup(names[i % 5]);
+            next->type = types[i % 5];
+            next->number = i + 1;
+            next->flag |= RES_AMINO;
+            molecule_append_residuum(m, r, next);
+            r = next;
+            atom* prev = nullptr;
+            for (int k = 0; k < ATOMS_PER_RESIDUE; k++) {
+                atom* a = new_atom();
+                a->name = memdebug_strdup(k == 1 ? "CA" : "C");
+                residuum_append_atom(r, prev, a);
+                prev = a;
+            }
+        }
+    }
+    update_selection(nullptr);
+}
+
+static void tear_down() {
+    clear_sequences_and_rows();
+    destroy_all();
+}
+
+static void BM_Gather(benchmark::State& state) {
+    build_world();
+    for (auto _ : state) {
+        clear_sequences_and_rows();
+        gather_sequences();
+        build_seq_rows();
+        benchmark::DoNotOptimize(seq_row_count);
+    }
+    state.counters["slots"] = CHAINS * RESIDUES_PER_CHAIN;
+    state.counters["rows"] = seq_row_count;
+    tear_down();
+}
+BENCHMARK(BM_Gather)->Unit(benchmark::kMillisecond);
+
+static void gathered() {
+    build_world();
+    gather_sequences();
+    build_seq_rows();
+}
+
+// A band of 80 columns by 40 rows with every sequence marked: each cell
+// toggles its column in all four sequences, then one recount and one scene.
+static void BM_BandMarked(benchmark::State& state) {
+    gathered();
+    mark_all_sequences();
+    for (auto _ : state) {
+        toggle_grid_cells(0, 100, 79, 139);
+        recount_selection_message();
+        seq_selection_changed();
+    }
+    tear_down();
+}
+BENCHMARK(BM_BandMarked)->Unit(benchmark::kMillisecond);
+
+static void BM_ShiftRight(benchmark::State& state) {
+    gathered();
+    for (auto _ : state) {
+        seq_caret = {10, 1, 1, 1};
+        seq_caret_key(SEQ_KEY_RIGHT, true);
+    }
+    tear_down();
+}
+BENCHMARK(BM_ShiftRight)->Unit(benchmark::kMillisecond);
+
+static void BM_Identities(benchmark::State& state) {
+    gathered();
+    for (auto _ : state) benchmark::DoNotOptimize(select_identities(false));
+    tear_down();
+}
+BENCHMARK(BM_Identities)->Unit(benchmark::kMillisecond);
+
+static void BM_NameDoubleClick(benchmark::State& state) {
+    gathered();
+    for (auto _ : state) seq_name_double_click(1);
+    tear_down();
+}
+BENCHMARK(BM_NameDoubleClick)->Unit(benchmark::kMillisecond);
+
+// Drawing a screen of 120 x 60 cells reads only those cells.
+static void BM_PaintScreenOfCells(benchmark::State& state) {
+    gathered();
+    for (auto _ : state)
+        for (int row = 3000; row < 3060; row++)
+            for (int col = 0; col < 120; col++) benchmark::DoNotOptimize(seq_grid_cell(col, row));
+    tear_down();
+}
+BENCHMARK(BM_PaintScreenOfCells)->Unit(benchmark::kMicrosecond);
+
+// Every tenth residue of the world selected and deleted while the gathered
+// sequences and an aligned pair of two chains hold them.
+static void BM_DeleteHeldResidues(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        gathered();
+        std::vector<atom*> a, b;
+        for (residuum* r = cur_world->molecules->residua; r; r = r->next) a.push_back(r->atoms);
+        for (residuum* r = cur_world->molecules->next->residua; r; r = r->next) b.push_back(r->atoms);
+        add_alignment_pair(std::string(a.size(), '+').c_str(), (int)a.size(), a.data(), b.data());
+        int i = 0;
+        for (molecule* m = cur_world->molecules; m; m = m->next)
+            for (residuum* r = m->residua; r; r = r->next)
+                if (i++ % 10 == 0) select_residuum_quiet(r);
+        update_selection(nullptr);
+        state.ResumeTiming();
+        delete_selected();
+        state.PauseTiming();
+        tear_down();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteHeldResidues)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,174 @@
+#include "sequence/blast_run.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/config.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace {
+
+const int MATRIX_HEADER_LINES = 102;
+// Most of the program's error output shown when it fails.
+const size_t ERROR_TEXT_MAX = 2000;
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+bool has_matrix_header(const std::string& file) {
+    FILE* f = fopen(file.c_str(), "r");
+    if (!f) return false;
+    static const char* headers[] = {"ARNDC", "A R N D C", "A  R  N  D  C", "A   R   N   D   C",
+                                    "A    R    N    D    C"};
+    char line[1000];
+    bool found = false;
+    for (int n = 0; !found && n < MATRIX_HEADER_LINES && fgets(line, sizeof line, f); n++)
+        for (const char* h : headers) found = found || strstr(line, h);
+    fclose(f);
+    return found;
+}
+
+std::string program_name(const char* exe) {
+    const char* slash = strrchr(exe, '/');
+    return slash ? slash + 1 : exe;
+}
+
+// Our directory inside a shared temporary directory, made once and removed
+// with its files when the program ends.
+std::string own_run_dir;
+std::string own_run_base;
+
+void remove_own_run_dir() {
+    if (own_run_dir.empty()) return;
+    for (const char* name : {"psiblast_input.zel", "psiblast_output.zel", "psiblast_errors.zel"})
+        unlink(join(own_run_dir, name).c_str());
+    rmdir(own_run_dir.c_str());
+}
+
+std::string read_errors(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return text;
+    char buf[512];
+    size_t n;
+    while (text.size() < ERROR_TEXT_MAX && (n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    if (text.size() > ERROR_TEXT_MAX) text.resize(ERROR_TEXT_MAX);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+bool write_query(const std::string& path, const char* name, const char* text) {
+    FILE* f = fopen(path.c_str(), "w");
+    if (!f) return false;
+    fprintf(f, ">%s\n", name ? name : "");
+    fprintf(f, "%s\n", text ? text : "");
+    bool ok = !ferror(f);
+    return fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+blast_data_lists scan_blast_data_directory(const char* path) {
+    blast_data_lists lists;
+    std::string dir = path && *path ? path : "/";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return lists;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        size_t pin = name.find(".pin");
+        if (pin != std::string::npos)
+            lists.databases.push_back(name.substr(0, pin));
+        else if (name.find('.') == std::string::npos && has_matrix_header(join(dir, name)))
+            lists.matrices.push_back(name);
+    }
+    closedir(d);
+    return lists;
+}
+
+bool blast_is_psiblast(const char* exe) { return program_name(exe).compare(0, 8, "psiblast") == 0; }
+
+std::string blast_evalue_text(double evalue) {
+    char text[64];
+    snprintf(text, sizeof text, "%g", evalue);
+    return text;
+}
+
+std::vector<std::string> blast_arguments(const blast_request& r, const std::string& input,
+                                         const std::string& output) {
+    std::string evalue = blast_evalue_text(r.evalue), iterations = std::to_string(r.iterations);
+    std::vector<std::string> a;
+    if (blast_is_psiblast(r.exe.c_str())) {
+        a = {r.exe, "-query", input, "-out", output, "-html", "-seg", r.low_complexity ? "yes" : "no",
+             "-evalue", evalue, "-num_iterations", iterations, "-db", r.database};
+        if (!r.matrix.empty()) a.insert(a.end(), {"-matrix", r.matrix});
+    } else {
+        a = {r.exe, "-i", input, "-o", output, "-T", "T", "-F", r.low_complexity ? "T" : "F",
+             "-e", evalue, "-j", iterations, "-d", r.database};
+        if (!r.matrix.empty()) a.insert(a.end(), {"-M", r.matrix});
+    }
+    return a;
+}
+
+std::string blast_run_directory() {
+    std::string base = temp_files_path;
+    const char* own = private_temp_dir();
+    if (own && *own && base == own) return base;
+    if (!own_run_dir.empty() && own_run_base == base) return own_run_dir;
+    std::string pattern = join(base, "zelmoranthe-blast-XXXXXX");
+    if (base.empty() || !mkdtemp(&pattern[0])) return "";
+    remove_own_run_dir();
+    if (own_run_dir.empty()) atexit(remove_own_run_dir);
+    own_run_dir = pattern;
+    own_run_base = base;
+    return own_run_dir;
+}
+
+blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
+                               std::string* why) {
+    std::string dir = blast_run_directory();
+    run->pid = -1;
+    run->input = join(dir, "psiblast_input.zel");
+    run->output = join(dir, "psiblast_output.zel");
+    run->errors = join(dir, "psiblast_errors.zel");
+    if (dir.empty() || !write_query(run->input, name, text)) return BLAST_NO_INPUT;
+    // A report left by an earlier run must never be read as this one's.
+    unlink(run->output.c_str());
+    run->pid = start_child(blast_arguments(r, run->input, run->output), r.data_dir.c_str(), nullptr,
+                           run->errors.c_str(), why);
+    return run->pid > 0 ? BLAST_STARTED : BLAST_NO_PROGRAM;
+}
+
+int poll_blast(blast_run* run, std::string* message) {
+    int status = 0;
+    int state = poll_child(run->pid, &status);
+    if (state == 0) return 0;
+    run->pid = -1;
+    struct stat st;
+    if (state == 1 && status == 0 && stat(run->output.c_str(), &st) == 0) return 1;
+    std::string errors = read_errors(run->errors);
+    if (state < 0)
+        *message = "The PSI-BLAST program was lost.";
+    else if (status == 0)
+        *message = "PSI-BLAST wrote no report.";
+    else if (status > 128)
+        *message = "PSI-BLAST was ended by signal " + std::to_string(status - 128) + ".";
+    else
+        *message = "PSI-BLAST failed with exit status " + std::to_string(status) + ".";
+    if (!errors.empty()) *message += "\n\n" + errors;
+    return -1;
+}
+
+void cancel_blast(blast_run* run) {
+    end_child(run->pid);
+    run->pid = -1;
+}

@@ -1,0 +1,289 @@
+// The sequence window's files, alignment and search under a real X server:
+// a PIR file opened through the dialog and its two sequences aligned and
+// saved, the alignment preferences, and a real PSI-BLAST search that runs
+// while the window stays responsive, then one that is cancelled.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "app/MainWindow.h"
+#include "app/window_forms.h"
+#include "core/config.h"
+#include "sequence/AlignPrf.h"
+#include "sequence/RunBlastForm.h"
+#include "sequence/SeqWindow.h"
+#include "sequence/matrices.h"
+#include "sequence/seq_text.h"
+#include "sequence/sequences.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/external_tool.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+const char* hba = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPVNFKLL"
+                  "SHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR";
+const char* hbb = "VHLTPEEKSAVTALWGKVNVDEVGGEALGRLLVVYPWTQRFFESFGDLSTPDAVMGNPKVKAHGKKVLGAFSDGLAHLDNLKGTFATLSELHCDKLHVDPE"
+                  "NFRLLGNVLVCVLAHHFGKEFTPPVQAAYQKVVAGVANALAHKYH";
+
+// A dialog as it is on the X server's screen.
+void grab_dialog(QWidget* w, const char* png) {
+    QTest::qWait(100);
+    QRect r = w->frameGeometry();
+    QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(png);
+}
+
+class AlignWindowTest : public WindowTest {
+protected:
+    std::string dir_ = make_temp_dir();
+    void SetUp() override {
+        WindowTest::SetUp();
+        start(data("1ubq.pdb"));
+        // Sequences read from files stay while the world line is updated.
+        seqproc_autoupdate = 0;
+        SeqAnalyser->show();
+        SeqAnalyser->move(660, 0);
+        SeqAnalyser->resize(600, 420);
+        QTest::qWait(200);
+    }
+    static QAction* seq_item(const char* menu, const char* caption) {
+        for (QAction* m : SeqAnalyser->menuBar()->actions())
+            if (m->text() == menu && m->menu())
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == caption) return a;
+        ADD_FAILURE() << "no item " << caption;
+        return nullptr;
+    }
+    static void seq_trigger(const char* menu, const char* caption) {
+        if (QAction* a = seq_item(menu, caption)) a->trigger();
+        QTest::qWait(50);
+    }
+    // Chooses the file and the filter (1-based) in the window's file dialog.
+    static void choose_in_dialog(const std::string& path, int filter) {
+        on_next_modal([path, filter](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            d->selectNameFilter(d->nameFilters().value(filter - 1));
+            d->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(d, "accept");
+        });
+    }
+    QImage grab_window(const char* png) {
+        QApplication::processEvents();
+        QImage img = QGuiApplication::primaryScreen()
+                         ->grabWindow(0, SeqAnalyser->x(), SeqAnalyser->y(), SeqAnalyser->frameGeometry().width(),
+                                      SeqAnalyser->frameGeometry().height())
+                         .toImage();
+        img.save(png);
+        return img;
+    }
+    sequence* last(int back = 0) {
+        sequence* s = seq_last();
+        while (s && back--) s = s->prev;
+        return s;
+    }
+    void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+};
+
+TEST_F(AlignWindowTest, PirFileOpenedAlignedAndSavedAsFasta) {
+    ASSERT_GT(substitution_matrix_count, 0) << "data/matrix was not loaded";
+    std::string pir = dir_ + "/globins.pir";
+    write(pir, std::string(">P1;HBA\nhaemoglobin alpha\n") + hba + "*\n>P1;HBB\nhaemoglobin beta\n" + hbb + "*\n");
+    int before = seq_count();
+    choose_in_dialog(pir, 4);
+    EXPECT_EQ(SeqAnalyser->OpenSeqFile, nullptr);
+    seq_trigger("&File", "&Open sequence or alignment file...");
+    ASSERT_EQ(seq_count(), before + 2);
+    EXPECT_EQ(SeqAnalyser->OpenSeqFile->nameFilters()[3], "PIR (*.*) (*)");
+    EXPECT_STREQ(last(1)->name, "HBA");
+    EXPECT_EQ(sequence_text(last()), hbb);
+
+    last(1)->selected = last()->selected = 1;
+    seq_recount_selected();
+    seq_trigger("&Align", "&Align selected sequences");
+    std::string a = sequence_text(last(1)), b = sequence_text(last());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(a.size(), strlen(hbb));
+    EXPECT_EQ(SeqAnalyser->StatusText().toStdString(), "Alignment length: " + std::to_string(a.size()));
+    // The helices line up: HBA's "AWGKV" stands over HBB's "LWGKV".
+    EXPECT_EQ(b.substr(a.find("AWGKV"), 5), "LWGKV");
+    grab_window("seqwindow_aligned.png");
+
+    std::string fasta = dir_ + "/aligned.fa";
+    write(fasta, "old");
+    answer = 1;
+    choose_in_dialog(fasta, 4);
+    seq_trigger("&File", "&Save sequence or alignment file...");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Output file already exists. Do you wish to overwrite it?");
+    std::string saved = read_file(fasta);
+    EXPECT_NE(saved.find("> HBA\n"), std::string::npos);
+    EXPECT_NE(saved.find(a.substr(0, 80)), std::string::npos);
+}
+
+// The sequence window goes after the leak report at shutdown; its matrices
+// must not be reported.
+TEST_F(AlignWindowTest, ClosingWithTheMatricesLoadedReportsNoLeak) {
+    ASSERT_GT(substitution_matrix_count, 0);
+    close_window();
+    EXPECT_EQ(substitution_matrix_count, 0);
+    for (const std::string& e : errors) EXPECT_EQ(e.find("MEMDEBUG"), std::string::npos) << e;
+}
+
+TEST_F(AlignWindowTest, OneMarkedSequenceIsNotAligned) {
+    for (sequence* s = seq_list; s; s = s->next) s->selected = 0;
+    seq_list->selected = 1;
+    seq_recount_selected();
+    seq_trigger("&Align", "&Align selected sequences");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "At least two sequences must be selected for alignment.");
+}
+
+TEST_F(AlignWindowTest, PreferencesTakeTheChosenMatrixAndKeepUntouchedValues) {
+    ASSERT_EQ(AlignmentPref->ComboBox1->count(), substitution_matrix_count);
+    EXPECT_EQ(AlignmentPref->ComboBox1->itemText(0), " BLOSUM62");
+    on_next_modal([](QWidget* w) {
+        grab_dialog(w, "alignment_preferences.png");
+        auto* combo = w->findChild<QComboBox*>("ComboBox1");
+        ASSERT_NE(combo, nullptr);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_End);
+        EXPECT_EQ(combo->currentText(), " PAM250");
+        EXPECT_EQ(w->findChild<QLineEdit*>("Edit1")->text(), "-14.00");
+        EXPECT_EQ(w->findChild<QLineEdit*>("Edit2")->text(), "-2.00");
+        w->findChild<QPushButton*>("cancel")->click();
+    });
+    seq_trigger("&Align", "Alignment &preferences...");
+    // The choice takes effect at once, also after Cancel.
+    EXPECT_EQ(current_matrix, substitution_matrix_count - 1);
+    EXPECT_FLOAT_EQ(gap_open, -14);
+
+    // A value shown with two decimals is not rounded by OK; a typed one is read.
+    gap_extend = -0.125f;
+    on_next_modal([](QWidget* w) {
+        EXPECT_EQ(w->findChild<QLineEdit*>("Edit2")->text(), "-0.13");
+        auto* open = w->findChild<QLineEdit*>("Edit1");
+        open->selectAll();
+        QTest::keyClicks(open, "-12.5");
+        w->findChild<QPushButton*>("ok")->click();
+    });
+    seq_trigger("&Align", "Alignment &preferences...");
+    EXPECT_FLOAT_EQ(gap_open, -12.5f);
+    EXPECT_FLOAT_EQ(gap_extend, -0.125f);
+}
+
+TEST_F(AlignWindowTest, SearchWithoutSequencesIsRefused) {
+    seq_free_all();
+    seq_trigger("Sea&rch", "Run PSI-BLAST search");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "No sequence for database search.");
+}
+
+TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
+    bool ok = false;
+    std::string psiblast = run_program({"sh", "-c", "command -v psiblast"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    run_program({"makeblastdb", "-in", data("proteins.fa"), "-dbtype", "prot", "-out", dir_ + "/proteins"}, &ok);
+    ASSERT_TRUE(ok);
+    snprintf(blast_exe_path, sizeof blast_exe_path, "%s", psiblast.substr(0, psiblast.find('\n')).c_str());
+    snprintf(blast_data_path, sizeof blast_data_path, "%s", dir_.c_str());
+    blast_evalue = 1e-14f;
+    blast_iterations = 1;
+    int before = seq_count();
+    // The query: ubiquitin, gathered from the loaded structure.
+    static int ticks;
+    ticks = 0;
+    on_next_modal([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "PSI-BLAST Search");
+        grab_dialog(w, "psiblast_dialog.png");
+        EXPECT_EQ(w->findChild<QComboBox*>("ComboBox1")->currentText(), "proteins");
+        // The small value is shown without being rounded to zero.
+        EXPECT_EQ(w->findChild<QLineEdit*>("Edit5")->text(), "1e-14");
+        auto* counter = new QTimer(w);
+        QObject::connect(counter, &QTimer::timeout, [] { ticks++; });
+        counter->start(10);
+        w->findChild<QPushButton*>("BitBtn1")->click();
+    });
+    seq_trigger("Sea&rch", "Run PSI-BLAST search");
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    bool done_shown = false;
+    for (QLabel* l : ZelWindow->findChildren<QLabel*>()) done_shown = done_shown || l->text() == "Done.";
+    EXPECT_TRUE(done_shown) << "\"Done.\" in the main window's status bar";
+    // The event loop went on while the program ran.
+    EXPECT_GT(ticks, 3);
+    ASSERT_EQ(seq_count(), before + 1);
+    EXPECT_STREQ(last()->name, "1UBQ_A");
+    EXPECT_EQ(sequence_text(last()), sequence_text(seq_list));
+    grab_window("seqwindow_psiblast.png");
+}
+
+// The controls write their settings at once; an unfinished number stops
+// Run with the conversion message and leaves the dialog open.
+TEST_F(AlignWindowTest, SearchDialogControlsAndAnUnfinishedExpectationValue) {
+    blast_iterations = 2;
+    blast_low_complexity = 1;
+    blast_evalue = 0.001f;
+    on_next_modal([](QWidget* w) {
+        EXPECT_EQ(w->findChild<QLineEdit*>("Edit5")->text(), "0.0010000000");
+        auto* spin = w->findChild<QSpinBox*>("UpDown1");
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Up);
+        EXPECT_EQ(blast_iterations, 3);
+        w->findChild<QCheckBox*>("CheckBox1")->click();
+        EXPECT_EQ(blast_low_complexity, 0);
+        auto* evalue = w->findChild<QLineEdit*>("Edit5");
+        evalue->selectAll();
+        QTest::keyClicks(evalue, "1e-");
+        w->findChild<QPushButton*>("BitBtn1")->click();
+        EXPECT_TRUE(w->isVisible());
+        w->findChild<QPushButton*>("BitBtn2")->click();
+    });
+    seq_trigger("Sea&rch", "Run PSI-BLAST search");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "'1e-' is not a valid floating point value.");
+    // Typing converts at every change: "1" was a whole number on the way.
+    EXPECT_FLOAT_EQ(blast_evalue, 1.0f);
+}
+
+TEST_F(AlignWindowTest, CancelEndsARunningSearch) {
+    std::string fake = dir_ + "/slowblast";
+    write(fake, "#!/bin/sh\necho $$ > " + dir_ + "/pid\nexec sleep 60\n");
+    chmod(fake.c_str(), 0700);
+    snprintf(blast_exe_path, sizeof blast_exe_path, "%s", fake.c_str());
+    snprintf(blast_data_path, sizeof blast_data_path, "%s", dir_.c_str());
+    int before = seq_count();
+    on_next_modal([](QWidget* w) {
+        w->findChild<QPushButton*>("BitBtn1")->click();
+        QTimer::singleShot(500, w, [w] {
+            EXPECT_FALSE(w->findChild<QPushButton*>("BitBtn1")->isEnabled());
+            w->findChild<QPushButton*>("BitBtn2")->click();
+        });
+    });
+    seq_trigger("Sea&rch", "Run PSI-BLAST search");
+    EXPECT_EQ(seq_count(), before);
+    EXPECT_FALSE(RunBlast->isVisible());
+    int pid = atoi(read_file(dir_ + "/pid").c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), -1);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The PSI-BLAST search: the data-directory scan, the argument vectors of
+// both programs, the query and report files, failures, cancelling, and a
+// real psiblast search whose report we read as Biopython reads the same
+// search's XML.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/config.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "sequence/blast_report.h"
+#include "sequence/blast_run.h"
+#include "tests/sequence/align_fixture.h"
+#include "tests/support/external_tool.h"
+
+namespace {
+
+class BlastRunTest : public SeqListTest {
+protected:
+    std::string dir_ = make_temp_dir();
+    std::string path(const char* name) { return dir_ + "/" + name; }
+    // An executable script standing in for the program.
+    std::string script(const char* name, const std::string& body) {
+        write_file(path(name), "#!/bin/sh\n" + body + "\n");
+        chmod(path(name).c_str(), 0700);
+        return path(name);
+    }
+    blast_request request(const std::string& exe) { return {exe, dir_, "db", "", 1, 1, 0.001}; }
+    // Polls until the run ends (at most a minute).
+    int wait(blast_run* run, std::string* message) {
+        for (int k = 0; k < 6000; k++) {
+            int state = poll_blast(run, message);
+            if (state != 0) return state;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        cancel_blast(run);
+        return 0;
+    }
+};
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST_F(BlastRunTest, ScanListsDatabasesAndMatricesOfTheDataDirectory) {
+    for (const char* name : {"nr.pin", "nr.phr", "pdbaa.00.pin", "readme.txt"}) write_file(path(name), "x\n");
+    write_file(path("BLOSUM62"), "# a matrix\n   A  R  N  D  C  Q\nA 4 -1\n");
+    write_file(path("SPACED"), "A R N D C Q E G\n");
+    write_file(path("LATE"), std::string(102, '\n') + "A R N D C\n");
+    write_file(path("PLAIN"), "no header\n");
+    mkdir(path("subdir").c_str(), 0700);
+    blast_data_lists lists = scan_blast_data_directory(dir_.c_str());
+    EXPECT_EQ(sorted(lists.databases), (std::vector<std::string>{"nr", "pdbaa.00"}));
+    EXPECT_EQ(sorted(lists.matrices), (std::vector<std::string>{"BLOSUM62", "SPACED"}));
+    blast_data_lists none = scan_blast_data_directory(path("missing").c_str());
+    EXPECT_TRUE(none.databases.empty() && none.matrices.empty());
+}
+
+TEST(BlastArguments, OldProgramTakesTheOneLetterOptions) {
+    blast_request r = {"/opt/blast/blastpgp", "/data", "nr", "", 0, 3, 1e-14};
+    EXPECT_EQ(blast_arguments(r, "/t/in", "/t/out"),
+              (std::vector<std::string>{"/opt/blast/blastpgp", "-i", "/t/in", "-o", "/t/out", "-T", "T", "-F", "F",
+                                        "-e", "1e-14", "-j", "3", "-d", "nr"}));
+    r.low_complexity = 1;
+    r.matrix = "PAM250";
+    std::vector<std::string> a = blast_arguments(r, "/t/in", "/t/out");
+    EXPECT_EQ(a[8], "T");
+    EXPECT_EQ(std::vector<std::string>(a.end() - 2, a.end()), (std::vector<std::string>{"-M", "PAM250"}));
+}
+
+TEST(BlastArguments, PsiblastTakesItsOwnOptionNames) {
+    blast_request r = {"/usr/bin/psiblast", "/data", "pdbaa", "BLOSUM62", 1, 2, 0.001};
+    EXPECT_EQ(blast_arguments(r, "/t/in", "/t/out"),
+              (std::vector<std::string>{"/usr/bin/psiblast", "-query", "/t/in", "-out", "/t/out", "-html", "-seg",
+                                        "yes", "-evalue", "0.001", "-num_iterations", "2", "-db", "pdbaa",
+                                        "-matrix", "BLOSUM62"}));
+}
+
+TEST(BlastArguments, SmallExpectationValuesAreNotRoundedToZero) {
+    EXPECT_EQ(blast_evalue_text(1e-14), "1e-14");
+    EXPECT_EQ(blast_evalue_text(4.5e-7), "4.5e-07");
+    EXPECT_EQ(blast_evalue_text(10), "10");
+}
+
+TEST_F(BlastRunTest, QueryFileHoldsTheNameAndTheLettersWithGaps) {
+    blast_run run;
+    std::string why;
+    ASSERT_EQ(start_blast(request(script("fake", "exit 0")), "HBA", "VLS-PAD", &run, &why), BLAST_STARTED);
+    std::string message;
+    wait(&run, &message);
+    EXPECT_EQ(read_file(run.input), ">HBA\nVLS-PAD\n");
+    // The files lie in the program's private directory.
+    EXPECT_EQ(run.input.rfind(private_temp_dir(), 0), 0u);
+}
+
+TEST_F(BlastRunTest, MissingTemporaryDirectoryGivesNoInputFile) {
+    snprintf(temp_files_path, sizeof temp_files_path, "%s", path("missing").c_str());
+    blast_run run;
+    std::string why;
+    EXPECT_EQ(start_blast(request("psiblast"), "q", "ACD", &run, &why), BLAST_NO_INPUT);
+}
+
+TEST_F(BlastRunTest, SharedTemporaryDirectoryGetsADirectoryOfOurOwn) {
+    snprintf(temp_files_path, sizeof temp_files_path, "%s", dir_.c_str());
+    std::string own = blast_run_directory();
+    EXPECT_EQ(own.rfind(dir_ + "/zelmoranthe-blast-", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(blast_run_directory(), own);
+}
+
+TEST_F(BlastRunTest, MissingProgramCannotBeStarted) {
+    blast_run run;
+    std::string why;
+    EXPECT_EQ(start_blast(request(path("no-such-program")), "q", "ACD", &run, &why), BLAST_NO_PROGRAM);
+    EXPECT_FALSE(why.empty());
+}
+
+// The child runs in the data directory; we never leave our own.
+TEST_F(BlastRunTest, ChildWorksInTheDataDirectoryAndOursStays) {
+    char before[4096], after[4096];
+    ASSERT_TRUE(getcwd(before, sizeof before));
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(request(script("fake", "pwd > where; echo report > \"$4\"")), "q", "A", &run, &why),
+              BLAST_STARTED);
+    EXPECT_EQ(wait(&run, &message), 1) << message;
+    ASSERT_TRUE(getcwd(after, sizeof after));
+    EXPECT_STREQ(before, after);
+    EXPECT_EQ(read_file(path("where")), dir_ + "\n");
+}
+
+// An old report is removed before the run, so a failed run leaves nothing
+// to read; the program's error output is given back.
+TEST_F(BlastRunTest, FailedRunLeavesNoOldReportAndTellsWhy) {
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(request(script("fake", "echo report > \"$4\"")), "q", "A", &run, &why), BLAST_STARTED);
+    ASSERT_EQ(wait(&run, &message), 1);
+    ASSERT_EQ(read_file(run.output), "report\n");
+    ASSERT_EQ(start_blast(request(script("failing", "echo 'no database here' >&2; exit 3")), "q", "A", &run, &why),
+              BLAST_STARTED);
+    EXPECT_EQ(wait(&run, &message), -1);
+    EXPECT_NE(message.find("exit status 3"), std::string::npos) << message;
+    EXPECT_NE(message.find("no database here"), std::string::npos) << message;
+    EXPECT_EQ(access(run.output.c_str(), F_OK), -1);
+}
+
+TEST_F(BlastRunTest, RunWithoutReportIsAFailure) {
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(request(script("fake", "exit 0")), "q", "A", &run, &why), BLAST_STARTED);
+    EXPECT_EQ(wait(&run, &message), -1);
+    EXPECT_EQ(message, "PSI-BLAST wrote no report.");
+}
+
+TEST_F(BlastRunTest, CancelEndsTheChildByItsProcessId) {
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(request(script("slow", "exec sleep 60")), "q", "A", &run, &why), BLAST_STARTED);
+    int pid = run.pid;
+    EXPECT_EQ(poll_blast(&run, &message), 0);
+    auto started = std::chrono::steady_clock::now();
+    cancel_blast(&run);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(run.pid, -1);
+    EXPECT_EQ(kill(pid, 0), -1);
+}
+
+// ---- A real search -------------------------------------------------------------
+
+// The report of a real search, by psiblast or by the legacy blastpgp (which
+// takes the one-letter options), read as Biopython reads psiblast's XML of
+// the same search.
+class RealSearchTest : public BlastRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealSearchTest, ReportAgreesWithTheXmlReadByBiopython) {
+    const char* program = GetParam();
+    bool ok = false;
+    run_program({"psiblast", "-version"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    run_program({"sh", "-c", std::string("command -v ") + program}, &ok);
+    if (!ok) GTEST_SKIP() << program << " is not installed";
+    run_program({"makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out", path("proteins")}, &ok);
+    ASSERT_TRUE(ok);
+    blast_data_lists lists = scan_blast_data_directory(dir_.c_str());
+    ASSERT_EQ(lists.databases, (std::vector<std::string>{"proteins"}));
+
+    // Haemoglobin alpha finds both alpha entries and the beta chain.
+    const char* query = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPV"
+                        "NFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR";
+    blast_request r = {program, dir_, "proteins", "BLOSUM62", 0, 2, 0.001};
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(r, "HBA", query, &run, &why), BLAST_STARTED) << why;
+    ASSERT_EQ(wait(&run, &message), 1) << message;
+    append_letters("query", query);
+    ASSERT_EQ(read_blast_report(run.output.c_str()), 0);
+    std::string ours;
+    for (sequence* s = seq_list->next; s; s = s->next)
+        ours += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
+
+    r.exe = "psiblast";
+    std::vector<std::string> xml_args = blast_arguments(r, run.input, path("report.xml"));
+    xml_args.erase(std::find(xml_args.begin(), xml_args.end(), "-html"));
+    xml_args.insert(xml_args.end(), {"-outfmt", "5"});
+    std::vector<std::string> in_dir = {"env", "-C", dir_};
+    in_dir.insert(in_dir.end(), xml_args.begin(), xml_args.end());
+    run_program(in_dir, &ok);
+    ASSERT_TRUE(ok);
+    std::string script = std::string(ZEL_SOURCE_DIR) + "/tests/sequence/blast_xml_slots.py";
+    std::string theirs = run_program({"/usr/bin/python3", script, path("report.xml")}, &ok);
+    if (!ok) GTEST_SKIP() << "Biopython is not installed";
+    EXPECT_GE(std::count(theirs.begin(), theirs.end(), '\n'), 3);
+    EXPECT_NE(theirs.find("2HHB_B "), std::string::npos);
+    EXPECT_EQ(ours, theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealSearchTest, ::testing::Values("psiblast", "blastpgp"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Sequence and alignment files: the readers' rules, the writers' layouts,
+// files that cannot be written, the overwrite question, and our PIR and
+// FASTA files read back by Biopython and EMBOSS seqret.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "model/residues.h"
+#include "sequence/seq_files.h"
+#include "sequence/seq_rows.h"
+#include "tests/sequence/align_fixture.h"
+#include "tests/support/external_tool.h"
+
+namespace {
+
+class SeqFileTest : public SeqListTest {
+protected:
+    std::string dir_ = make_temp_dir();
+    std::string path(const char* name) { return dir_ + "/" + name; }
+};
+
+TEST_F(SeqFileTest, PirEntryOfThreeLines) {
+    write_file(path("a.pir"), ">P1;abc\na description\nAC-D*\n");
+    EXPECT_EQ(read_pir_alignment(path("a.pir").c_str()), 0);
+    ASSERT_EQ(seq_count(), 1);
+    sequence* s = seq_list;
+    EXPECT_STREQ(s->name, "abc");
+    EXPECT_EQ(slot_letters(s), "AC-D");
+    EXPECT_STREQ(s->residua[0]->name, "ALA");
+    EXPECT_EQ(s->residua[2]->type, 20);
+    EXPECT_TRUE(s->residua[2]->flag & RES_AMINO);
+    EXPECT_EQ(s->residua[3]->number, 0);
+}
+
+TEST_F(SeqFileTest, PirLineEndsAtItsFirstBlankAndDescriptionsFollowClosedEntries) {
+    write_file(path("b.pir"),
+               "junk before\n>P1;one\ndescription\nacd efg\nxk9*\nignored\n>two\nno;description\nGG\n>P1;three\nWW*\n");
+    EXPECT_EQ(read_pir_alignment(path("b.pir").c_str()), 0);
+    ASSERT_EQ(seq_count(), 3);
+    EXPECT_EQ(slot_letters(nth_sequence(0)), "ACDXKX");
+    EXPECT_STREQ(nth_sequence(1)->name, "two");
+    // "two" was not closed by "*", so the line after ">P1;three" is residues.
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "GG");
+    EXPECT_STREQ(nth_sequence(2)->name, "three");
+    EXPECT_EQ(slot_letters(nth_sequence(2)), "WW");
+}
+
+TEST_F(SeqFileTest, MissingFilesAddNothing) {
+    EXPECT_EQ(read_pir_alignment(path("none").c_str()), -1);
+    EXPECT_EQ(read_monsster_seq(path("none").c_str()), -1);
+    EXPECT_EQ(read_fasta_sequences(path("none").c_str()), -1);
+    EXPECT_EQ(seq_count(), 0);
+}
+
+TEST_F(SeqFileTest, MonssterSeqGivesOneSequenceOfTheReadableLines) {
+    write_file(path("SEQ"), "   1 MET   1\n   2 GLY   2\nnot a residue line\n  7 XYZ 3\n");
+    EXPECT_EQ(read_monsster_seq(path("SEQ").c_str()), 0);
+    ASSERT_EQ(seq_count(), 1);
+    EXPECT_STREQ(seq_list->name, "SEQ");
+    EXPECT_EQ(slot_letters(seq_list), "MGX");
+    EXPECT_STREQ(seq_list->residua[2]->name, "XYZ");
+    EXPECT_EQ(seq_list->residua[2]->number, 7);
+    write_file(path("EMPTY"), "nothing here\n");
+    EXPECT_EQ(read_monsster_seq(path("EMPTY").c_str()), 0);
+    EXPECT_EQ(seq_count(), 1);
+}
+
+TEST_F(SeqFileTest, FastaReadsWhatTheFastaWriterWrites) {
+    append_letters("first one", std::string(85, 'A') + "-C");
+    append_letters(nullptr, "W");
+    ASSERT_EQ(write_alignment_fasta(path("x.fa").c_str()), 0);
+    EXPECT_EQ(read_file(path("x.fa")), "> first one\n" + std::string(80, 'A') + "\nAAAAA-C\n\n> \nW\n\n");
+    EXPECT_EQ(read_fasta_sequences(path("x.fa").c_str()), 0);
+    ASSERT_EQ(seq_count(), 4);
+    EXPECT_STREQ(nth_sequence(2)->name, "first one");
+    EXPECT_EQ(slot_letters(nth_sequence(2)), std::string(85, 'A') + "-C");
+    EXPECT_EQ(slot_letters(nth_sequence(3)), "W");
+}
+
+TEST_F(SeqFileTest, PirOfExactlyOneBlockPutsTheStarOnItsOwnLine) {
+    append_letters("full", std::string(80, 'G'));
+    append_letters("short", "GA-S");
+    ASSERT_EQ(write_alignment_pir(path("x.pir").c_str()), 0);
+    EXPECT_EQ(read_file(path("x.pir")), ">P1;full\nZelmoranthe:full:1::80:::\n" + std::string(80, 'G') +
+                                            "\n*\n\n>P1;short\nZelmoranthe:short:1::4:::\nGA-S*\n\n");
+}
+
+TEST_F(SeqFileTest, HtmlMarksSelectedRunsAndColoursTheRuler) {
+    seq_block_width = 10;
+    sequence* s = append_letters("s", "ACDEF");
+    s->residua[1]->flag |= FLAG_SELECTED;
+    s->residua[2]->flag |= FLAG_SELECTED;
+    s->residua[4]->flag |= FLAG_SELECTED;
+    build_seq_rows();
+    ASSERT_EQ(write_alignment_html(path("x.html").c_str()), 0);
+    std::string html = read_file(path("x.html"));
+    EXPECT_EQ(html.substr(0, 46), "<!--- Written by Zelmoranthe 0.75 ---!>\n<PRE><");
+    EXPECT_NE(html.find("\nA<B>CD</B>E<B>F</B>\n</PRE>\n"), std::string::npos) << html;
+    // The ruler: "1" red, "---" black, "*" blue, "----" black, "10" red.
+    EXPECT_NE(html.find("<FONT COLOR=\"#FF0000\">1</FONT><FONT COLOR=\"#000000\">---</FONT>"
+                        "<FONT COLOR=\"#0000FF\">*</FONT><FONT COLOR=\"#000000\">----</FONT>"
+                        "<FONT COLOR=\"#FF0000\">10</FONT>"),
+              std::string::npos)
+        << html;
+}
+
+TEST_F(SeqFileTest, TextIsTheGridAsShown) {
+    seq_block_width = 10;
+    append_letters("long", "ACDEFGHIKLMN");
+    append_letters("short", "AC-D");
+    build_seq_rows();
+    ASSERT_EQ(write_alignment_text(path("x.txt").c_str()), 0);
+    EXPECT_EQ(read_file(path("x.txt")), "1---*----10\nACDEFGHIKL\nAC-D\n\n11--*----20\nMN\n");
+}
+
+TEST_F(SeqFileTest, ExistingFileIsReplacedOnlyAfterYes) {
+    append_letters("s", "AC");
+    write_file(path("old.fa"), "keep me");
+    calls().question_answer = 0;
+    EXPECT_EQ(save_sequence_file(path("old.fa").c_str(), SAVE_FASTA), 1);
+    ASSERT_EQ(calls().questions.size(), 1u);
+    EXPECT_EQ(calls().questions[0], "Output file already exists. Do you wish to overwrite it?");
+    EXPECT_EQ(calls().status.back(), "Save cancelled.");
+    EXPECT_EQ(read_file(path("old.fa")), "keep me");
+    calls().question_answer = 1;
+    EXPECT_EQ(save_sequence_file(path("old.fa").c_str(), SAVE_FASTA), 0);
+    EXPECT_EQ(read_file(path("old.fa")), "> s\nAC\n\n");
+    EXPECT_EQ(save_sequence_file(path("new.pir").c_str(), SAVE_PIR), 0);
+    EXPECT_EQ(calls().questions.size(), 2u);
+}
+
+TEST_F(SeqFileTest, FileThatCannotBeCreatedIsReported) {
+    append_letters("s", "AC");
+    EXPECT_EQ(write_alignment_pir(path("no/such/dir.pir").c_str()), -1);
+    ASSERT_EQ(calls().errors.size(), 1u);
+    EXPECT_NE(calls().errors[0].find("Cannot create"), std::string::npos);
+}
+
+// A disk that fills up half-way: the old file stays whole and no temporary
+// file is left beside it.
+TEST_F(SeqFileTest, HalfWrittenFileNeverReplacesTheOldOne) {
+    append_letters("big", std::string(20000, 'W'));
+    write_file(path("old.pir"), "old contents");
+    struct rlimit previous;
+    getrlimit(RLIMIT_FSIZE, &previous);
+    struct rlimit small = {4096, previous.rlim_max};
+    sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int result = write_alignment_pir(path("old.pir").c_str());
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(calls().errors.size(), 1u);
+    EXPECT_NE(calls().errors[0].find("the file is left as it was"), std::string::npos);
+    EXPECT_EQ(read_file(path("old.pir")), "old contents");
+    bool ok = false;
+    EXPECT_EQ(run_program({"ls", dir_}, &ok), "old.pir\n");
+}
+
+// ---- Peers -------------------------------------------------------------------
+
+const char* biopython_names_and_letters =
+    "import sys\n"
+    "from Bio import SeqIO\n"
+    "for r in SeqIO.parse(sys.argv[1], sys.argv[2]):\n"
+    "    print(r.id + ' ' + str(r.seq))\n";
+
+TEST_F(SeqFileTest, BiopythonAndSeqretReadOurPirAndFasta) {
+    append_letters("HBA_HUMAN", "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHF-DLS-----HGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPVNFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR");
+    append_letters("LYSC_CHICK", "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMNAWVAWRNRCKGTDVQAWIRGCRL");
+    const std::string expected = "HBA_HUMAN " + slot_letters(nth_sequence(0)) + "\nLYSC_CHICK " + slot_letters(nth_sequence(1)) + "\n";
+    ASSERT_EQ(write_alignment_pir(path("ours.pir").c_str()), 0);
+    ASSERT_EQ(write_alignment_fasta(path("ours.fa").c_str()), 0);
+    bool peered = false, ok = false;
+    run_program({"/usr/bin/python3", "-c", "import Bio"}, &ok);
+    if (ok) {
+        write_file(path("read.py"), biopython_names_and_letters);
+        EXPECT_EQ(run_program({"/usr/bin/python3", path("read.py"), path("ours.pir"), "pir"}, &ok), expected);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(run_program({"/usr/bin/python3", path("read.py"), path("ours.fa"), "fasta"}, &ok), expected);
+        EXPECT_TRUE(ok);
+        peered = true;
+    }
+    run_program({"seqret", "-version"}, &ok);
+    if (ok) {
+        for (const char* file : {"ours.pir", "ours.fa"}) {
+            // seqret writes FASTA: ">" with the name, then the letters (gaps kept).
+            std::string out = run_program({"seqret", "-sequence", path(file), "-outseq", "stdout", "-osformat2",
+                                           "fasta", "-auto"},
+                                          &ok);
+            EXPECT_TRUE(ok) << file;
+            std::string lines;
+            for (size_t at = 0; at < out.size();) {
+                size_t end = out.find('\n', at);
+                std::string l = out.substr(at, end - at);
+                if (l[0] == '>')
+                    lines += (lines.empty() ? "" : "\n") + l.substr(1, l.find(' ') - 1) + " ";
+                else
+                    lines += l;
+                at = end + 1;
+            }
+            lines += "\n";
+            EXPECT_EQ(lines, expected) << file << ":\n" << out;
+        }
+        peered = true;
+    }
+    if (!peered) GTEST_SKIP() << "neither Biopython nor EMBOSS seqret is installed";
+}
+
+}  // namespace
