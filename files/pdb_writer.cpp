@@ -87,11 +87,23 @@ void put_element(char* out, const atom* a) {
     for (char* p = out + 10; *p; p++) *p = (char)toupper((unsigned char)*p);
 }
 
+// Columns 13-16: the name field as it was read from a PDB file, so that
+// names starting in column 13 (metals, selenium, four-character hydrogen
+// names) keep their first character; otherwise a blank and the name.
+void put_atom_name(char* out, const atom* a) {
+    if (a->pdb_name[0]) {
+        for (int i = 0; i < 4; i++) out[i] = printable_or_blank(a->pdb_name[i]);
+        out[4] = '\0';
+    } else {
+        snprintf(out, 5, " %-3.3s", a->name ? a->name : "");
+    }
+}
+
 void write_atom_record(write_state& st, molecule* m, residuum* r, atom* a, f32 occupancy, f32 temp) {
     f32 x = a->pos[0], y = a->pos[1], z = a->pos[2];
     add_molecule_shift(m, &x, &y, &z);
     view_rotate_f(&x, &y, &z);
-    char serial[6], resnum[5], cx[9], cy[9], cz[9], occ[7], tf[7], element[13];
+    char serial[6], name[5], resnum[5], cx[9], cy[9], cz[9], occ[7], tf[7], element[13];
     put_number(serial, a->number, 5, st);
     put_number(resnum, r->number, 4, st);
     put_fixed(cx, x, 8, 3, st);
@@ -100,8 +112,9 @@ void write_atom_record(write_state& st, molecule* m, residuum* r, atom* a, f32 o
     put_fixed(occ, occupancy, 6, 2, st);
     put_fixed(tf, temp, 6, 2, st);
     put_element(element, a);
+    put_atom_name(name, a);
     const char* record = (r->flag & (RES_AMINO | RES_NUCLEIC)) ? "ATOM  " : "HETATM";
-    fprintf(st.file, "%s%s  %-3.3s %3.3s %c%s%c   %s%s%s%s%s%s\n", record, serial, a->name ? a->name : "",
+    fprintf(st.file, "%s%s %s %3.3s %c%s%c   %s%s%s%s%s%s\n", record, serial, name,
             r->name && r->name[0] ? r->name : "UNK", printable_or_blank(r->chain), resnum,
             printable_or_blank(a->icode), cx, cy, cz, occ, tf, element);
 }
