@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "files/pdb_writer.h"
 #include "files/world_dump.h"
+#include "model/colors.h"
 #include "model/memdebug.h"
 #include "model/transform.h"
 #include "model/worlds.h"
@@ -29,6 +30,7 @@ protected:
         opt_save_conect = 1;
         opt_conect_hetero_only = 0;
         opt_skip_water = 0;
+        make_color_ramp(RAMP_BLUE_GREEN_RED);  // the ramp outlives a test
         ASSERT_GT(read_pdb_file(data_path("1ubq_h36.pdb")), 600);
         world* entry = cur_world;
         molecule* protein = entry->molecules;
