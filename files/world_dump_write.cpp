@@ -2,24 +2,29 @@
 
 #include <cctype>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "files/text_buffer.h"
 #include "model/records.h"
 #include "platform/c_numeric.h"
 
 namespace {
 
+// The dump is mostly atom lines of small numbers, which compress well at a
+// low level: level 2 keeps the file within a few percent of the default
+// level's size at a fraction of its time (see bench/world_dump_bench.cpp).
+enum { DUMP_GZIP_LEVEL = 2 };
+
 struct dump_out {
     gzFile file;
     int last;  // result of the last write
-    bool failed;
+    text_buffer text;
 };
 
-// gzprintf gives 0, gzputs and gzputc -1, when nothing could be written.
-void note(dump_out* o, int result) {
-    o->last = result;
-    if (result <= 0) o->failed = true;
+bool write_block(void* stream, const char* data, size_t n) {
+    dump_out* o = (dump_out*)stream;
+    o->last = gzwrite(o->file, data, (unsigned)n);
+    return o->last == (int)n;
 }
 
 void put(dump_out* o, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -27,40 +32,39 @@ void put(dump_out* o, const char* format, ...) __attribute__((format(printf, 2, 
 void put(dump_out* o, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    note(o, gzvprintf(o->file, format, args));
+    text_vprintf(&o->text, format, args);
     va_end(args);
 }
 
-// A key and a text on one line; an absent text is written empty. Texts go
-// through gzwrite, which has no length limit (gzprintf refuses a line longer
-// than its buffer). A line break inside a text would split the record, so it
-// is written as a blank.
+// A key and a text on one line; an absent text is written empty, and a text
+// of any length whole. A line break inside a text would split the record,
+// so it is written as a blank.
 void put_text(dump_out* o, const char* key, const char* text) {
-    note(o, gzputs(o->file, key));
+    text_puts(&o->text, key);
     for (const char* p = text ? text : ""; *p;) {
         size_t n = strcspn(p, "\r\n");
-        if (n) note(o, gzwrite(o->file, p, (unsigned)n));
+        text_put(&o->text, p, n);
         p += n;
         if (*p) {
-            note(o, gzputc(o->file, ' '));
+            text_put(&o->text, " ", 1);
             p++;
         }
     }
-    note(o, gzputs(o->file, "\n"));
+    text_put(&o->text, "\n", 1);
 }
 
 // Three "%9.4f" fields back to back, as the format has them. A value that
 // fills its field would run into the one before it and be read as part of
 // it, so such a field (never one below 1000 or negative) gets a blank first.
 void put_fields(dump_out* o, const char* key, const f32* v) {
-    note(o, gzputs(o->file, key));
+    text_puts(&o->text, key);
     for (int i = 0; i < 3; i++) {
-        char field[64];
-        snprintf(field, sizeof field, "%9.4f", v[i]);
-        bool joins = i > 0 && (isdigit((unsigned char)field[0]) || isalpha((unsigned char)field[0]));
-        put(o, joins ? " %s" : "%s", field);
+        char field[NUMBER_TEXT_MAX];
+        size_t n = (size_t)(fixed_text(field, v[i], 9, 4) - field);
+        if (i > 0 && (isdigit((unsigned char)field[0]) || isalpha((unsigned char)field[0]))) text_put(&o->text, " ", 1);
+        text_put(&o->text, field, n);
     }
-    note(o, gzputs(o->file, "\n"));
+    text_put(&o->text, "\n", 1);
 }
 
 void put_lights(dump_out* o, const light* lights) {
@@ -167,9 +171,13 @@ void put_world(dump_out* o, const world* w) {
 
 int write_world_dump(gzFile file, const char*) {
     c_numeric_scope numeric;
-    dump_out o = {file, 0, false};
+    dump_out o;
+    o.file = file;
+    o.last = 0;
+    text_begin(&o.text, write_block, &o);
+    gzsetparams(file, DUMP_GZIP_LEVEL, Z_DEFAULT_STRATEGY);
     put(&o, "%%! ZELMORANTHE 0.75\n%%! --- Do not attempt to modify this gzFile manually.\n\n%%! DATA\n");
     for (const world* w = world_list; w; w = w->next) put_world(&o, w);
     put(&o, "%%! END OF DUMP gzFile\n\n");
-    return o.failed ? -1 : o.last;
+    return text_flush(&o.text) ? o.last : -1;
 }
