@@ -4,28 +4,25 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "files/gzip_writer.h"
 #include "files/text_buffer.h"
+#include "model/memdebug.h"
 #include "model/records.h"
 #include "platform/c_numeric.h"
 
 namespace {
 
-// The dump is mostly atom lines of small numbers, which compress well at a
-// low level: level 2 keeps the file within a few percent of the default
-// level's size at a fraction of its time (see bench/world_dump_bench.cpp).
-enum { DUMP_GZIP_LEVEL = 2 };
+// Level 5 keeps the file within a few percent of the size zlib's default
+// level gives (level 4 and below make it over a tenth larger) in about 60 %
+// of its time; bench/save_bench.cpp measures every level.
+enum { DUMP_GZIP_LEVEL = 5 };
 
 struct dump_out {
-    gzFile file;
-    int last;  // result of the last write
+    gzip_writer* gz;
     text_buffer text;
 };
 
-bool write_block(void* stream, const char* data, size_t n) {
-    dump_out* o = (dump_out*)stream;
-    o->last = gzwrite(o->file, data, (unsigned)n);
-    return o->last == (int)n;
-}
+bool write_block(void* stream, const char* data, size_t n) { return gzip_writer_put((gzip_writer*)stream, data, n); }
 
 void put(dump_out* o, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -169,15 +166,22 @@ void put_world(dump_out* o, const world* w) {
 
 }  // namespace
 
-int write_world_dump(gzFile file, const char*) {
+int write_world_dump(FILE* file, const char*) {
     c_numeric_scope numeric;
-    dump_out o;
-    o.file = file;
-    o.last = 0;
-    text_begin(&o.text, write_block, &o);
-    gzsetparams(file, DUMP_GZIP_LEVEL, Z_DEFAULT_STRATEGY);
-    put(&o, "%%! ZELMORANTHE 0.75\n%%! --- Do not attempt to modify this gzFile manually.\n\n%%! DATA\n");
-    for (const world* w = world_list; w; w = w->next) put_world(&o, w);
-    put(&o, "%%! END OF DUMP gzFile\n\n");
-    return text_flush(&o.text) ? o.last : -1;
+    // The text block is too large for a thread's stack to be sure of.
+    dump_out* o = (dump_out*)memdebug_malloc(sizeof(dump_out));
+    gzip_writer* gz = o ? gzip_writer_open(file, DUMP_GZIP_LEVEL) : nullptr;
+    if (!gz) {
+        memdebug_free(o);
+        return -1;
+    }
+    o->gz = gz;
+    text_begin(&o->text, write_block, gz);
+    put(o, "%%! ZELMORANTHE 0.75\n%%! --- Do not attempt to modify this gzFile manually.\n\n%%! DATA\n");
+    for (const world* w = world_list; w; w = w->next) put_world(o, w);
+    put(o, "%%! END OF DUMP gzFile\n\n");
+    bool written = text_flush(&o->text);
+    written = gzip_writer_close(gz) && written;
+    memdebug_free(o);
+    return written ? 0 : -1;
 }

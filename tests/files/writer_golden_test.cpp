@@ -90,10 +90,10 @@ TEST_F(WriterGoldenTest, PdbFileIsByteIdentical) {
 TEST_F(WriterGoldenTest, WorldDumpTextIsByteIdentical) {
     build_worlds();
     std::string path = dir_ + "/1ubq_h36.zel";
-    gzFile out = gzopen(path.c_str(), "wb");
+    FILE* out = fopen(path.c_str(), "wb");
     ASSERT_TRUE(out);
-    EXPECT_GT(write_world_dump(out, path.c_str()), 0);
-    EXPECT_EQ(gzclose(out), Z_OK);
+    EXPECT_EQ(write_world_dump(out, path.c_str()), 0);
+    EXPECT_EQ(fclose(out), 0);
     expect_golden(read_gz_file(path), "1ubq_h36.zel.txt");
 }
 
