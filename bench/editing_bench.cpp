@@ -77,7 +77,7 @@ static void BM_CopyToClipboard(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     destroy_all();
 }
-BENCHMARK(BM_CopyToClipboard)->RangeMultiplier(2)->Range(125000, 1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyToClipboard)->Arg(125000)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_PasteFromClipboard(benchmark::State& state) {
     const int natoms = (int)state.range(0);
@@ -96,6 +96,6 @@ static void BM_PasteFromClipboard(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     destroy_all();
 }
-BENCHMARK(BM_PasteFromClipboard)->RangeMultiplier(2)->Range(125000, 1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteFromClipboard)->Arg(125000)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

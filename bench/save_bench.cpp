@@ -1,6 +1,6 @@
 // Saving the million-atom world loaded from a tiled real entry, each writer
-// beside its peer in one run: our PDB save (with and without CONECT
-// records) beside gemmi's C++ PDB writer on the same structure, the world
+// beside its peer in one run: our PDB save (with the default settings, and
+// with CONECT records for every atom) beside gemmi's C++ PDB writer on the same structure, the world
 // dump beside our PDB save, reading the dump back, and the dump's text
 // compressed at gzip levels 1 to 6 (time and size, to choose the level).
 #include <benchmark/benchmark.h>
@@ -51,16 +51,18 @@ void load_world() {
     loaded = true;
 }
 
+// 0: the default settings (CONECT records for hetero groups only, and this
+// world has none); 1: CONECT records for every bonded atom.
 void BM_SavePdb(benchmark::State& state) {
     load_world();
-    opt_save_conect = (int)state.range(0);
-    std::string path = temp_path(opt_save_conect ? "saved_conect.pdb" : "saved.pdb");
+    opt_conect_hetero_only = !state.range(0);
+    std::string path = temp_path("saved_pdb.pdb");
     int result = 0;
     for (auto _ : state) result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
     state.counters["atoms"] = cur_world->natoms;
     state.counters["result"] = result;
     state.counters["file_MB"] = file_mb(path);
-    opt_save_conect = 1;
+    opt_conect_hetero_only = 1;
 }
 
 void BM_SaveDump(benchmark::State& state) {
@@ -90,7 +92,7 @@ void BM_ReadDump(benchmark::State& state) {
     fresh_model();
 }
 
-// gemmi reads the PDB file we saved (atom records only), then its C++
+// gemmi reads the PDB file we saved (default settings: atom records), then its C++
 // writer writes it three times; the best time is the benchmark's.
 const char* kGemmiWrite = R"(
 import sys, time, gemmi
@@ -129,9 +131,7 @@ std::string run_python(const std::vector<std::string>& args) {
 void BM_GemmiWritePdb(benchmark::State& state) {
     load_world();
     std::string ours = temp_path("saved.pdb");
-    opt_save_conect = 0;
     save_structure_file(ours.c_str(), FILE_TYPE_PDB);
-    opt_save_conect = 1;
     for (auto _ : state) {
         std::string out;
         for (const char* python : {"/usr/bin/python3", "python3"})
@@ -173,7 +173,7 @@ void BM_DumpGzipLevel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SavePdb)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SavePdb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GemmiWritePdb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveDump)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadDump)->Unit(benchmark::kMillisecond)->Iterations(2);
