@@ -4,14 +4,12 @@
 // dump beside our PDB save, reading the dump back, and the dump's text
 // compressed at gzip levels 1 to 6 (time and size, to choose the level).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +20,6 @@
 #include "files/file_types.h"
 #include "files/open_driver.h"
 #include "files/save_driver.h"
-#include "files/world_dump.h"
 #include "model/colors.h"
 #include "model/records.h"
 #include "platform/paths.h"
@@ -51,81 +48,57 @@ void load_world() {
     loaded = true;
 }
 
-// 0: the default settings (CONECT records for hetero groups only, and this
-// world has none); 1: CONECT records for every bonded atom.
-void BM_SavePdb(benchmark::State& state) {
+// Our save through the save driver (temporary file, rename): the PDB file
+// with the default settings (CONECT records for hetero groups only, and
+// this world has none), the PDB file with CONECT records for every bonded
+// atom, and the world dump.
+void BM_Save(benchmark::State& state) {
     load_world();
-    opt_conect_hetero_only = !state.range(0);
-    std::string path = temp_path("saved_pdb.pdb");
+    int type = (int)state.range(0);
+    opt_conect_hetero_only = !state.range(1);
+    std::string path = temp_path(type == FILE_TYPE_PDB ? "saved_pdb.pdb" : "saved.zel");
     int result = 0;
-    for (auto _ : state) result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
+    for (auto _ : state) result = save_structure_file(path.c_str(), type);
     state.counters["atoms"] = cur_world->natoms;
     state.counters["result"] = result;
     state.counters["file_MB"] = file_mb(path);
     opt_conect_hetero_only = 1;
 }
 
-void BM_SaveDump(benchmark::State& state) {
-    load_world();
-    std::string path = temp_path("saved.zel");
-    int result = 0;
-    for (auto _ : state) result = save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
-    state.counters["atoms"] = cur_world->natoms;
-    state.counters["result"] = result;
-    state.counters["file_MB"] = file_mb(path);
-}
-
-void BM_ReadDump(benchmark::State& state) {
-    load_world();
-    std::string path = temp_path("saved.zel");
-    save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
-    opt_replace_worlds = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fresh_model();
-        gzFile in = gzopen(path.c_str(), "rb");
-        state.ResumeTiming();
-        read_world_dump(in);
-        gzclose(in);
-    }
-    state.counters["atoms"] = cur_world->natoms;
-    fresh_model();
-}
-
-// gemmi reads the PDB file we saved (default settings: atom records), then its C++
-// writer writes it three times; the best time is the benchmark's.
+// gemmi reads the PDB file we saved (default settings), then its C++
+// writer writes it three times; the best time and the atoms it read go to
+// the result file.
 const char* kGemmiWrite = R"(
 import sys, time, gemmi
 st = gemmi.read_structure(sys.argv[1])
-best = None
+times = []
 for i in range(3):
     t = time.perf_counter()
     st.write_pdb(sys.argv[2])
-    t = time.perf_counter() - t
-    best = t if best is None or t < best else best
-print(best, st[0].count_atom_sites())
+    times.append(time.perf_counter() - t)
+open(sys.argv[3], "w").write("%f %d\n" % (min(times), st[0].count_atom_sites()))
 )";
 
-std::string run_python(const std::vector<std::string>& args) {
-    std::string out_path = temp_path("gemmi.out");
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status)) return "";
-    FILE* f = fopen(out_path.c_str(), "r");
-    char line[256] = "";
-    if (f) {
-        if (!fgets(line, sizeof line, f)) line[0] = 0;
+// Runs the script with the first Python that has gemmi; false when none.
+bool run_gemmi(const std::string& pdb, double* seconds, double* atoms) {
+    std::string result = temp_path("gemmi.txt");
+    for (const char* python : {"/usr/bin/python3", "python3"}) {
+        remove(result.c_str());
+        std::vector<std::string> args = {python, "-c", kGemmiWrite, pdb, temp_path("gemmi.pdb"), result};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        pid_t pid;
+        int status = 0;
+        if (posix_spawnp(&pid, python, nullptr, nullptr, argv.data(), environ) != 0) continue;
+        waitpid(pid, &status, 0);
+        FILE* f = fopen(result.c_str(), "r");
+        if (!f) continue;
+        bool read = fscanf(f, "%lf %lf", seconds, atoms) == 2;
         fclose(f);
+        if (read) return true;
     }
-    return line;
+    return false;
 }
 
 void BM_GemmiWritePdb(benchmark::State& state) {
@@ -133,15 +106,11 @@ void BM_GemmiWritePdb(benchmark::State& state) {
     std::string ours = temp_path("saved.pdb");
     save_structure_file(ours.c_str(), FILE_TYPE_PDB);
     for (auto _ : state) {
-        std::string out;
-        for (const char* python : {"/usr/bin/python3", "python3"})
-            if (!(out = run_python({python, "-c", kGemmiWrite, ours, temp_path("gemmi.pdb")})).empty()) break;
-        if (out.empty()) {
+        double seconds = 0, atoms = 0;
+        if (!run_gemmi(ours, &seconds, &atoms)) {
             state.SkipWithError("python3-gemmi is not installed");
             return;
         }
-        double seconds = 0, atoms = 0;
-        sscanf(out.c_str(), "%lf %lf", &seconds, &atoms);
         state.SetIterationTime(seconds);
         state.counters["atoms"] = atoms;
     }
@@ -173,10 +142,13 @@ void BM_DumpGzipLevel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SavePdb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Save)
+    ->Args({FILE_TYPE_PDB, 0})
+    ->Args({FILE_TYPE_PDB, 1})
+    ->Args({FILE_TYPE_WORLD_DUMP, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_GemmiWritePdb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SaveDump)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadDump)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DumpGzipLevel)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
