@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "model/memdebug.h"
@@ -181,7 +182,17 @@ gzip_writer* gzip_writer_open(FILE* out, int level) {
         }
     }
     g->jobs[0].state = JOB_FILLING;
-    for (size_t i = 0; i < g->nthreads; i++) g->threads[i] = std::thread(worker, g);
+    size_t started = 0;
+    try {
+        for (; started < g->nthreads; started++) g->threads[started] = std::thread(worker, g);
+    } catch (const std::system_error&) {
+        // The system refused a thread: the ones that started do the work.
+    }
+    g->nthreads = started;
+    if (!started) {
+        free_writer(g);
+        return nullptr;
+    }
     write_out(g, kHeader, sizeof kHeader);
     return g;
 }

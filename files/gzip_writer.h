@@ -11,7 +11,7 @@
 struct gzip_writer;
 
 // Starts a stream at the given deflate level (1-9) into `out`; null when
-// memory runs out.
+// memory runs out or no thread can be started.
 gzip_writer* gzip_writer_open(FILE* out, int level);
 // Appends text; false once anything has failed.
 bool gzip_writer_put(gzip_writer* g, const char* data, size_t n);
