@@ -89,21 +89,66 @@ void put_view(dump_out* o, const view* v) {
     put_lights(o, v->lights);
 }
 
+// Atom blocks are nearly all of a dump, so their lines are put together
+// directly instead of through the format interpreter; the text is that of
+// the formats "an %d", "ac %8.3f %8.3f %8.3f", "a %d %10.5f %10.5f %10.5f"
+// and so on, field by field.
+void add(char** p, const char* literal) {
+    size_t n = strlen(literal);
+    memcpy(*p, literal, n);
+    *p += n;
+}
+
+void add_int(char** p, const char* before, long long v) {
+    add(p, before);
+    *p = int_text(*p, v);
+}
+
+void add_fixed(char** p, const char* before, const f32* v, int n, int width, int decimals) {
+    add(p, before);
+    for (int i = 0; i < n; i++) {
+        if (i) *(*p)++ = ' ';
+        *p = fixed_text(*p, v[i], width, decimals);
+    }
+}
+
 void put_atom(dump_out* o, const atom* a) {
     put_text(o, "atom ", a->name);
-    put(o, "an %d\naf %d\n", a->number, a->flag);
-    put(o, "ac %8.3f %8.3f %8.3f\n", a->color[0], a->color[1], a->color[2]);
-    put(o, "aa %d\nab %d\n", a->style, a->bb_style);
-    put(o, "ao %8.3f %8.3f\n", a->occupancy, a->temp);
-    put(o, "ai %d %d %d %d %d\n", a->icode, a->finish, a->bb_finish, a->element, a->drawn);
-    put(o, "al %d\n", a->index);
-    put(o, "ae %8.3f %8.3f %8.3f\n", a->bb_color[0], a->bb_color[1], a->bb_color[2]);
+    char* p = text_room(&o->text, 16 * NUMBER_TEXT_MAX);
+    add_int(&p, "an ", a->number);
+    add_int(&p, "\naf ", a->flag);
+    add_fixed(&p, "\nac ", a->color, 3, 8, 3);
+    add_int(&p, "\naa ", a->style);
+    add_int(&p, "\nab ", a->bb_style);
+    const f32 numbers[2] = {a->occupancy, a->temp};
+    add_fixed(&p, "\nao ", numbers, 2, 8, 3);
+    add_int(&p, "\nai ", a->icode);
+    add_int(&p, " ", a->finish);
+    add_int(&p, " ", a->bb_finish);
+    add_int(&p, " ", a->element);
+    add_int(&p, " ", a->drawn);
+    add_int(&p, "\nal ", a->index);
+    add_fixed(&p, "\nae ", a->bb_color, 3, 8, 3);
+    add(&p, "\n");
+    text_commit(&o->text, p);
     if (a->label) put_text(o, "at ", a->label);
-    for (const coordinate_frame* f = a->frame; f; f = f->next)
-        put(o, "a %d %10.5f %10.5f %10.5f\n", f->number, f->x, f->y, f->z);
-    for (const bond_entry* b = a->bonds; b; b = b->next)
-        if (b->partner) put(o, "a_ %d %d\n", b->partner->number, b->order);
-    put(o, "enda\n");
+    for (const coordinate_frame* f = a->frame; f; f = f->next) {
+        p = text_room(&o->text, 4 * NUMBER_TEXT_MAX);
+        add_int(&p, "a ", f->number);
+        const f32 xyz[3] = {f->x, f->y, f->z};
+        add_fixed(&p, " ", xyz, 3, 10, 5);
+        add(&p, "\n");
+        text_commit(&o->text, p);
+    }
+    for (const bond_entry* b = a->bonds; b; b = b->next) {
+        if (!b->partner) continue;
+        p = text_room(&o->text, 2 * NUMBER_TEXT_MAX);
+        add_int(&p, "a_ ", b->partner->number);
+        add_int(&p, " ", b->order);
+        add(&p, "\n");
+        text_commit(&o->text, p);
+    }
+    text_put(&o->text, "enda\n", 5);
 }
 
 void put_residuum(dump_out* o, const residuum* r) {
