@@ -1,8 +1,11 @@
 // Saving the million-atom world loaded from a tiled real entry, each writer
 // beside its peer in one run: our PDB save (with the default settings, and
-// with CONECT records for every atom) beside gemmi's C++ PDB writer on the same structure, the world
-// dump beside our PDB save, reading the dump back, and the dump's text
-// compressed at gzip levels 1 to 6 (time and size, to choose the level).
+// with CONECT records for every atom) beside gemmi's C++ PDB writer on the
+// same structure; the world dump beside our PDB save; and the dump's text
+// compressed at levels 1 to 6 as the dump writer does it, beside zlib's
+// default level in one stream (level 0 in the table), which is how dumps
+// were compressed before. Reading the dump back is measured by
+// world_dump_bench.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include "bench/tiled_entry.h"
 #include "core/config.h"
 #include "files/file_types.h"
+#include "files/gzip_writer.h"
 #include "files/open_driver.h"
 #include "files/save_driver.h"
 #include "model/colors.h"
@@ -117,7 +121,9 @@ void BM_GemmiWritePdb(benchmark::State& state) {
     state.counters["file_MB"] = file_mb(temp_path("gemmi.pdb"));
 }
 
-// The dump's text compressed whole at each level: its time and size.
+// The dump's text compressed at each level as the dump writer does it
+// (time and size), and by zlib's default level in one stream, which is how
+// dumps were compressed before (the size a level must stay near).
 void BM_DumpGzipLevel(benchmark::State& state) {
     static std::string text;
     if (text.empty()) {
@@ -130,14 +136,25 @@ void BM_DumpGzipLevel(benchmark::State& state) {
         gzclose(in);
     }
     int level = (int)state.range(0);
-    std::vector<Bytef> out(compressBound(text.size()));
-    uLongf size = 0;
+    std::string path = temp_path("level.gz");
+    double bytes = 0;
     for (auto _ : state) {
-        size = out.size();
-        compress2(out.data(), &size, (const Bytef*)text.data(), text.size(), level);
+        if (level == 0) {
+            uLongf size = compressBound(text.size());
+            std::vector<Bytef> out(size);
+            compress2(out.data(), &size, (const Bytef*)text.data(), text.size(), Z_DEFAULT_COMPRESSION);
+            bytes = (double)size;
+            continue;
+        }
+        FILE* f = fopen(path.c_str(), "wb");
+        gzip_writer* g = gzip_writer_open(f, level);
+        gzip_writer_put(g, text.data(), text.size());
+        gzip_writer_close(g);
+        fclose(f);
+        bytes = file_mb(path) * 1e6;
     }
     state.counters["text_MB"] = (double)text.size() / 1e6;
-    state.counters["gzip_MB"] = (double)size / 1e6;
+    state.counters["gzip_MB"] = bytes / 1e6;
 }
 
 }  // namespace
@@ -149,6 +166,6 @@ BENCHMARK(BM_Save)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_GemmiWritePdb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DumpGzipLevel)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DumpGzipLevel)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

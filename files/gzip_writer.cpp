@@ -1,6 +1,6 @@
 #include "files/gzip_writer.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -15,31 +15,22 @@ namespace {
 
 enum : size_t {
     BLOCK = 1024 * 1024,
-    DICTIONARY = 32 * 1024,  // deflate's window
     MAX_THREADS = 8,
     MAX_JOBS = 2 * MAX_THREADS,
 };
 
 enum job_state { JOB_FREE, JOB_FILLING, JOB_QUEUED, JOB_RUNNING, JOB_DONE };
 
-// One block: its dictionary and text, and what deflate made of them. The
-// buffers are taken on the calling thread, through the counting allocator.
+// One block and the gzip member made of it. The buffers are taken on the
+// calling thread, through the counting allocator.
 struct job {
     job_state state;
-    char* in;       // DICTIONARY bytes of room for the dictionary, then the block
-    size_t dict;    // dictionary bytes in use, just before the block
-    size_t used;    // block bytes
-    Bytef* out;
+    char* in;
+    size_t used;
+    char* out;
     size_t out_size;
-    size_t out_used;
-    uLong crc;
-    bool failed;
+    size_t out_used;  // 0: the block could not be compressed
 };
-
-// The gzip header zlib writes: no name, no time, "Unix".
-const unsigned char kHeader[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3};
-// An empty final block of fixed codes ends the deflate stream.
-const unsigned char kLastBlock[2] = {3, 0};
 
 }  // namespace
 
@@ -47,8 +38,6 @@ struct gzip_writer {
     FILE* out;
     int level;
     bool failed;
-    uLong crc;
-    uLong length;  // text bytes, modulo 2^32 as the trailer keeps them
     size_t njobs, nthreads;
     size_t filling;     // the job taking text
     size_t next_queue;  // the job a worker takes next
@@ -63,27 +52,10 @@ struct gzip_writer {
 
 namespace {
 
-void deflate_job(z_stream* z, int init, job* j) {
-    j->crc = crc32(0, (const Bytef*)j->in + DICTIONARY, (uInt)j->used);
-    j->failed = init != Z_OK || deflateReset(z) != Z_OK;
-    if (!j->failed && j->dict)
-        j->failed = deflateSetDictionary(z, (const Bytef*)j->in + DICTIONARY - j->dict, (uInt)j->dict) != Z_OK;
-    if (j->failed) return;
-    z->next_in = (Bytef*)j->in + DICTIONARY;
-    z->avail_in = (uInt)j->used;
-    z->next_out = j->out;
-    z->avail_out = (uInt)j->out_size;
-    // A sync flush ends the block's bits on a byte boundary, so the next
-    // block's bits can simply follow.
-    int rc = deflate(z, Z_SYNC_FLUSH);
-    j->failed = rc != Z_OK || z->avail_in != 0 || z->avail_out == 0;
-    j->out_used = j->out_size - z->avail_out;
-}
-
 void worker(gzip_writer* g) {
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    int init = deflateInit2(&z, g->level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    // libdeflate allocates with the C library: this thread never touches
+    // the counting allocator, which belongs to the calling thread.
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(g->level);
     std::unique_lock<std::mutex> hold(g->lock);
     for (;;) {
         g->queued.wait(hold, [g] { return g->stopping || g->jobs[g->next_queue].state == JOB_QUEUED; });
@@ -92,12 +64,12 @@ void worker(gzip_writer* g) {
         j->state = JOB_RUNNING;
         g->next_queue = (g->next_queue + 1) % g->njobs;
         hold.unlock();
-        deflate_job(&z, init, j);
+        j->out_used = compressor ? libdeflate_gzip_compress(compressor, j->in, j->used, j->out, j->out_size) : 0;
         hold.lock();
         j->state = JOB_DONE;
         g->done.notify_all();
     }
-    if (init == Z_OK) deflateEnd(&z);
+    libdeflate_free_compressor(compressor);
 }
 
 bool write_out(gzip_writer* g, const void* data, size_t n) {
@@ -112,10 +84,8 @@ void write_next(gzip_writer* g) {
         std::unique_lock<std::mutex> hold(g->lock);
         g->done.wait(hold, [j] { return j->state == JOB_DONE; });
     }
-    if (j->failed) g->failed = true;
+    if (!j->out_used) g->failed = true;
     write_out(g, j->out, j->out_used);
-    g->crc = crc32_combine(g->crc, j->crc, (z_off_t)j->used);
-    g->length += (uLong)j->used;
     {
         std::lock_guard<std::mutex> hold(g->lock);  // workers read every state under the lock
         j->state = JOB_FREE;
@@ -124,16 +94,13 @@ void write_next(gzip_writer* g) {
     g->pending--;
 }
 
-// The filling job goes to the workers; the next one starts with the last
-// 32 KiB of its text as dictionary.
+// The filling job goes to the workers; the next one in the ring, once it is
+// written, takes the text.
 void submit(gzip_writer* g) {
     job* j = &g->jobs[g->filling];
     size_t next = (g->filling + 1) % g->njobs;
     while (g->pending && g->next_write == next) write_next(g);  // the ring is full
     job* n = &g->jobs[next];
-    size_t tail = j->dict + j->used;  // dictionary and block are contiguous
-    n->dict = tail < DICTIONARY ? tail : DICTIONARY;
-    memcpy(n->in + DICTIONARY - n->dict, j->in + DICTIONARY + j->used - n->dict, n->dict);
     n->used = 0;
     {
         std::lock_guard<std::mutex> hold(g->lock);
@@ -167,14 +134,13 @@ gzip_writer* gzip_writer_open(FILE* out, int level) {
     gzip_writer* g = new (memory) gzip_writer();
     g->out = out;
     g->level = level;
-    g->crc = crc32(0, nullptr, 0);
     g->nthreads = thread_count();
     g->njobs = 2 * g->nthreads;
-    size_t out_size = compressBound(BLOCK) + 64;
+    size_t out_size = libdeflate_gzip_compress_bound(nullptr, BLOCK);  // any level
     for (size_t i = 0; i < g->njobs; i++) {
         job* j = &g->jobs[i];
-        j->in = (char*)memdebug_malloc(DICTIONARY + BLOCK);
-        j->out = (Bytef*)memdebug_malloc(out_size);
+        j->in = (char*)memdebug_malloc(BLOCK);
+        j->out = (char*)memdebug_malloc(out_size);
         j->out_size = out_size;
         if (!j->in || !j->out) {
             free_writer(g);
@@ -193,7 +159,6 @@ gzip_writer* gzip_writer_open(FILE* out, int level) {
         free_writer(g);
         return nullptr;
     }
-    write_out(g, kHeader, sizeof kHeader);
     return g;
 }
 
@@ -201,7 +166,7 @@ bool gzip_writer_put(gzip_writer* g, const char* data, size_t n) {
     while (n && !g->failed) {
         job* j = &g->jobs[g->filling];
         size_t k = BLOCK - j->used < n ? BLOCK - j->used : n;
-        memcpy(j->in + DICTIONARY + j->used, data, k);
+        memcpy(j->in + j->used, data, k);
         j->used += k;
         data += k;
         n -= k;
@@ -211,7 +176,9 @@ bool gzip_writer_put(gzip_writer* g, const char* data, size_t n) {
 }
 
 bool gzip_writer_close(gzip_writer* g) {
-    if (g->jobs[g->filling].used) submit(g);
+    // Nothing pending means no text at all: an empty member still makes a
+    // gzip file that reads as the empty text.
+    if (g->jobs[g->filling].used || !g->pending) submit(g);
     while (g->pending) write_next(g);
     {
         std::lock_guard<std::mutex> hold(g->lock);
@@ -219,13 +186,7 @@ bool gzip_writer_close(gzip_writer* g) {
     }
     g->queued.notify_all();
     for (size_t i = 0; i < g->nthreads; i++) g->threads[i].join();
-    unsigned char trailer[8];
-    for (int i = 0; i < 4; i++) {
-        trailer[i] = (unsigned char)(g->crc >> (8 * i));
-        trailer[4 + i] = (unsigned char)(g->length >> (8 * i));
-    }
-    write_out(g, kLastBlock, sizeof kLastBlock);
-    bool ok = write_out(g, trailer, sizeof trailer);
+    bool ok = !g->failed;
     free_writer(g);
     return ok;
 }

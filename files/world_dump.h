@@ -9,7 +9,7 @@
 
 // Writes every world of the world list as a gzip stream into the file, which
 // the caller opened for binary writing; the file name is not used. Several
-// processor cores compress at once (the file is one ordinary gzip member).
+// processor cores compress at once, one megabyte of text to a gzip member.
 // Returns 0, or -1 when anything could not be compressed or written.
 int write_world_dump(FILE* file, const char* file_name);
 

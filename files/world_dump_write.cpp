@@ -12,9 +12,9 @@
 
 namespace {
 
-// Level 5 keeps the file within a few percent of the size zlib's default
-// level gives (level 4 and below make it over a tenth larger) in about 60 %
-// of its time; bench/save_bench.cpp measures every level.
+// libdeflate's level 5 makes the file a little smaller than zlib's default
+// level did, in less than a third of its time; bench/save_bench.cpp
+// measures levels 1 to 6.
 enum { DUMP_GZIP_LEVEL = 5 };
 
 struct dump_out {

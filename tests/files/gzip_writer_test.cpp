@@ -1,5 +1,5 @@
-// The multi-core gzip stream: many blocks joined into one gzip member that
-// zlib and the gzip program read back to the very text that went in.
+// The multi-core gzip file: many blocks, each a gzip member, that zlib and
+// the gzip program read back to the very text that went in.
 #include "files/gzip_writer.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +62,17 @@ TEST_F(GzipWriterTest, ManyBlocksReadBackWhole) {
     }
 }
 
-// Blocks take the text before them as dictionary: the file is about as
-// small as one zlib stream at the same level makes it.
-TEST_F(GzipWriterTest, AsSmallAsOneStream) {
+// Compressed block by block, the file stays within a tenth of the size one
+// zlib stream at its default level makes of the whole text.
+TEST_F(GzipWriterTest, WithinATenthOfOneZlibStream) {
     std::string text = sample_text(6 << 20);
     bool ok = false;
     std::string ours = read_file(compress(text, 1 << 16, &ok));
     ASSERT_TRUE(ok);
     uLongf size = compressBound(text.size());
     std::string one(size, '\0');
-    ASSERT_EQ(compress2((Bytef*)&one[0], &size, (const Bytef*)text.data(), text.size(), 5), Z_OK);
-    EXPECT_LT((double)ours.size(), 1.01 * (double)size);
+    ASSERT_EQ(compress2((Bytef*)&one[0], &size, (const Bytef*)text.data(), text.size(), Z_DEFAULT_COMPRESSION), Z_OK);
+    EXPECT_LT((double)ours.size(), 1.10 * (double)size);
 }
 
 TEST_F(GzipWriterTest, FailedWriteIsReported) {
