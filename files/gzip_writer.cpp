@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "model/memdebug.h"
+#include "platform/c_numeric.h"
 
 namespace {
 
@@ -21,16 +23,54 @@ enum : size_t {
 
 enum job_state { JOB_FREE, JOB_FILLING, JOB_QUEUED, JOB_RUNNING, JOB_DONE };
 
-// One block and the gzip member made of it. The buffers are taken on the
-// calling thread, through the counting allocator.
+// One block of text, or a task that writes one, and the gzip member made
+// of it. Workers grow the buffers, so they come from the C library rather
+// than the counting allocator, which only the calling thread may use.
 struct job {
     job_state state;
+    gzip_text_task task;  // null: the calling thread put the text in
+    const void* from;
+    const void* to;
     char* in;
+    size_t in_size;
     size_t used;
     char* out;
     size_t out_size;
-    size_t out_used;  // 0: the block could not be compressed
+    size_t out_used;  // 0: the block could not be made or compressed
 };
+
+// Makes room for n bytes in *buffer; false when memory ran out.
+bool reserve(char** buffer, size_t* size, size_t n) {
+    if (n <= *size) return true;
+    size_t grown = *size * 2 > n ? *size * 2 : n;
+    char* b = (char*)realloc(*buffer, grown);
+    if (!b) return false;
+    *buffer = b;
+    *size = grown;
+    return true;
+}
+
+// The sink of a worker's text buffer: the job's text grows.
+bool append_to_job(void* stream, const char* data, size_t n) {
+    job* j = (job*)stream;
+    if (!reserve(&j->in, &j->in_size, j->used + n)) return false;
+    memcpy(j->in + j->used, data, n);
+    j->used += n;
+    return true;
+}
+
+// Runs the job's task, if it has one, then compresses its text.
+void make_member(libdeflate_compressor* compressor, text_buffer* text, job* j) {
+    j->out_used = 0;
+    if (j->task) {
+        j->used = 0;
+        text_begin(text, append_to_job, j);
+        j->task(text, j->from, j->to);
+        if (!text_flush(text)) return;
+    }
+    if (!compressor || !reserve(&j->out, &j->out_size, libdeflate_gzip_compress_bound(compressor, j->used))) return;
+    j->out_used = libdeflate_gzip_compress(compressor, j->in, j->used, j->out, j->out_size);
+}
 
 }  // namespace
 
@@ -53,9 +93,9 @@ struct gzip_writer {
 namespace {
 
 void worker(gzip_writer* g) {
-    // libdeflate allocates with the C library: this thread never touches
-    // the counting allocator, which belongs to the calling thread.
+    c_numeric_scope numeric;  // tasks write numbers with a decimal point
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(g->level);
+    text_buffer* text = (text_buffer*)malloc(sizeof(text_buffer));
     std::unique_lock<std::mutex> hold(g->lock);
     for (;;) {
         g->queued.wait(hold, [g] { return g->stopping || g->jobs[g->next_queue].state == JOB_QUEUED; });
@@ -64,11 +104,15 @@ void worker(gzip_writer* g) {
         j->state = JOB_RUNNING;
         g->next_queue = (g->next_queue + 1) % g->njobs;
         hold.unlock();
-        j->out_used = compressor ? libdeflate_gzip_compress(compressor, j->in, j->used, j->out, j->out_size) : 0;
+        if (text)
+            make_member(compressor, text, j);
+        else
+            j->out_used = 0;
         hold.lock();
         j->state = JOB_DONE;
         g->done.notify_all();
     }
+    free(text);
     libdeflate_free_compressor(compressor);
 }
 
@@ -102,6 +146,7 @@ void submit(gzip_writer* g) {
     while (g->pending && g->next_write == next) write_next(g);  // the ring is full
     job* n = &g->jobs[next];
     n->used = 0;
+    n->task = nullptr;
     {
         std::lock_guard<std::mutex> hold(g->lock);
         n->state = JOB_FILLING;
@@ -114,8 +159,8 @@ void submit(gzip_writer* g) {
 
 void free_writer(gzip_writer* g) {
     for (size_t i = 0; i < MAX_JOBS; i++) {
-        memdebug_free(g->jobs[i].in);
-        memdebug_free(g->jobs[i].out);
+        free(g->jobs[i].in);
+        free(g->jobs[i].out);
     }
     g->~gzip_writer();
     memdebug_free(g);
@@ -136,13 +181,9 @@ gzip_writer* gzip_writer_open(FILE* out, int level) {
     g->level = level;
     g->nthreads = thread_count();
     g->njobs = 2 * g->nthreads;
-    size_t out_size = libdeflate_gzip_compress_bound(nullptr, BLOCK);  // any level
     for (size_t i = 0; i < g->njobs; i++) {
         job* j = &g->jobs[i];
-        j->in = (char*)memdebug_malloc(BLOCK);
-        j->out = (char*)memdebug_malloc(out_size);
-        j->out_size = out_size;
-        if (!j->in || !j->out) {
+        if (!reserve(&j->in, &j->in_size, BLOCK)) {
             free_writer(g);
             return nullptr;
         }
@@ -172,6 +213,17 @@ bool gzip_writer_put(gzip_writer* g, const char* data, size_t n) {
         n -= k;
         if (j->used == BLOCK) submit(g);
     }
+    return !g->failed;
+}
+
+bool gzip_writer_put_task(gzip_writer* g, gzip_text_task task, const void* from, const void* to) {
+    if (g->failed) return false;
+    if (g->jobs[g->filling].used) submit(g);  // the text before it goes first
+    job* j = &g->jobs[g->filling];
+    j->task = task;
+    j->from = from;
+    j->to = to;
+    submit(g);
     return !g->failed;
 }
 

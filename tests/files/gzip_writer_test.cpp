@@ -35,7 +35,7 @@ protected:
         std::string path = dir_ + "/out.gz";
         FILE* f = fopen(path.c_str(), "wb");
         EXPECT_TRUE(f);
-        gzip_writer* g = gzip_writer_open(f, 5);
+        gzip_writer* g = gzip_writer_open(f, 4);  // the world dump's level
         EXPECT_TRUE(g);
         *ok = true;
         for (size_t at = 0; at < text.size(); at += piece)
