@@ -1,20 +1,25 @@
-// The world dump is formatted on several threads, a large molecule in runs
-// of residua and small molecules in runs of molecules: the text must still
-// follow the model's order exactly, and read back whole.
+// The world dump is formatted and compressed on several threads, a large
+// molecule in runs of residua and small molecules in runs of molecules: the
+// text must still follow the model's order exactly and read back whole, and
+// a write that fails must still leave the old file as it was.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
+#include "files/file_types.h"
+#include "files/save_driver.h"
 #include "files/world_dump.h"
 #include "tests/files/file_fixture.h"
 
 namespace {
 
-class WorldDumpOrderTest : public FileTest {};
+class WorldDumpWriteTest : public FileTest {};
 
 std::vector<int> numbers_in_model() {
     std::vector<int> out;
@@ -24,7 +29,7 @@ std::vector<int> numbers_in_model() {
     return out;
 }
 
-TEST_F(WorldDumpOrderTest, LargeAndSmallMoleculesKeepTheirOrder) {
+TEST_F(WorldDumpWriteTest, LargeAndSmallMoleculesKeepTheirOrder) {
     add_peptide(3000, "LARGE");  // 15,000 atoms: several runs of residua
     for (int i = 0; i < 2000; i++) add_peptide(1, "SMALL");  // 10,000 atoms: runs of molecules
     add_peptide(1000, "LARGE2");
@@ -62,6 +67,25 @@ TEST_F(WorldDumpOrderTest, LargeAndSmallMoleculesKeepTheirOrder) {
     read_world_dump(in);
     gzclose(in);
     EXPECT_TRUE(numbers_in_model() == want);
+}
+
+// The file size limit makes the writes fail after 4 KiB, well inside the
+// first compressed megabyte.
+TEST_F(WorldDumpWriteTest, FailedWriteKeepsTheOldFile) {
+    add_peptide(3000);
+    std::string path = put("old.zel", "OLD CONTENT\n");
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int result = save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(read_file(path), "OLD CONTENT\n");
+    EXPECT_EQ(calls().errors, std::vector<std::string>{"Error writing output file " + path + "; it was not saved.\n"});
 }
 
 }  // namespace
