@@ -1,7 +1,7 @@
 // Copy and paste of a large world through the clipboard: ten molecules of
 // eight-atom residua, every atom bonded to the next and the trace built, so
-// that the copy rewires bonds and backbone points for every atom. Run at two
-// sizes to show that the cost grows linearly with the atoms.
+// that the copy rewires bonds and backbone points for every atom. Run at
+// 125,000 to 1,000,000 atoms: the time per atom should stay the same.
 #include <benchmark/benchmark.h>
 
 #include "model/backbone.h"
@@ -73,9 +73,11 @@ static void BM_CopyToClipboard(benchmark::State& state) {
     }
     state.counters["atoms_per_second"] =
         benchmark::Counter((double)natoms * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["s_per_atom"] = benchmark::Counter((double)natoms * state.iterations(),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     destroy_all();
 }
-BENCHMARK(BM_CopyToClipboard)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyToClipboard)->Arg(125000)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_PasteFromClipboard(benchmark::State& state) {
     const int natoms = (int)state.range(0);
@@ -90,8 +92,10 @@ static void BM_PasteFromClipboard(benchmark::State& state) {
     }
     state.counters["atoms_per_second"] =
         benchmark::Counter((double)natoms * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["s_per_atom"] = benchmark::Counter((double)natoms * state.iterations(),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     destroy_all();
 }
-BENCHMARK(BM_PasteFromClipboard)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteFromClipboard)->Arg(125000)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -5,13 +5,10 @@
 // centring and fitting) and the peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
+#include "bench/tiled_entry.h"
 #include "core/config.h"
 #include "files/open_driver.h"
 #include "files/pdb_reader.h"
@@ -22,84 +19,11 @@
 
 namespace {
 
-const int kTargetAtoms = 1000000;
-
-// Hybrid-36 in five columns for serials past 99999.
-std::string serial_field(int n) {
-    char buf[16];
-    if (n < 100000) {
-        snprintf(buf, sizeof buf, "%5d", n);
-        return buf;
-    }
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    long v = n - 100000 + 10L * 36 * 36 * 36 * 36;
-    for (int i = 4; i >= 0; i--, v /= 36) buf[i] = digits[v % 36];
-    buf[5] = 0;
-    return buf;
-}
-
-std::vector<std::string> entry_atoms(const char* path) {
-    std::vector<std::string> lines;
-    FILE* f = fopen(path, "r");
-    if (!f) return lines;
-    char line[256];
-    while (fgets(line, sizeof line, f))
-        if (!strncmp(line, "ATOM  ", 6)) lines.push_back(line);
-    fclose(f);
-    return lines;
-}
-
-// Writes the tiled file once; returns its path and size.
-const std::string& big_file(size_t* bytes) {
-    static std::string path;
-    static size_t size = 0;
-    if (path.empty()) {
-        std::vector<std::string> atoms = entry_atoms(ZEL_BENCH_ENTRY);
-        static const char chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        path = std::string(private_temp_dir()) + "/tiled.pdb";
-        FILE* out = fopen(path.c_str(), "w");
-        int serial = 0;
-        char coords[32];
-        for (int copy = 0; !atoms.empty() && serial + (int)atoms.size() <= kTargetAtoms; copy++) {
-            float dx = 60.0f * (float)(copy % 12), dy = 60.0f * (float)(copy / 12 % 12), dz = 60.0f * (float)(copy / 144);
-            for (const std::string& a : atoms) {
-                std::string line = a;
-                line.replace(6, 5, serial_field(++serial));
-                line[21] = chains[copy % 62];
-                float x = strtof(a.substr(30, 8).c_str(), nullptr) + dx;
-                float y = strtof(a.substr(38, 8).c_str(), nullptr) + dy;
-                float z = strtof(a.substr(46, 8).c_str(), nullptr) + dz;
-                snprintf(coords, sizeof coords, "%8.3f%8.3f%8.3f", x, y, z);
-                line.replace(30, 24, coords);
-                fputs(line.c_str(), out);
-            }
-            fputs("TER\n", out);
-        }
-        fputs("END\n", out);
-        size = (size_t)ftell(out);
-        fclose(out);
-    }
-    *bytes = size;
-    return path;
-}
-
-long peak_rss_mb() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024;
-}
-
-void fresh_model() {
-    destroy_all();
-    memdebug_init();
-    init_data_model();
-}
-
 // The reader alone: records to atoms, backbone, colours, secondary
 // structure; no bond perception and no centring.
 void BM_ReadPdb(benchmark::State& state) {
     size_t bytes;
-    const std::string& path = big_file(&bytes);
+    const std::string& path = tiled_entry_file(&bytes);
     reset_config_defaults();
     make_color_ramp(RAMP_BLUE_GREEN_RED);
     opt_rebuild_bonds = 0;
@@ -118,22 +42,37 @@ void BM_ReadPdb(benchmark::State& state) {
     fresh_model();
 }
 
-// The whole load as the Open command does it, with the default settings.
+double seconds(const timeval& t) { return (double)t.tv_sec + 1e-6 * (double)t.tv_usec; }
+
+// The whole load as the Open command does it, with the default settings:
+// wall time, and the processor time the process spent in itself and in the
+// kernel (page faults, zeroing of fresh pages) per load.
 void BM_OpenDriver(benchmark::State& state) {
     size_t bytes;
-    const std::string& path = big_file(&bytes);
+    const std::string& path = tiled_entry_file(&bytes);
     reset_config_defaults();
     make_color_ramp(RAMP_BLUE_GREEN_RED);
     int result = 0;
+    double user = 0, system = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fresh_model();
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
         state.ResumeTiming();
         result = open_structure_file(path.c_str(), "", 0);
+        state.PauseTiming();
+        getrusage(RUSAGE_SELF, &after);
+        user += seconds(after.ru_utime) - seconds(before.ru_utime);
+        system += seconds(after.ru_stime) - seconds(before.ru_stime);
+        state.ResumeTiming();
     }
-    state.counters["atoms"] = cur_world ? cur_world->natoms : 0;
+    double atoms = cur_world ? cur_world->natoms : 0;
+    state.counters["atoms"] = atoms;
     state.counters["result"] = result;
-    state.counters["peak_rss_MB"] = (double)peak_rss_mb();
+    state.counters["user_s"] = user / (double)state.iterations();
+    state.counters["system_s"] = system / (double)state.iterations();
+    state.counters["peak_B_per_atom"] = atoms > 0 ? (double)peak_rss_bytes() / atoms : 0;
     state.SetBytesProcessed((int64_t)bytes * state.iterations());
     fresh_model();
 }

@@ -234,14 +234,16 @@ void widen_range(f32 v, f32* lo, f32* hi) {
     if (v > *hi) *hi = v;
 }
 
-// Serial, occupancy and temperature factor: what cannot be read is left at
-// the constructor's value, except the serial, which is numbered on.
+// Serial, occupancy and temperature factor: a serial that cannot be read is
+// numbered on; a missing occupancy counts as 1, as other PDB readers take it,
+// and a missing temperature factor stays at the constructor's 0.
 void fill_numbers(reader* r, atom* a, const char* line) {
     i32 serial;
     if (!pdb_int_field(line + 6, 5, &serial)) serial = r->last_serial + 1;
     a->number = r->last_serial = serial;
     molecule* m = r->mol;
-    if (pdb_float_field(line + 54, 6, &a->occupancy)) widen_range(a->occupancy, &m->occ_min, &m->occ_max);
+    if (!pdb_float_field(line + 54, 6, &a->occupancy)) a->occupancy = 1.0f;
+    widen_range(a->occupancy, &m->occ_min, &m->occ_max);
     if (pdb_float_field(line + 60, 6, &a->temp)) widen_range(a->temp, &m->temp_min, &m->temp_max);
 }
 
@@ -254,6 +256,7 @@ bool make_atom(reader* r, const pdb_record& rec) {
         return fail_memory(r);
     }
     a->name = name;
+    memcpy(a->pdb_name, line + 12, sizeof a->pdb_name);
     fill_numbers(r, a, line);
     a->element = (u8)pdb_record_element(line + 12, line + 76, rec.hetero);
     a->icode = line[26];

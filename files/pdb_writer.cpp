@@ -6,7 +6,9 @@
 
 #include "core/config.h"
 #include "core/hooks.h"
+#include "files/text_buffer.h"
 #include "model/elements.h"
+#include "model/memdebug.h"
 #include "model/records.h"
 #include "model/transform.h"
 #include "platform/c_numeric.h"
@@ -18,11 +20,13 @@ struct write_state {
     FILE* file;
     int shortened;   // values written with fewer decimals than the format asks
     int overflowed;  // values that fit no way and were written as '*'
+    text_buffer text;
 };
+
+bool write_block(void* stream, const char* data, size_t n) { return fwrite(data, 1, n, (FILE*)stream) == n; }
 
 void put_stars(char* out, int width, write_state& st) {
     memset(out, '*', (size_t)width);
-    out[width] = '\0';
     st.overflowed++;
 }
 
@@ -32,9 +36,11 @@ void put_stars(char* out, int width, write_state& st) {
 void put_fixed(char* out, f32 v, int width, int decimals, write_state& st) {
     if (std::isfinite(v)) {
         for (int d = decimals; d >= 0; d--) {
-            char tmp[64];
-            if (snprintf(tmp, sizeof tmp, "%*.*f", width, d, (double)v) != width) continue;
-            memcpy(out, tmp, (size_t)width + 1);
+            char text[NUMBER_TEXT_MAX];
+            int n = (int)(fixed_text(text, v, d) - text);
+            if (n > width) continue;
+            memset(out, ' ', (size_t)(width - n));
+            memcpy(out + width - n, text, (size_t)n);
             if (d < decimals) st.shortened++;
             return;
         }
@@ -43,7 +49,6 @@ void put_fixed(char* out, f32 v, int width, int decimals, write_state& st) {
 }
 
 void put_base36(char* out, int width, long long v, const char* digits) {
-    out[width] = '\0';
     for (int i = width - 1; i >= 0; i--, v /= 36) out[i] = digits[v % 36];
 }
 
@@ -57,9 +62,10 @@ void put_number(char* out, long long v, int width, write_state& st) {
         power10 *= 10;
     }
     if (v > -power10 && v < power10 * 10) {
-        char tmp[32];
-        snprintf(tmp, sizeof tmp, "%*lld", width, v);  // exactly `width` characters in this range
-        memcpy(out, tmp, (size_t)width + 1);
+        char text[24];
+        int n = (int)(int_text(text, v) - text);  // at most `width` characters in this range
+        memset(out, ' ', (size_t)(width - n));
+        memcpy(out + width - n, text, (size_t)n);
         return;
     }
     long long block = 26 * power36;
@@ -75,35 +81,74 @@ void put_number(char* out, long long v, int width, write_state& st) {
 
 char printable_or_blank(char c) { return isgraph((unsigned char)c) ? c : ' '; }
 
-// Columns 77-78: the element symbol, so that ions such as calcium read back
-// as themselves and not as whatever their name's first letter suggests.
-void put_element(char* out, const atom* a) {
-    out[0] = '\0';
-    if (a->element == 0 || a->element >= ELEMENT_COUNT) return;
-    const char* symbol = element_table[a->element].symbol;
-    size_t n = strlen(symbol);
-    if (n == 0 || n > 2) return;
-    snprintf(out, 13, "%10s%2s", "", symbol);
-    for (char* p = out + 10; *p; p++) *p = (char)toupper((unsigned char)*p);
+// Up to n characters of s (null: none) at out, left-justified or
+// right-justified in n columns.
+void put_left(char* out, const char* s, int n) {
+    int k = 0;
+    for (; s && k < n && s[k]; k++) out[k] = s[k];
+    memset(out + k, ' ', (size_t)(n - k));
 }
 
+void put_right(char* out, const char* s, int n) {
+    int k = 0;
+    while (s && k < n && s[k]) k++;
+    memset(out, ' ', (size_t)(n - k));
+    memcpy(out + n - k, s, (size_t)k);
+}
+
+// Columns 13-16: the name field as it was read from a PDB file, so that
+// names starting in column 13 (metals, selenium, four-character hydrogen
+// names) keep their first character; otherwise a blank and the name.
+void put_atom_name(char* out, const atom* a) {
+    if (a->pdb_name[0]) {
+        for (int i = 0; i < 4; i++) out[i] = printable_or_blank(a->pdb_name[i]);
+    } else {
+        out[0] = ' ';
+        put_left(out + 1, a->name, 3);
+    }
+}
+
+// Columns 67-78: the element symbol in 77-78, so that ions such as calcium
+// read back as themselves and not as whatever their name's first letter
+// suggests; returns the end of the record.
+char* put_element(char* out, const atom* a) {
+    if (a->element == 0 || a->element >= ELEMENT_COUNT) return out;
+    const char* symbol = element_table[a->element].symbol;
+    size_t n = strlen(symbol);
+    if (n == 0 || n > 2) return out;
+    memset(out, ' ', 12);
+    for (size_t i = 0; i < n; i++) out[12 - n + i] = (char)toupper((unsigned char)symbol[i]);
+    return out + 12;
+}
+
+// One record, column by column:
+//   1-6 record name, 7-11 serial, 13-16 atom name, 18-20 residue name,
+//   22 chain, 23-26 residue number, 27 insertion code, 31-54 x y z,
+//   55-60 occupancy, 61-66 temperature factor, 77-78 element.
 void write_atom_record(write_state& st, molecule* m, residuum* r, atom* a, f32 occupancy, f32 temp) {
     f32 x = a->pos[0], y = a->pos[1], z = a->pos[2];
     add_molecule_shift(m, &x, &y, &z);
     view_rotate_f(&x, &y, &z);
-    char serial[6], resnum[5], cx[9], cy[9], cz[9], occ[7], tf[7], element[13];
-    put_number(serial, a->number, 5, st);
-    put_number(resnum, r->number, 4, st);
-    put_fixed(cx, x, 8, 3, st);
-    put_fixed(cy, y, 8, 3, st);
-    put_fixed(cz, z, 8, 3, st);
-    put_fixed(occ, occupancy, 6, 2, st);
-    put_fixed(tf, temp, 6, 2, st);
-    put_element(element, a);
-    const char* record = (r->flag & (RES_AMINO | RES_NUCLEIC)) ? "ATOM  " : "HETATM";
-    fprintf(st.file, "%s%s  %-3.3s %3.3s %c%s%c   %s%s%s%s%s%s\n", record, serial, a->name ? a->name : "",
-            r->name && r->name[0] ? r->name : "UNK", printable_or_blank(r->chain), resnum,
-            printable_or_blank(a->icode), cx, cy, cz, occ, tf, element);
+    char* line = text_room(&st.text, 80);
+    memcpy(line, (r->flag & (RES_AMINO | RES_NUCLEIC)) ? "ATOM  " : "HETATM", 6);
+    put_number(line + 6, a->number, 5, st);
+    line[11] = ' ';
+    put_atom_name(line + 12, a);
+    line[16] = ' ';
+    put_right(line + 17, r->name && r->name[0] ? r->name : "UNK", 3);
+    line[20] = ' ';
+    line[21] = printable_or_blank(r->chain);
+    put_number(line + 22, r->number, 4, st);
+    line[26] = printable_or_blank(a->icode);
+    memset(line + 27, ' ', 3);
+    put_fixed(line + 30, x, 8, 3, st);
+    put_fixed(line + 38, y, 8, 3, st);
+    put_fixed(line + 46, z, 8, 3, st);
+    put_fixed(line + 54, occupancy, 6, 2, st);
+    put_fixed(line + 60, temp, 6, 2, st);
+    char* end = put_element(line + 66, a);
+    *end++ = '\n';
+    text_commit(&st.text, end);
 }
 
 // Every molecule of the current world, selected or not, then TER after it.
@@ -113,22 +158,21 @@ void write_atom_records(write_state& st, const f32* occupancy, const f32* temp) 
         for (residuum* r = m->residua; r; r = r->next)
             for (atom* a = r->atoms; a; a = a->next)
                 write_atom_record(st, m, r, a, occupancy ? *occupancy : a->occupancy, temp ? *temp : a->temp);
-        fputs("TER\n", st.file);
+        text_puts(&st.text, "TER\n");
     }
 }
 
 // The atom's partners in bond-list order, four to a record as the format's
 // columns hold them; an atom with more partners gets further records.
 void write_conect(write_state& st, const atom* a) {
-    char number[6];
     for (const bond_entry* b = a->bonds; b;) {
-        put_number(number, a->number, 5, st);
-        fprintf(st.file, "CONECT%s", number);
-        for (int k = 0; k < 4 && b; k++, b = b->next) {
-            put_number(number, b->partner->number, 5, st);
-            fputs(number, st.file);
-        }
-        fputc('\n', st.file);
+        char* line = text_room(&st.text, 32);
+        memcpy(line, "CONECT", 6);
+        put_number(line + 6, a->number, 5, st);
+        char* end = line + 11;
+        for (int k = 0; k < 4 && b; k++, b = b->next, end += 5) put_number(end, b->partner->number, 5, st);
+        *end++ = '\n';
+        text_commit(&st.text, end);
     }
 }
 
@@ -141,29 +185,49 @@ void write_conect_records(write_state& st) {
 }
 
 int finish(write_state& st) {
-    fputs("END\n", st.file);
+    text_puts(&st.text, "END\n");
+    bool written = text_flush(&st.text);
     if (st.overflowed)
         error_box("Some values do not fit the PDB format and were written as '*'; the file is incomplete.\n");
     else if (st.shortened)
         error_box("Some values did not fit their PDB columns and were written with fewer decimals.\n");
-    return (ferror(st.file) || st.overflowed) ? -1 : 0;
+    return (!written || ferror(st.file) || st.overflowed) ? -1 : 0;
+}
+
+// The state of one run, its text block included, lives on the heap: it is
+// too large for a thread's stack to be sure of.
+write_state* begin(FILE* file) {
+    write_state* st = (write_state*)memdebug_malloc(sizeof(write_state));
+    if (!st) return nullptr;
+    st->file = file;
+    st->shortened = st->overflowed = 0;
+    text_begin(&st->text, write_block, file);
+    return st;
+}
+
+int end(write_state* st) {
+    int result = finish(*st);
+    memdebug_free(st);
+    return result;
 }
 
 }  // namespace
 
 int write_pdb(FILE* file) {
     c_numeric_scope numeric;
-    write_state st = {file, 0, 0};
-    fputs("HEADER Zelmoranthe 0.75\n", file);
-    write_atom_records(st, nullptr, nullptr);
-    if (opt_save_conect) write_conect_records(st);
-    return finish(st);
+    write_state* st = begin(file);
+    if (!st) return -1;
+    text_puts(&st->text, "HEADER Zelmoranthe 0.75\n");
+    write_atom_records(*st, nullptr, nullptr);
+    if (opt_save_conect) write_conect_records(*st);
+    return end(st);
 }
 
 int write_pdb_casp(FILE* file, float temperature_factor) {
     c_numeric_scope numeric;
-    write_state st = {file, 0, 0};
+    write_state* st = begin(file);
+    if (!st) return -1;
     const f32 occupancy = 1.0f;
-    write_atom_records(st, &occupancy, &temperature_factor);
-    return finish(st);
+    write_atom_records(*st, &occupancy, &temperature_factor);
+    return end(st);
 }

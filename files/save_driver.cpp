@@ -1,7 +1,6 @@
 #include "files/save_driver.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,26 +15,19 @@
 
 namespace {
 
-// The open output as its writer takes it.
-struct output {
-    FILE* text;
-    gzFile gz;
-};
-
 // A writer returns a negative value when it could not write everything.
-typedef int (*writer_fn)(const output& out, const char* file_name);
+// The world dump writer compresses what it writes itself.
+typedef int (*writer_fn)(FILE* out, const char* file_name);
 
 struct save_format {
     int type;
     const char* extension;
-    bool compressed;  // written with the gzip file functions
     writer_fn write;
 };
 
 const save_format formats[] = {
-    {FILE_TYPE_PDB, ".pdb", false, [](const output& out, const char*) { return write_pdb(out.text); }},
-    {FILE_TYPE_WORLD_DUMP, ".zel", true,
-     [](const output& out, const char* file_name) { return write_world_dump(out.gz, file_name); }},
+    {FILE_TYPE_PDB, ".pdb", [](FILE* out, const char*) { return write_pdb(out); }},
+    {FILE_TYPE_WORLD_DUMP, ".zel", write_world_dump},
 };
 
 const save_format* find_format(int type) {
@@ -54,17 +46,14 @@ char* concat(const char* a, const char* b) {
 }
 
 // Opens a new temporary file beside the target; its name goes to *temp.
-bool open_output(const save_format& f, const char* file_name, output* out, char** temp) {
-    *out = {};
+bool open_output(const char* file_name, FILE** out, char** temp) {
+    *out = nullptr;
     *temp = concat(file_name, ".XXXXXX");
     int fd = *temp ? mkstemp(*temp) : -1;
     if (fd < 0) return false;
     take_target_mode(fd, file_name);
-    if (f.compressed)
-        out->gz = gzdopen(fd, "wb");
-    else
-        out->text = fdopen(fd, "w");
-    if (out->gz || out->text) return true;
+    *out = fdopen(fd, "wb");
+    if (*out) return true;
     close(fd);
     unlink(*temp);
     return false;
@@ -72,25 +61,19 @@ bool open_output(const save_format& f, const char* file_name, output* out, char*
 
 // Writes and closes; true only when the writer, the stream and the close all
 // succeeded.
-bool write_and_close(const save_format& f, output* out, const char* file_name) {
-    int result = f.write(*out, file_name);
-    if (out->gz) {
-        int err = Z_OK;
-        gzerror(out->gz, &err);
-        bool closed = gzclose(out->gz) == Z_OK;
-        return result >= 0 && err == Z_OK && closed;
-    }
-    bool stream_ok = !ferror(out->text);
-    bool closed = fclose(out->text) == 0;
+bool write_and_close(const save_format& f, FILE* out, const char* file_name) {
+    int result = f.write(out, file_name);
+    bool stream_ok = !ferror(out);
+    bool closed = fclose(out) == 0;
     return result >= 0 && stream_ok && closed;
 }
 
 int save_as(const save_format& f, const char* file_name) {
     status_printf("Saving %s...", file_name);
-    output out;
+    FILE* out;
     char* temp = nullptr;
-    bool opened = open_output(f, file_name, &out, &temp);
-    bool saved = opened && write_and_close(f, &out, file_name) && rename(temp, file_name) == 0;
+    bool opened = open_output(file_name, &out, &temp);
+    bool saved = opened && write_and_close(f, out, file_name) && rename(temp, file_name) == 0;
     if (opened && !saved) unlink(temp);
     memdebug_free(temp);
     if (saved) {

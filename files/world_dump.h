@@ -5,9 +5,13 @@
 #pragma once
 #include <zlib.h>
 
-// Writes every world of the world list; the file name is not used. Returns
-// the result of the last write, or -1 when any write failed.
-int write_world_dump(gzFile file, const char* file_name);
+#include <cstdio>
+
+// Writes every world of the world list as a gzip stream into the file, which
+// the caller opened for binary writing; the file name is not used. Several
+// processor cores compress at once, one megabyte of text to a gzip member.
+// Returns 0, or -1 when anything could not be compressed or written.
+int write_world_dump(FILE* file, const char* file_name);
 
 // Reads every world block of the file, replacing all worlds in memory or
 // appending the worlds read, as `opt_replace_worlds` says; the first world

@@ -2,68 +2,64 @@
 
 #include <cctype>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "files/gzip_writer.h"
+#include "files/text_buffer.h"
+#include "model/memdebug.h"
 #include "model/records.h"
 #include "platform/c_numeric.h"
 
 namespace {
 
-struct dump_out {
-    gzFile file;
-    int last;  // result of the last write
-    bool failed;
-};
+// libdeflate's level 4 keeps the file within 5 % of the size zlib's default
+// level made of it, in about a quarter of zlib's time (level 3 makes it 12 %
+// larger); bench/save_bench.cpp measures levels 1 to 6.
+enum { DUMP_GZIP_LEVEL = 4 };
 
-// gzprintf gives 0, gzputs and gzputc -1, when nothing could be written.
-void note(dump_out* o, int result) {
-    o->last = result;
-    if (result <= 0) o->failed = true;
-}
+bool write_block(void* stream, const char* data, size_t n) { return gzip_writer_put((gzip_writer*)stream, data, n); }
 
-void put(dump_out* o, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void put(text_buffer* o, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-void put(dump_out* o, const char* format, ...) {
+void put(text_buffer* o, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    note(o, gzvprintf(o->file, format, args));
+    text_vprintf(o, format, args);
     va_end(args);
 }
 
-// A key and a text on one line; an absent text is written empty. Texts go
-// through gzwrite, which has no length limit (gzprintf refuses a line longer
-// than its buffer). A line break inside a text would split the record, so it
-// is written as a blank.
-void put_text(dump_out* o, const char* key, const char* text) {
-    note(o, gzputs(o->file, key));
+// A key and a text on one line; an absent text is written empty, and a text
+// of any length whole. A line break inside a text would split the record,
+// so it is written as a blank.
+void put_text(text_buffer* o, const char* key, const char* text) {
+    text_puts(o, key);
     for (const char* p = text ? text : ""; *p;) {
         size_t n = strcspn(p, "\r\n");
-        if (n) note(o, gzwrite(o->file, p, (unsigned)n));
+        text_put(o, p, n);
         p += n;
         if (*p) {
-            note(o, gzputc(o->file, ' '));
+            text_put(o, " ", 1);
             p++;
         }
     }
-    note(o, gzputs(o->file, "\n"));
+    text_put(o, "\n", 1);
 }
 
 // Three "%9.4f" fields back to back, as the format has them. A value that
 // fills its field would run into the one before it and be read as part of
 // it, so such a field (never one below 1000 or negative) gets a blank first.
-void put_fields(dump_out* o, const char* key, const f32* v) {
-    note(o, gzputs(o->file, key));
+void put_fields(text_buffer* o, const char* key, const f32* v) {
+    text_puts(o, key);
     for (int i = 0; i < 3; i++) {
-        char field[64];
-        snprintf(field, sizeof field, "%9.4f", v[i]);
-        bool joins = i > 0 && (isdigit((unsigned char)field[0]) || isalpha((unsigned char)field[0]));
-        put(o, joins ? " %s" : "%s", field);
+        char field[NUMBER_TEXT_MAX];
+        size_t n = (size_t)(fixed_text(field, v[i], 9, 4) - field);
+        if (i > 0 && (isdigit((unsigned char)field[0]) || isalpha((unsigned char)field[0]))) text_put(o, " ", 1);
+        text_put(o, field, n);
     }
-    note(o, gzputs(o->file, "\n"));
+    text_put(o, "\n", 1);
 }
 
-void put_lights(dump_out* o, const light* lights) {
+void put_lights(text_buffer* o, const light* lights) {
     for (int i = 0; i < 8; i++) {
         const light& l = lights[i];
         put(o, "wl %d %d %.2f %.2f %.2f  %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", i, l.enabled,
@@ -72,7 +68,7 @@ void put_lights(dump_out* o, const light* lights) {
     }
 }
 
-void put_view(dump_out* o, const view* v) {
+void put_view(text_buffer* o, const view* v) {
     put(o, "wrotx %lf %lf %lf\n", v->rotx[0], v->rotx[1], v->rotx[2]);
     put(o, "wroty %lf %lf %lf\n", v->roty[0], v->roty[1], v->roty[2]);
     put(o, "wrotz %lf %lf %lf\n", v->rotz[0], v->rotz[1], v->rotz[2]);
@@ -88,24 +84,69 @@ void put_view(dump_out* o, const view* v) {
     put_lights(o, v->lights);
 }
 
-void put_atom(dump_out* o, const atom* a) {
-    put_text(o, "atom ", a->name);
-    put(o, "an %d\naf %d\n", a->number, a->flag);
-    put(o, "ac %8.3f %8.3f %8.3f\n", a->color[0], a->color[1], a->color[2]);
-    put(o, "aa %d\nab %d\n", a->style, a->bb_style);
-    put(o, "ao %8.3f %8.3f\n", a->occupancy, a->temp);
-    put(o, "ai %d %d %d %d %d\n", a->icode, a->finish, a->bb_finish, a->element, a->drawn);
-    put(o, "al %d\n", a->index);
-    put(o, "ae %8.3f %8.3f %8.3f\n", a->bb_color[0], a->bb_color[1], a->bb_color[2]);
-    if (a->label) put_text(o, "at ", a->label);
-    for (const coordinate_frame* f = a->frame; f; f = f->next)
-        put(o, "a %d %10.5f %10.5f %10.5f\n", f->number, f->x, f->y, f->z);
-    for (const bond_entry* b = a->bonds; b; b = b->next)
-        if (b->partner) put(o, "a_ %d %d\n", b->partner->number, b->order);
-    put(o, "enda\n");
+// Atom blocks are nearly all of a dump, so their lines are put together
+// directly instead of through the format interpreter; the text is that of
+// the formats "an %d", "ac %8.3f %8.3f %8.3f", "a %d %10.5f %10.5f %10.5f"
+// and so on, field by field.
+void add(char** p, const char* literal) {
+    size_t n = strlen(literal);
+    memcpy(*p, literal, n);
+    *p += n;
 }
 
-void put_residuum(dump_out* o, const residuum* r) {
+void add_int(char** p, const char* before, long long v) {
+    add(p, before);
+    *p = int_text(*p, v);
+}
+
+void add_fixed(char** p, const char* before, const f32* v, int n, int width, int decimals) {
+    add(p, before);
+    for (int i = 0; i < n; i++) {
+        if (i) *(*p)++ = ' ';
+        *p = fixed_text(*p, v[i], width, decimals);
+    }
+}
+
+void put_atom(text_buffer* o, const atom* a) {
+    put_text(o, "atom ", a->name);
+    char* p = text_room(o, 16 * NUMBER_TEXT_MAX);
+    add_int(&p, "an ", a->number);
+    add_int(&p, "\naf ", a->flag);
+    add_fixed(&p, "\nac ", a->color, 3, 8, 3);
+    add_int(&p, "\naa ", a->style);
+    add_int(&p, "\nab ", a->bb_style);
+    const f32 numbers[2] = {a->occupancy, a->temp};
+    add_fixed(&p, "\nao ", numbers, 2, 8, 3);
+    add_int(&p, "\nai ", a->icode);
+    add_int(&p, " ", a->finish);
+    add_int(&p, " ", a->bb_finish);
+    add_int(&p, " ", a->element);
+    add_int(&p, " ", a->drawn);
+    add_int(&p, "\nal ", a->index);
+    add_fixed(&p, "\nae ", a->bb_color, 3, 8, 3);
+    add(&p, "\n");
+    text_commit(o, p);
+    if (a->label) put_text(o, "at ", a->label);
+    for (const coordinate_frame* f = a->frame; f; f = f->next) {
+        p = text_room(o, 4 * NUMBER_TEXT_MAX);
+        add_int(&p, "a ", f->number);
+        const f32 xyz[3] = {f->x, f->y, f->z};
+        add_fixed(&p, " ", xyz, 3, 10, 5);
+        add(&p, "\n");
+        text_commit(o, p);
+    }
+    for (const bond_entry* b = a->bonds; b; b = b->next) {
+        if (!b->partner) continue;
+        p = text_room(o, 2 * NUMBER_TEXT_MAX);
+        add_int(&p, "a_ ", b->partner->number);
+        add_int(&p, " ", b->order);
+        add(&p, "\n");
+        text_commit(o, p);
+    }
+    text_put(o, "enda\n", 5);
+}
+
+void put_residuum(text_buffer* o, const residuum* r) {
     put_text(o, "residuum ", r->name);
     // A line break as chain letter would end the line early.
     char chain = r->chain == '\n' || r->chain == '\r' ? ' ' : r->chain;
@@ -116,13 +157,16 @@ void put_residuum(dump_out* o, const residuum* r) {
     put(o, "endr\n");
 }
 
-void put_molecule(dump_out* o, const molecule* m) {
+void put_molecule_head(text_buffer* o, const molecule* m) {
     put_text(o, "molecule ", m->name);
     put(o, "mn %d\nmf %d\nmnr %d\nmna %d\nmnb %d\n", m->number, m->flag, m->nres, m->natoms, m->nbb);
     put(o, "mmfa %d\nmmfb %d\n", m->atom_styles, m->bb_styles);
     put(o, "mcx %f %f %f\n", m->center[0], m->center[1], m->center[2]);
     put(o, "mdx %f %f %f\n", m->shift[0], m->shift[1], m->shift[2]);
-    for (const residuum* r = m->residua; r; r = r->next) put_residuum(o, r);
+}
+
+// The backbone points after the residua, and the block's end.
+void put_molecule_tail(text_buffer* o, const molecule* m) {
     for (const backbone_point* p = m->backbone; p; p = p->next)
         if (p->atom)
             put(o, "b %d %.5f %.5f %.5f %.4f\n", p->atom->number, p->normal[0], p->normal[1], p->normal[2],
@@ -130,7 +174,13 @@ void put_molecule(dump_out* o, const molecule* m) {
     put(o, "endm\n");
 }
 
-void put_monitors(dump_out* o, const world* w) {
+void put_molecule(text_buffer* o, const molecule* m) {
+    put_molecule_head(o, m);
+    for (const residuum* r = m->residua; r; r = r->next) put_residuum(o, r);
+    put_molecule_tail(o, m);
+}
+
+void put_monitors(text_buffer* o, const world* w) {
     for (const monitor* m = w->monitors; m; m = m->next) {
         put(o, "oo %d\n", m->kind);
         put(o, "ox %8.3f %8.3f %8.3f\n", m->pos[0], m->pos[1], m->pos[2]);
@@ -142,7 +192,7 @@ void put_monitors(dump_out* o, const world* w) {
     }
 }
 
-void put_labels(dump_out* o, const world* w) {
+void put_labels(text_buffer* o, const world* w) {
     for (const label* l = w->labels; l; l = l->next) {
         put_text(o, "lab ", l->text);
         put(o, "lxy %8.3f %8.3f %8.3f\n", l->pos[0], l->pos[1], l->pos[2]);
@@ -150,14 +200,62 @@ void put_labels(dump_out* o, const world* w) {
     }
 }
 
-void put_world(dump_out* o, const world* w) {
+// ---- Formatting on several threads ---------------------------------------------
+
+// The atom blocks are nearly all of the text, so worker threads format them
+// in runs of about this many atoms (close to a megabyte of text), while the
+// calling thread puts the rest together and keeps the order.
+enum { RUN_ATOMS = 4096 };
+
+void put_molecules(text_buffer* o, const void* from, const void* to) {
+    for (const molecule* m = (const molecule*)from; m != to; m = m->next) put_molecule(o, m);
+}
+
+void put_residua(text_buffer* o, const void* from, const void* to) {
+    for (const residuum* r = (const residuum*)from; r != to; r = r->next) put_residuum(o, r);
+}
+
+int atoms_in(const residuum* r) {
+    int n = 0;
+    for (const atom* a = r->atoms; a; a = a->next) n++;
+    return n;
+}
+
+// A large molecule: its residua in runs, the rest here.
+void put_large_molecule(text_buffer* o, gzip_writer* gz, const molecule* m) {
+    put_molecule_head(o, m);
+    text_flush(o);
+    for (const residuum* r = m->residua; r;) {
+        const residuum* from = r;
+        for (int n = 0; r && n < RUN_ATOMS; r = r->next) n += atoms_in(r);
+        gzip_writer_put_task(gz, put_residua, from, r);
+    }
+    put_molecule_tail(o, m);
+}
+
+// The molecules of a world: small ones gathered into runs, large ones split.
+void put_world_molecules(text_buffer* o, gzip_writer* gz, const world* w) {
+    for (const molecule* m = w->molecules; m;) {
+        if (m->natoms >= RUN_ATOMS) {
+            put_large_molecule(o, gz, m);
+            m = m->next;
+            continue;
+        }
+        const molecule* from = m;
+        for (int n = 0; m && n < RUN_ATOMS && m->natoms < RUN_ATOMS; m = m->next) n += m->natoms;
+        text_flush(o);
+        gzip_writer_put_task(gz, put_molecules, from, m);
+    }
+}
+
+void put_world(text_buffer* o, gzip_writer* gz, const world* w) {
     put(o, "world %d\n", w->number);
     put_text(o, "wname ", w->name);
     put(o, "wnum %d\nwnsel %d\nwflag %d\n", w->view->num, w->nsel, w->flag);
     put(o, "wnmols %d\nwnatoms %d\nwmax_nbb_atoms %d\n", w->nmols, w->natoms, w->max_nbb_atoms);
     put(o, "wmaxdist %f\nwundo %d\n", w->maxdist, w->undo);
     put_view(o, w->view);
-    for (const molecule* m = w->molecules; m; m = m->next) put_molecule(o, m);
+    put_world_molecules(o, gz, w);
     put_monitors(o, w);
     put_labels(o, w);
     put(o, "endw\n");
@@ -165,11 +263,21 @@ void put_world(dump_out* o, const world* w) {
 
 }  // namespace
 
-int write_world_dump(gzFile file, const char*) {
+int write_world_dump(FILE* file, const char*) {
     c_numeric_scope numeric;
-    dump_out o = {file, 0, false};
-    put(&o, "%%! ZELMORANTHE 0.75\n%%! --- Do not attempt to modify this gzFile manually.\n\n%%! DATA\n");
-    for (const world* w = world_list; w; w = w->next) put_world(&o, w);
-    put(&o, "%%! END OF DUMP gzFile\n\n");
-    return o.failed ? -1 : o.last;
+    // The text block is too large for a thread's stack to be sure of.
+    text_buffer* o = (text_buffer*)memdebug_malloc(sizeof(text_buffer));
+    gzip_writer* gz = o ? gzip_writer_open(file, DUMP_GZIP_LEVEL) : nullptr;
+    if (!gz) {
+        memdebug_free(o);
+        return -1;
+    }
+    text_begin(o, write_block, gz);
+    put(o, "%%! ZELMORANTHE 0.75\n%%! --- Do not attempt to modify this gzFile manually.\n\n%%! DATA\n");
+    for (const world* w = world_list; w; w = w->next) put_world(o, gz, w);
+    put(o, "%%! END OF DUMP gzFile\n\n");
+    bool written = text_flush(o);
+    written = gzip_writer_close(gz) && written;
+    memdebug_free(o);
+    return written ? 0 : -1;
 }

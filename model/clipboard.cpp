@@ -1,18 +1,38 @@
 // Deep copies of molecules and the clipboard's Copy, Cut and Paste.
 //
-// A copy finds the copies of bond partners and backbone atoms through a table
-// from each original atom to its copy, not by atom number: numbers need not
-// be unique (builder atoms, hand-made files), and a search by number would
-// make copying a large world quadratic.
+// A copy finds the copies of bond partners and backbone atoms through the
+// originals themselves, not by atom number: numbers need not be unique
+// (builder atoms, hand-made files), and a search by number would make
+// copying a large world quadratic. While a list is copied, each original
+// atom carries a mark and points to its copy through its `prev` link; both
+// are put back from the lists afterwards. (A table from original to copy
+// did the same, but a million look-ups at random places in a table larger
+// than the processor's caches made copying grow faster than the atoms.)
 #include <cstring>
 
-#include "model/atom_map.h"
 #include "model/editing.h"
 #include "model/memdebug.h"
 #include "model/monitors.h"
 #include "model/selection.h"
 
 namespace {
+
+enum : i32 { COPIED_MARK = 0x40000000 };
+
+// The copy of an original atom, or null when it is not being copied.
+atom* copy_of(const atom* a) { return a && (a->flag & COPIED_MARK) ? a->prev : nullptr; }
+
+// Undoes the marks and the `prev` links that point to copies.
+void restore_originals(molecule* list) {
+    for (molecule* m = list; m; m = m->next)
+        for (residuum* r = m->residua; r; r = r->next) {
+            atom* prev = nullptr;
+            for (atom* a = r->atoms; a; prev = a, a = a->next) {
+                a->flag &= ~COPIED_MARK;
+                a->prev = prev;
+            }
+        }
+}
 
 // Own copy of s in *out; false only when s exists and memory ran out.
 bool copy_string(const char* s, char** out) {
@@ -70,20 +90,22 @@ residuum* copy_residuum(const residuum* s, molecule* into, residuum* after) {
     return c;
 }
 
-bool copy_atoms(const residuum* s, residuum* c, atom_map* map) {
+bool copy_atoms(residuum* s, residuum* c) {
     atom* tail = nullptr;
-    for (const atom* a = s->atoms; a; a = a->next) {
+    for (atom* a = s->atoms; a; a = a->next) {
         tail = copy_atom(a, c, tail);
-        if (!tail || !atom_map_put(map, a, tail)) return false;
+        if (!tail) return false;
+        a->flag |= COPIED_MARK;
+        a->prev = tail;
     }
     return true;
 }
 
-bool copy_residua(const molecule* s, molecule* c, atom_map* map) {
+bool copy_residua(molecule* s, molecule* c) {
     residuum* tail = nullptr;
-    for (const residuum* r = s->residua; r; r = r->next) {
+    for (residuum* r = s->residua; r; r = r->next) {
         tail = copy_residuum(r, c, tail);
-        if (!tail || !copy_atoms(r, tail, map)) return false;
+        if (!tail || !copy_atoms(r, tail)) return false;
     }
     return true;
 }
@@ -103,10 +125,10 @@ molecule* copy_molecule_record(const molecule* s) {
     return c;
 }
 
-// Copies molecules, residua, atoms and frames, recording each atom's copy.
-bool copy_records(const molecule* list, molecule** head, atom_map* map) {
+// Copies molecules, residua, atoms and frames, marking each original atom.
+bool copy_records(molecule* list, molecule** head) {
     molecule* tail = nullptr;
-    for (const molecule* s = list; s; s = s->next) {
+    for (molecule* s = list; s; s = s->next) {
         molecule* c = copy_molecule_record(s);
         if (!c) return false;
         if (tail)
@@ -114,15 +136,15 @@ bool copy_records(const molecule* list, molecule** head, atom_map* map) {
         else
             *head = c;
         tail = c;
-        if (!copy_string(s->name, &c->name) || !copy_residua(s, c, map)) return false;
+        if (!copy_string(s->name, &c->name) || !copy_residua(s, c)) return false;
     }
     return true;
 }
 
-bool copy_backbone(const molecule* s, molecule* c, const atom_map* map) {
+bool copy_backbone(const molecule* s, molecule* c) {
     backbone_point* tail = nullptr;
     for (const backbone_point* p = s->backbone; p; p = p->next) {
-        atom* a = atom_map_get(map, p->atom);
+        atom* a = copy_of(p->atom);
         if (!a) continue;  // its atom is not in the copy: the point is left out
         backbone_point* q = new_backbone_point();
         if (!q) return false;
@@ -140,13 +162,13 @@ bool copy_backbone(const molecule* s, molecule* c, const atom_map* map) {
 }
 
 // Walks s and its copy c side by side (the copy has the same shape).
-bool copy_bonds(const molecule* s, molecule* c, const atom_map* map) {
+bool copy_bonds(const molecule* s, molecule* c) {
     residuum* rc = c->residua;
     for (const residuum* r = s->residua; r; r = r->next, rc = rc->next) {
         atom* ac = rc->atoms;
         for (const atom* a = r->atoms; a; a = a->next, ac = ac->next)
             for (const bond_entry* b = a->bonds; b; b = b->next) {
-                atom* partner = atom_map_get(map, b->partner);
+                atom* partner = copy_of(b->partner);
                 // A partner outside the copied molecules has no copy: the
                 // entry is left out rather than pointing nowhere.
                 if (partner && !add_bond(ac, partner, b->order)) return false;
@@ -155,18 +177,10 @@ bool copy_bonds(const molecule* s, molecule* c, const atom_map* map) {
     return true;
 }
 
-bool copy_links(const molecule* list, molecule* copies, const atom_map* map) {
+bool copy_links(const molecule* list, molecule* copies) {
     for (const molecule* s = list; s; s = s->next, copies = copies->next)
-        if (!copy_backbone(s, copies, map) || !copy_bonds(s, copies, map)) return false;
+        if (!copy_backbone(s, copies) || !copy_bonds(s, copies)) return false;
     return true;
-}
-
-size_t count_list_atoms(const molecule* list) {
-    size_t n = 0;
-    for (const molecule* m = list; m; m = m->next)
-        for (const residuum* r = m->residua; r; r = r->next)
-            for (const atom* a = r->atoms; a; a = a->next) n++;
-    return n;
 }
 
 // The clipboard := a copy of the current world's molecules. The old
@@ -185,11 +199,9 @@ bool replace_clipboard() {
 
 molecule* copy_molecules(molecule* list) {
     if (!list) return nullptr;
-    atom_map map;
-    if (!atom_map_init(&map, count_list_atoms(list))) return nullptr;
     molecule* head = nullptr;
-    bool done = copy_records(list, &head, &map) && copy_links(list, head, &map);
-    atom_map_free(&map);
+    bool done = copy_records(list, &head) && copy_links(list, head);
+    restore_originals(list);
     if (done) return head;
     delete_molecule_list(head);
     return nullptr;

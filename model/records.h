@@ -147,6 +147,10 @@ struct atom {
     i32 bb_style;
     f32 color[3];
     f32 bb_color[3];
+    // Columns 13-16 of the PDB record the atom was read from, blank-padded
+    // and not terminated, so that a PDB file is written back with the name
+    // as it stood; all zero for an atom that came from elsewhere.
+    char pdb_name[4];
     struct residuum* residuum;
     bond_entry* bonds;  // owned
     uint16_t nbonds;    // wide enough that repeated bond perception cannot wrap it

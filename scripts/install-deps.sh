@@ -6,7 +6,8 @@ packages=(cmake g++ make qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev zlib1g-
           povray povray-includes ghostscript python3-pil tm-align dssp gzip
           pkg-config librtmidi-dev xterm
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg xdg-utils
-          emboss ncbi-blast+ ncbi-blast+-legacy)
+          emboss ncbi-blast+ ncbi-blast+-legacy
+          gemmi python3-gemmi libdeflate-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -434,7 +434,7 @@ TEST_F(PdbReaderTest, LongAndShortLines) {
     EXPECT_EQ(read_pdb_text(longline + shortline + "\n" + "E\n"), 2);
     atom* a = mol(0)->residua->next->atoms;
     EXPECT_EQ(a->frame->z, 7.0f);
-    EXPECT_EQ(a->occupancy, 0.0f);
+    EXPECT_EQ(a->occupancy, 1.0f);  // a missing occupancy counts as full, as other readers take it
     EXPECT_EQ(a->element, 6);
 }
 

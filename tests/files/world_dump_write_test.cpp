@@ -1,0 +1,91 @@
+// The world dump is formatted and compressed on several threads, a large
+// molecule in runs of residua and small molecules in runs of molecules: the
+// text must still follow the model's order exactly and read back whole, and
+// a write that fails must still leave the old file as it was.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "files/file_types.h"
+#include "files/save_driver.h"
+#include "files/world_dump.h"
+#include "tests/files/file_fixture.h"
+
+namespace {
+
+class WorldDumpWriteTest : public FileTest {};
+
+std::vector<int> numbers_in_model() {
+    std::vector<int> out;
+    for (molecule* m = cur_world->molecules; m; m = m->next)
+        for (residuum* r = m->residua; r; r = r->next)
+            for (atom* a = r->atoms; a; a = a->next) out.push_back(a->number);
+    return out;
+}
+
+TEST_F(WorldDumpWriteTest, LargeAndSmallMoleculesKeepTheirOrder) {
+    add_peptide(3000, "LARGE");  // 15,000 atoms: several runs of residua
+    for (int i = 0; i < 2000; i++) add_peptide(1, "SMALL");  // 10,000 atoms: runs of molecules
+    add_peptide(1000, "LARGE2");
+    int n = 0;
+    for (molecule* m = cur_world->molecules; m; m = m->next)
+        for (residuum* r = m->residua; r; r = r->next)
+            for (atom* a = r->atoms; a; a = a->next) a->number = ++n;
+    add_label("after the molecules", 0, 0, 0);
+    std::vector<int> want = numbers_in_model();
+
+    std::string path = dir_ + "/order.zel";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(write_world_dump(f, path.c_str()), 0);
+    fclose(f);
+
+    std::istringstream text(read_gz_file(path));
+    std::vector<int> got;
+    int molecules = 0, ends = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.compare(0, 3, "an ")) got.push_back(std::stoi(line.substr(3)));
+        molecules += !line.compare(0, 9, "molecule ");
+        ends += line == "endm";
+        if (line == "lab after the molecules") {
+            EXPECT_EQ(ends, 2002) << "the label comes after every molecule";
+        }
+    }
+    EXPECT_EQ(molecules, 2002);
+    EXPECT_EQ(ends, 2002);
+    EXPECT_TRUE(got == want) << got.size() << " atom blocks, " << want.size() << " atoms";
+
+    opt_replace_worlds = 1;
+    gzFile in = gzopen(path.c_str(), "rb");
+    ASSERT_TRUE(in);
+    read_world_dump(in);
+    gzclose(in);
+    EXPECT_TRUE(numbers_in_model() == want);
+}
+
+// The file size limit makes the writes fail after 4 KiB, well inside the
+// first compressed megabyte.
+TEST_F(WorldDumpWriteTest, FailedWriteKeepsTheOldFile) {
+    add_peptide(3000);
+    std::string path = put("old.zel", "OLD CONTENT\n");
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int result = save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(read_file(path), "OLD CONTENT\n");
+    EXPECT_EQ(calls().errors, std::vector<std::string>{"Error writing output file " + path + "; it was not saved.\n"});
+}
+
+}  // namespace
