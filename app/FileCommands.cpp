@@ -41,17 +41,28 @@ QString filter(const char* description, const char* patterns) {
     return QString("%1 (%2)").arg(description, both_cases(patterns));
 }
 
+// The reader takes gzip-compressed files of every format: an open filter
+// also lists each extension pattern with ".gz" after it.
+QString open_filter(const char* description, const char* patterns) {
+    QStringList all;
+    for (const QString& p : QString(patterns).split(';', Qt::SkipEmptyParts)) {
+        all << p;
+        if (p.startsWith("*.")) all << p + ".gz";
+    }
+    return filter(description, all.join(';').toLocal8Bit().constData());
+}
+
 const QStringList& open_filters() {
     static const QStringList f = {
-        filter("All supported files", "*.pdb;*.ent;TRA*.*;*.alc;*.mol;*.frg;*.hin;*.mol2;*.ml2;*.car;*.zel;CHAIN*"),
-        filter("Alchemy files", "*.alc;*.mol;*.frg"),
-        filter("PDB files", "*.pdb;*.ent"),
-        filter("MONSSTER TRA files", "TRA*.*"),
-        filter("Hyperchem files", "*.hin"),
-        filter("Insight files", "*.car"),
-        filter("Zelmoranthe files", "*.zel"),
-        filter("Sybyl files", "*.mol2;*.ml2"),
-        filter("MONSSTER CHAIN files", "CHAIN*.*"),
+        open_filter("All supported files", "*.pdb;*.ent;TRA*.*;*.alc;*.mol;*.frg;*.hin;*.mol2;*.ml2;*.car;*.zel;CHAIN*"),
+        open_filter("Alchemy files", "*.alc;*.mol;*.frg"),
+        open_filter("PDB files", "*.pdb;*.ent"),
+        open_filter("MONSSTER TRA files", "TRA*.*"),
+        open_filter("Hyperchem files", "*.hin"),
+        open_filter("Insight files", "*.car"),
+        open_filter("Zelmoranthe files", "*.zel"),
+        open_filter("Sybyl files", "*.mol2;*.ml2"),
+        open_filter("MONSSTER CHAIN files", "CHAIN*.*"),
         QString("All files (*)"),
     };
     return f;

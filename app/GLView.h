@@ -1,6 +1,7 @@
 // The OpenGL view of the main window. It is the renderer's drawing surface:
 // frames are drawn synchronously into the widget's framebuffer object, which
-// keeps its content between frames, and the widget then shows it.
+// keeps its content between frames (motion blur fades the previous frame),
+// and each finished frame asks the widget to put it on the screen.
 #pragma once
 #include <QOpenGLWidget>
 
@@ -15,13 +16,15 @@ public:
     ~TGLView() override;
     // Size of the drawing area in device pixels.
     void device_size(int* width, int* height) const;
-    // Reads the framebuffer back as RGB rows, top row first (for tests).
+    // Draws a frame and reads the framebuffer back (for tests; what the
+    // screen shows is grabbed from the X server instead).
     QImage grab_view();
 
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -31,9 +34,17 @@ private:
     static void surface_present(render_surface* s);
     static void surface_get_size(render_surface* s, int* width, int* height);
     void context_about_to_go();
+    // After the first show: a view that got no usable OpenGL context still
+    // runs the window's show steps, whose context set-up then reports it.
+    void check_context();
 
     TZelWindow* owner_;
     render_surface surface_;
     bool in_paint_ = false;
+    // The framebuffer holds a frame drawn since the widget last put one on
+    // the screen: the paint that follows shows it as it is.
     bool frame_ready_ = false;
+    bool shown_ = false;
+    // The window's show steps ran for the current context (or its absence).
+    bool owner_told_ = false;
 };

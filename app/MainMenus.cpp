@@ -586,7 +586,8 @@ void TZelWindow::SyncUiWithState() {
     Fastmanipulation1->setChecked(opt_fast_manipulation);
     DisplayHydrogens1->setChecked(opt_display_hydrogens);
     EnableEditmode1->setChecked(single_atom_mode);
-    Sequenceanalyser1->setChecked(seqproc_visible);
+    // Marked only while the window is really shown.
+    Sequenceanalyser1->setChecked(seqproc_visible && SeqAnalyser && SeqAnalyser->isVisible());
     Paste1->setEnabled(clipboard != nullptr);
     Copy1->setEnabled(cur_world->molecules != nullptr);
     Cut1->setEnabled(cur_world->molecules != nullptr);

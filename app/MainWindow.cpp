@@ -123,13 +123,23 @@ int TZelWindow::GetViewBottom() { return 0; }
 // ---- Show, resize, paint, close -------------------------------------------------
 
 void TZelWindow::FormShow() {
-    // Runs whenever the view gets a new OpenGL context; gl_init has run.
-    gl_rebuild_scene(nullptr);
+    // Runs whenever the view gets a new OpenGL context, and once after the
+    // first show when it got none (gl_init then reports it).
+    gl_init();
     if (first_show_done) {
+        gl_rebuild_scene(nullptr);
         gl_render_frame();
         return;
     }
     first_show_done = true;
+    // The start-up steps may raise dialogs (the file-type chooser, an error
+    // box): they run once the window is shown, never inside the show, which
+    // is still walking the window's children.
+    QTimer::singleShot(0, this, &TZelWindow::StartUp);
+}
+
+void TZelWindow::StartUp() {
+    gl_rebuild_scene(nullptr);
     set_status_text("Ready.");
     ApplyWindowLayout();
     SyncUiWithState();
@@ -145,6 +155,7 @@ void TZelWindow::FormShow() {
     close_splash();
     timer_ticks = 0;
     UpdateWorldStatus();
+    render_frame();
 }
 
 void TZelWindow::resizeEvent(QResizeEvent* e) {

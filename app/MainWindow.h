@@ -34,6 +34,8 @@ public:
 
     // Steps of the first show, run once the view's OpenGL context exists.
     void FormShow();
+    // The first show's start-up steps, after the window is on the screen.
+    void StartUp();
     void FormPaint();
     void SaveConfiguration1Click();
 

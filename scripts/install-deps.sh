@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev zlib1g-dev
           libgtest-dev libbenchmark-dev libosmesa6-dev xvfb xauth locales python3-biopython openbabel
-          povray povray-includes ghostscript python3-pil tm-align dssp gzip)
+          povray povray-includes ghostscript python3-pil tm-align dssp gzip
+          x11-utils libxtst-dev libxdamage-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QPixmap>
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
@@ -168,4 +170,29 @@ void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
         // for a user, so it is closed here.
         if (w && w->isVisible() && ::testing::Test::HasFailure()) w->close();
     });
+}
+
+QImage WindowTest::screen_view(int settle) {
+    QTest::qWait(settle);
+    QWidget* v = ZelWindow->view();
+    QPoint at = v->mapToGlobal(QPoint(0, 0));
+    // Window 0 is the root window: the picture is the X server's, not ours.
+    return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage();
+}
+
+void WindowTest::choose(std::initializer_list<const char*> path) {
+    QMenuBar* bar = ZelWindow->menuBar();
+    QAction* top = find_in(bar->actions(), *path.begin());
+    ASSERT_NE(top, nullptr) << "no menu " << *path.begin();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    for (auto it = path.begin() + 1; it != path.end(); ++it) {
+        for (int i = 0; i < 40 && !menu->isVisible(); i++) QTest::qWait(25);
+        ASSERT_TRUE(menu->isVisible()) << "menu not shown before " << *it;
+        QAction* a = find_in(menu->actions(), *it);
+        ASSERT_NE(a, nullptr) << "no menu item " << *it;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+        menu = a->menu();
+    }
+    QTest::qWait(50);
 }
