@@ -9,7 +9,7 @@
 #include "core/hooks.h"
 #include "render/context.h"
 
-TGLView::TGLView(TZelWindow* owner) : QOpenGLWidget(owner), owner_(owner) {
+TGLView::TGLView(TZelWindow* owner, bool embedded) : QOpenGLWidget(embedded ? owner : nullptr), owner_(owner) {
     surface_.make_current = surface_make_current;
     surface_.present = surface_present;
     surface_.get_size = surface_get_size;
@@ -45,6 +45,11 @@ void TGLView::device_size(int* width, int* height) const {
 // compatibility profile; any other context counts as none.
 static bool usable_context(QOpenGLContext* c) {
     return c && c->isValid() && !c->isOpenGLES() && c->format().profile() != QSurfaceFormat::CoreProfile;
+}
+
+bool TGLView::opengl_usable() {
+    QOpenGLContext probe;
+    return probe.create() && usable_context(&probe);
 }
 
 bool TGLView::surface_make_current(render_surface* s) {

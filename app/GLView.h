@@ -12,8 +12,13 @@ class TZelWindow;
 class TGLView : public QOpenGLWidget {
     Q_OBJECT
 public:
-    explicit TGLView(TZelWindow* owner);
+    // A view that is not `embedded` stays outside the window and is never
+    // shown (there is no OpenGL to show it with); the owner deletes it.
+    TGLView(TZelWindow* owner, bool embedded);
     ~TGLView() override;
+    // Whether this machine gives the view a context it can draw with (a
+    // desktop OpenGL context with the fixed-function pipeline).
+    static bool opengl_usable();
     // Size of the drawing area in device pixels.
     void device_size(int* width, int* height) const;
     // Draws a frame and reads the framebuffer back (for tests; what the
@@ -34,9 +39,12 @@ private:
     static void surface_present(render_surface* s);
     static void surface_get_size(render_surface* s, int* width, int* height);
     void context_about_to_go();
+public:
     // After the first show: a view that got no usable OpenGL context still
     // runs the window's show steps, whose context set-up then reports it.
     void check_context();
+
+private:
 
     TZelWindow* owner_;
     render_surface surface_;

@@ -53,7 +53,7 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
     make_color_ramp(1);
     FullScreen = false;
 
-    gl_view = new TGLView(this);
+    gl_view = new TGLView(this, TGLView::opengl_usable());
     BuildStatusBar();
     BuildMenus();
     BuildToolbars();
@@ -70,6 +70,7 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
 
 TZelWindow::~TZelWindow() {
     FormDestroy();
+    if (!gl_view->parentWidget()) delete gl_view;
     if (ZelWindow == this) ZelWindow = nullptr;
 }
 
@@ -80,7 +81,18 @@ void TZelWindow::BuildStatusBar() {
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(gl_view, 1);
+    if (gl_view->parentWidget()) {
+        column->addWidget(gl_view, 1);
+    } else {
+        // An OpenGL widget inside a window on a screen without OpenGL takes
+        // the window down with it: a black panel stands in for the view,
+        // and the view's show steps report the missing context once the
+        // window is shown.
+        auto* stand_in = new QWidget(client);
+        stand_in->setStyleSheet("background: black");
+        column->addWidget(stand_in, 1);
+        QTimer::singleShot(0, gl_view, &TGLView::check_context);
+    }
     auto* panel = new QFrame(client);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2 = panel;
