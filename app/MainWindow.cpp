@@ -97,14 +97,14 @@ void TZelWindow::BuildStatusBar() {
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2 = panel;
     Panel2->setObjectName("Panel2");
-    auto* layout = new QHBoxLayout(Panel2);
-    layout->setContentsMargins(0, 0, 0, 0);
     ComboBox1 = new QComboBox(Panel2);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->installEventFilter(this);
-    layout->addWidget(ComboBox1);
+    // The panel is as high as the box; Panel2Resize gives the box its width.
+    Panel2->setFixedHeight(ComboBox1->sizeHint().height() + 2 * panel->frameWidth());
+    Panel2->installEventFilter(this);
     column->addWidget(Panel2);
     setCentralWidget(client);
     status_panel0 = new QLabel(this);
@@ -188,8 +188,8 @@ void TZelWindow::FormPaint() {
         if (isMaximized()) {
             main_maximized = 1;
         } else {
-            main_left = x();
-            main_top = y();
+            main_left = geometry().x();
+            main_top = geometry().y();
             main_width = width();
             main_height = height();
         }
@@ -198,15 +198,17 @@ void TZelWindow::FormPaint() {
 }
 
 // A saved geometry is applied only when it is usable: a first start (sizes
-// of 0) keeps the default size, and positions stay on the screen.
+// of 0) keeps the default size, and positions stay on the screen. Positions
+// are those of the client area, as they are saved: the frame the window
+// manager adds lies outside it, and its top edge may be off the screen.
 static void place_window(QWidget* w, int left, int top, int width, int height, bool sized) {
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    if (sized && width > 0 && height > 0)
-        w->resize(qMin(width, area.width()), qMin(height, area.height()));
-    int x = qBound(area.left(), left, qMax(area.left(), area.right() - w->width() + 1));
-    int y = qBound(area.top(), top, qMax(area.top(), area.bottom() - w->height() + 1));
-    w->move(x, y);
+    QSize size = w->size();
+    if (sized && width > 0 && height > 0) size = QSize(qMin(width, area.width()), qMin(height, area.height()));
+    int x = qBound(area.left(), left, qMax(area.left(), area.right() - size.width() + 1));
+    int y = qBound(area.top(), top, qMax(area.top(), area.bottom() - size.height() + 1));
+    w->setGeometry(x, y, size.width(), size.height());
 }
 
 void TZelWindow::ApplyWindowLayout() {
@@ -232,16 +234,16 @@ void TZelWindow::SaveConfiguration1Click() {
     if (!FullScreen) {
         main_maximized = isMaximized() ? 1 : 0;
         if (!main_maximized) {
-            main_left = x();
-            main_top = y();
+            main_left = geometry().x();
+            main_top = geometry().y();
             main_width = width();
             main_height = height();
         }
     }
     for (const tool_window& t : tool_windows()) {
         if (!t.form) continue;
-        *t.left = t.form->x();
-        *t.top = t.form->y();
+        *t.left = t.form->geometry().x();
+        *t.top = t.form->geometry().y();
         if (t.width) *t.width = t.form->width();
         if (t.height) *t.height = t.form->height();
         bool hidden_by_full_screen = FullScreen && t.form == static_cast<QWidget*>(AnimationCtrl);
@@ -253,7 +255,9 @@ void TZelWindow::SaveConfiguration1Click() {
     if (FullScreen) opt_display_toolbar = 0;
 }
 
-void TZelWindow::closeEvent(QCloseEvent* e) {
+void TZelWindow::closeEvent(QCloseEvent* e) { FormClose(e); }
+
+void TZelWindow::FormClose(QCloseEvent* e) {
     if (opt_confirm_exit && !question_box("Do you really want to quit?")) {
         e->ignore();
         return;
