@@ -20,7 +20,6 @@
 #include "model/styles.h"
 #include "model/superpose.h"
 #include "model/transform.h"
-#include "platform/process.h"
 #include "render/overlays.h"
 #include "sequence/SeqWindow.h"
 #include "tools/AnimCtrl.h"

@@ -6,7 +6,7 @@
 // screen. Run under an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/live_view_bench
 // Cases: 1ubq and 100,000 atoms tiled from it, in wire, balls and sticks,
-// spheres and cartoon, with the default settings (line smoothing on) and
+// spheres and cartoon (and wire without line smoothing), with the default settings (line smoothing on) and
 // with Fast manipulation; per case the median and the slowest of 30 moves,
 // and the part of the median spent drawing the frame (the rest is the way
 // from the event to the program and from the finished frame to the screen).
@@ -71,11 +71,14 @@ struct style_case {
     const char* name;
     const char* atom_style;
     const char* bb_style;
+    u8 smoothing;
 };
-const style_case kStyles[] = {{"wire", "wire", "none"},
-                              {"balls and sticks", "balls_sticks", "none"},
-                              {"spheres", "spheres", "none"},
-                              {"cartoon", "none", "cartoon"}};
+// The last case shows what line smoothing costs.
+const style_case kStyles[] = {{"wire", "wire", "none", 1},
+                              {"balls and sticks", "balls_sticks", "none", 1},
+                              {"spheres", "spheres", "none", 1},
+                              {"cartoon", "none", "cartoon", 1},
+                              {"wire, no smoothing", "wire", "none", 0}};
 
 class Driver {
 public:
@@ -201,6 +204,7 @@ void run_cases(const std::vector<std::string>& files) {
                     exec_command("set_atom_style", s.atom_style);
                     exec_command("set_bb_style", s.bb_style);
                     reset_view();
+                    cur_world->view->aa = s.smoothing;
                     f32 width, height;
                     get_view_size(&width, &height);
                     center_world();

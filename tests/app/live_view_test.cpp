@@ -185,6 +185,21 @@ TEST_F(LiveViewTest, FitBringsAMovedMoleculeBackToTheMiddle) {
     EXPECT_NEAR(f.y(), c.y(), 40);
 }
 
+// Auto rotation continues the last drag on the screen, tick after tick.
+TEST_F(LiveViewTest, AutoRotationKeepsTurningOnTheScreen) {
+    start_1ubq();
+    drag(centre() - QPoint(60, 0), QPoint(60, 0), 6);
+    choose({"&Options", "&Rendering", "Auto &Rotate"});
+    ASSERT_EQ(cur_world->view->mv, 1);
+    QImage first = screen_view();
+    QImage later = screen_view();
+    keep(later, "auto_rotate");
+    choose({"&Options", "&Rendering", "Auto &Rotate"});
+    EXPECT_GT(drawn_pixels(first), 500);
+    EXPECT_GT(drawn_pixels(later), 500);
+    EXPECT_GT(differing_pixels(first, later), 300) << "the molecule does not turn on the screen";
+}
+
 TEST_F(LiveViewTest, MotionBlurShowsTheMoleculeWhileItTurns) {
     start_1ubq();
     choose({"&Options", "&Rendering", "Motion &Blur"});

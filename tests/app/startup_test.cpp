@@ -111,6 +111,8 @@ struct DialogCase {
     const char* title;
 };
 
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
 class StartUpDialogTest : public ::testing::TestWithParam<DialogCase> {};
 
 // The dialog is shown over the shown main window, and the program keeps
