@@ -47,6 +47,17 @@ static bool usable_context(QOpenGLContext* c) {
     return c && c->isValid() && !c->isOpenGLES() && c->format().profile() != QSurfaceFormat::CoreProfile;
 }
 
+void TGLView::use_view_format() {
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
 bool TGLView::opengl_usable() {
     QOpenGLContext probe;
     return probe.create() && usable_context(&probe);

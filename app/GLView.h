@@ -16,6 +16,10 @@ public:
     // shown (there is no OpenGL to show it with); the owner deletes it.
     TGLView(TZelWindow* owner, bool embedded);
     ~TGLView() override;
+    // Makes the format the view needs every context's default: the
+    // fixed-function pipeline (a compatibility profile) with 24-bit colour
+    // and depth. Called before the application object is made.
+    static void use_view_format();
     // Whether this machine gives the view a context it can draw with (a
     // desktop OpenGL context with the fixed-function pipeline).
     static bool opengl_usable();

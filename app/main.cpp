@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSurfaceFormat>
 #include <clocale>
 #include <exception>
 
+#include "app/GLView.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/window_forms.h"
@@ -24,16 +24,7 @@ static void show_exception(const char* what) {
 }
 
 int WinMain(int argc, char** argv) {
-    // The view needs the fixed-function pipeline: a compatibility profile
-    // with 24-bit colour and depth.
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    TGLView::use_view_format();
 
     QApplication app(argc, argv);
     // Numbers in files always use a decimal point.

@@ -13,7 +13,6 @@
 #include <poll.h>
 
 #include <QApplication>
-#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -229,14 +228,7 @@ void run_cases(const std::vector<std::string>& files) {
 int main(int argc, char** argv) {
     // The driving thread has an X connection of its own.
     XInitThreads();
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    TGLView::use_view_format();
     QApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
     create_forms();

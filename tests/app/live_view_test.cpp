@@ -71,12 +71,12 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    // A left drag across the view, one move event at a time.
-    void drag(QPoint from, QPoint by, int steps = 10) {
+    // A drag across the view, one move event at a time.
+    void drag(QPoint from, QPoint by, int steps = 10, Qt::MouseButton button = Qt::LeftButton) {
         TGLView* v = ZelWindow->view();
-        QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mousePress(v, button, Qt::NoModifier, from);
         for (int i = 1; i <= steps; i++) QTest::mouseMove(v, from + by * i / steps, 20);
-        QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, from + by, 20);
+        QTest::mouseRelease(v, button, Qt::NoModifier, from + by, 20);
     }
     QPoint centre() { return ZelWindow->view()->rect().center(); }
 
@@ -154,19 +154,16 @@ TEST_F(LiveViewTest, APickShowsTheSelectionOnTheScreen) {
     QImage img = screen_view();
     keep(img, "after_pick");
     pickup_mode = 2;
-    EXPECT_EQ(cur_world->nsel, cur_world->natoms - 0) << "the whole molecule under the cursor is selected";
+    EXPECT_EQ(cur_world->nsel, cur_world->natoms) << "the whole molecule under the cursor is selected";
     EXPECT_GT(drawn_pixels(img), 500);
     EXPECT_GT(differing_pixels(img, spheres), 300) << "the selection colour is not on the screen";
 }
 
 TEST_F(LiveViewTest, FitBringsAMovedMoleculeBackToTheMiddle) {
     start_1ubq();
-    TGLView* v = ZelWindow->view();
     // A right drag moves the whole world toward the upper left.
     QPoint c = centre();
-    QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, c);
-    for (int i = 1; i <= 8; i++) QTest::mouseMove(v, c - QPoint(20 * i, 12 * i), 20);
-    QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, c - QPoint(160, 96), 20);
+    drag(c, QPoint(-160, -96), 8, Qt::RightButton);
     QImage moved = screen_view();
     keep(moved, "moved");
     QPointF m = drawn_centre(moved);

@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QPixmap>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -49,11 +48,7 @@ QApplication* app() {
     static char* argv[] = {name, nullptr};
     static QApplication* a = nullptr;
     if (!a) {
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        format.setDepthBufferSize(24);
-        QSurfaceFormat::setDefaultFormat(format);
+        TGLView::use_view_format();
         a = new QApplication(argc, argv);
         setlocale(LC_NUMERIC, "C");
     }
