@@ -168,11 +168,21 @@ void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
 }
 
 QImage WindowTest::screen_view(int settle) {
-    QTest::qWait(settle);
     QWidget* v = ZelWindow->view();
     QPoint at = v->mapToGlobal(QPoint(0, 0));
     // Window 0 is the root window: the picture is the X server's, not ours.
-    return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage();
+    auto grab = [v, at] { return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage(); };
+    QTest::qWait(settle);
+    // A slow machine may still be drawing: the picture is taken once it
+    // stays the same (a view that keeps turning is taken after two seconds).
+    QImage img = grab();
+    for (int i = 0; i < 20; i++) {
+        QTest::qWait(100);
+        QImage next = grab();
+        if (next == img) break;
+        img = next;
+    }
+    return img;
 }
 
 void WindowTest::choose(std::initializer_list<const char*> path) {

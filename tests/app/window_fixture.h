@@ -28,7 +28,8 @@ protected:
     // Pixels of the view that differ from the background's column colour.
     int drawn_pixels(const QImage& img, QPoint* where = nullptr);
     // What the X server shows where the view is, once the event loop has run
-    // for `settle` ms (frames reach the screen through it).
+    // for `settle` ms (frames reach the screen through it) and the picture
+    // has stopped changing.
     static QImage screen_view(int settle = 300);
     // Chooses a menu item as a user does: a mouse click on the menu bar's
     // caption, on each submenu and on the item.
