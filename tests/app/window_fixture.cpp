@@ -83,7 +83,7 @@ void WindowTest::TearDown() {
     cmdline_file.clear();
 }
 
-void WindowTest::start(const std::string& file) {
+void WindowTest::start(const std::string& file, bool wait) {
     cmdline_file = QString::fromStdString(file);
     create_forms();
     engine_sink quiet = current_engine_sink();
@@ -94,7 +94,7 @@ void WindowTest::start(const std::string& file) {
     install_engine_sink(&quiet);
     ZelWindow->resize(640, 520);
     ZelWindow->show();
-    wait_for_view();
+    if (wait) wait_for_view();
 }
 
 void WindowTest::wait_for_view() {

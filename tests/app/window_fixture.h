@@ -20,8 +20,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Starts the windows with a file on the command line and waits until the
-    // view has drawn.
-    void start(const std::string& file);
+    // view has drawn (unless it is not to wait).
+    void start(const std::string& file, bool wait = true);
     void wait_for_view();
     bool gl_started();
     void close_window();

@@ -10,12 +10,14 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
+#include <QSurfaceFormat>
 #include <QTest>
 
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/window_forms.h"
 #include "core/config.h"
+#include "render/context.h"
 #include "tests/app/window_fixture.h"
 #include "tools/FileChooserForm.h"
 
@@ -106,3 +108,20 @@ TEST_F(WindowTest, TheFileTypeChoicesCarryTheirComponentNames) {
 }
 
 }  // namespace
+
+// A context the fixed-function view cannot use (a core profile) counts as
+// none: the user is told, and nothing is drawn with it.
+TEST_F(WindowTest, ARefusedContextFormatGetsTheContextErrorBox) {
+    QSurfaceFormat usual = QSurfaceFormat::defaultFormat();
+    QSurfaceFormat core = usual;
+    core.setProfile(QSurfaceFormat::CoreProfile);
+    core.setVersion(3, 3);
+    QSurfaceFormat::setDefaultFormat(core);
+    start("", false);
+    QSurfaceFormat::setDefaultFormat(usual);
+    for (int i = 0; i < 40 && errors.empty(); i++) QTest::qWait(50);
+    ASSERT_EQ(errors.size(), 1u) << (errors.size() > 1 ? errors[1] : std::string());
+    EXPECT_EQ(errors[0], "Cannot initialize graphics display (OpenGL context error)");
+    EXPECT_EQ(gl_ready, 0);
+    EXPECT_TRUE(ZelWindow->isVisible());
+}
