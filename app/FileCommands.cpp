@@ -16,6 +16,7 @@
 #include "files/save_driver.h"
 #include "model/memdebug.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "render/postscript.h"
 #include "render/screenshot.h"
 #include "tools/ExportCASP.h"
@@ -41,17 +42,28 @@ QString filter(const char* description, const char* patterns) {
     return QString("%1 (%2)").arg(description, both_cases(patterns));
 }
 
+// The reader takes gzip-compressed files of every format: an open filter
+// also lists each extension pattern with ".gz" after it.
+QString open_filter(const char* description, const char* patterns) {
+    QStringList all;
+    for (const QString& p : QString(patterns).split(';', Qt::SkipEmptyParts)) {
+        all << p;
+        if (p.startsWith("*.")) all << p + ".gz";
+    }
+    return filter(description, all.join(';').toLocal8Bit().constData());
+}
+
 const QStringList& open_filters() {
     static const QStringList f = {
-        filter("All supported files", "*.pdb;*.ent;TRA*.*;*.alc;*.mol;*.frg;*.hin;*.mol2;*.ml2;*.car;*.zel;CHAIN*"),
-        filter("Alchemy files", "*.alc;*.mol;*.frg"),
-        filter("PDB files", "*.pdb;*.ent"),
-        filter("MONSSTER TRA files", "TRA*.*"),
-        filter("Hyperchem files", "*.hin"),
-        filter("Insight files", "*.car"),
-        filter("Zelmoranthe files", "*.zel"),
-        filter("Sybyl files", "*.mol2;*.ml2"),
-        filter("MONSSTER CHAIN files", "CHAIN*.*"),
+        open_filter("All supported files", "*.pdb;*.ent;TRA*.*;*.alc;*.mol;*.frg;*.hin;*.mol2;*.ml2;*.car;*.zel;CHAIN*"),
+        open_filter("Alchemy files", "*.alc;*.mol;*.frg"),
+        open_filter("PDB files", "*.pdb;*.ent"),
+        open_filter("MONSSTER TRA files", "TRA*.*"),
+        open_filter("Hyperchem files", "*.hin"),
+        open_filter("Insight files", "*.car"),
+        open_filter("Zelmoranthe files", "*.zel"),
+        open_filter("Sybyl files", "*.mol2;*.ml2"),
+        open_filter("MONSSTER CHAIN files", "CHAIN*.*"),
         QString("All files (*)"),
     };
     return f;
@@ -84,12 +96,20 @@ QStringList TZelWindow::reopenList() const {
     return l;
 }
 
+void TZelWindow::Openmolecules1Click() { OpenMolecules(); }
+void TZelWindow::TBItem1Click() { OpenMolecules(); }
+void TZelWindow::Savemolecules1Click() { SaveMolecules(); }
+void TZelWindow::TBItem2Click() { SaveMolecules(); }
+void TZelWindow::TBItem3Click() { Outputbitmapfile1Click(); }
+void TZelWindow::ZelmorantheHomePage1Click() { open_in_browser(home_page_address); }
+void TZelWindow::CheckforUpdates1Click() { open_in_browser(download_page_address); }
+
 void TZelWindow::OpenMolecules() {
-    QFileDialog dialog(this, "Load molecules", QString::fromLocal8Bit(molecule_files_path));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(open_filters());
-    if (!dialog.exec()) return;
-    OpenFiles(dialog.selectedFiles());
+    QFileDialog LoadMoleculesDialog(this, "Load molecules", QString::fromLocal8Bit(molecule_files_path));
+    LoadMoleculesDialog.setFileMode(QFileDialog::ExistingFiles);
+    LoadMoleculesDialog.setNameFilters(open_filters());
+    if (!LoadMoleculesDialog.exec()) return;
+    OpenFiles(LoadMoleculesDialog.selectedFiles());
 }
 
 // Only a file that was read enters the reopen list or names the world.
@@ -134,14 +154,14 @@ void TZelWindow::LoadCmdline(const QString& path) {
 }
 
 void TZelWindow::SaveMolecules() {
-    QFileDialog dialog(this, "Save molecule as...", QString::fromLocal8Bit(molecule_files_path));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QFileDialog SaveDialog1(this, "Save molecule as...", QString::fromLocal8Bit(molecule_files_path));
+    SaveDialog1.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = {filter("PDB files", "*.pdb;*.ent"), filter("Zelmoranthe files", "*.zel"),
                                  filter("CASP TS files", "*.pdb")};
-    dialog.setNameFilters(filters);
-    if (!dialog.exec() || dialog.selectedFiles().isEmpty()) return;
-    SaveTo(dialog.selectedFiles().first(), filters.indexOf(dialog.selectedNameFilter()) + 1);
+    SaveDialog1.setNameFilters(filters);
+    if (!SaveDialog1.exec() || SaveDialog1.selectedFiles().isEmpty()) return;
+    SaveTo(SaveDialog1.selectedFiles().first(), filters.indexOf(SaveDialog1.selectedNameFilter()) + 1);
 }
 
 // The question is asked whenever the file that will be written exists,
@@ -189,23 +209,23 @@ void TZelWindow::About1Click() {
 }
 
 void TZelWindow::Outputbitmapfile1Click() {
-    QFileDialog dialog(this, "Save bitmap file as...", QString::fromLocal8Bit(molecule_files_path));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog SaveDialog3(this, "Save bitmap file as...", QString::fromLocal8Bit(molecule_files_path));
+    SaveDialog3.setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters = {filter("Bitmap files", "*.bmp"), filter("RAW files", "*.raw")};
-    dialog.setNameFilters(filters);
-    if (!dialog.exec() || dialog.selectedFiles().isEmpty()) return;
-    QByteArray path = dialog.selectedFiles().first().toLocal8Bit();
-    if (filters.indexOf(dialog.selectedNameFilter()) == 1)
+    SaveDialog3.setNameFilters(filters);
+    if (!SaveDialog3.exec() || SaveDialog3.selectedFiles().isEmpty()) return;
+    QByteArray path = SaveDialog3.selectedFiles().first().toLocal8Bit();
+    if (filters.indexOf(SaveDialog3.selectedNameFilter()) == 1)
         export_raw(path.constData());
     else
         export_bmp(path.constData());
 }
 
 void TZelWindow::Outputpostscriptfile1Click() {
-    QFileDialog dialog(this, "Save postscript file as...", QString::fromLocal8Bit(molecule_files_path));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({filter("Postscript Files", "*.ps;*.eps")});
-    if (!dialog.exec() || dialog.selectedFiles().isEmpty()) return;
-    QByteArray path = dialog.selectedFiles().first().toLocal8Bit();
+    QFileDialog SaveDialog2(this, "Save postscript file as...", QString::fromLocal8Bit(molecule_files_path));
+    SaveDialog2.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog2.setNameFilters({filter("Postscript Files", "*.ps;*.eps")});
+    if (!SaveDialog2.exec() || SaveDialog2.selectedFiles().isEmpty()) return;
+    QByteArray path = SaveDialog2.selectedFiles().first().toLocal8Bit();
     export_postscript(path.constData());
 }

@@ -74,7 +74,13 @@ void TZelWindow::FormKeyDown(QKeyEvent* e) {
     }
 }
 
+void TZelWindow::Panel2Resize() {
+    QRect inside = Panel2->contentsRect();
+    ComboBox1->setGeometry(inside.x(), inside.y(), inside.width(), inside.height());
+}
+
 bool TZelWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Panel2 && e->type() == QEvent::Resize) Panel2Resize();
     if (watched == ComboBox1 && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

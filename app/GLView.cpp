@@ -2,17 +2,24 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QTimer>
 
 #include "app/MainWindow.h"
 #include "core/hooks.h"
 #include "render/context.h"
 
-TGLView::TGLView(TZelWindow* owner) : QOpenGLWidget(owner), owner_(owner) {
+TGLView::TGLView(TZelWindow* owner, bool embedded) : QOpenGLWidget(embedded ? owner : nullptr), owner_(owner) {
     surface_.make_current = surface_make_current;
     surface_.present = surface_present;
     surface_.get_size = surface_get_size;
     surface_.framebuffer = 0;
     surface_.user = this;
+    view_surface = &surface_;
+    // Frames are drawn outside paintGL (mouse moves, timer ticks, commands)
+    // and motion blur draws over the previous frame: the framebuffer must
+    // not be cleared before each paint, which the default behaviour does.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -34,18 +41,45 @@ void TGLView::device_size(int* width, int* height) const {
     *height = (int)(this->height() * dpr);
 }
 
+// The fixed-function pipeline needs a desktop context with the
+// compatibility profile; any other context counts as none.
+static bool usable_context(QOpenGLContext* c) {
+    return c && c->isValid() && !c->isOpenGLES() && c->format().profile() != QSurfaceFormat::CoreProfile;
+}
+
+void TGLView::use_view_format() {
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+bool TGLView::opengl_usable() {
+    QOpenGLContext probe;
+    return probe.create() && usable_context(&probe);
+}
+
 bool TGLView::surface_make_current(render_surface* s) {
     TGLView* v = (TGLView*)s->user;
-    if (!v->context()) return false;
+    if (!usable_context(v->context())) return false;
     v->makeCurrent();
+    if (QOpenGLContext::currentContext() != v->context()) return false;
     s->framebuffer = v->defaultFramebufferObject();
-    return QOpenGLContext::currentContext() != nullptr;
+    // The whole widget is the view, whoever set the viewport last.
+    int w = 0, h = 0;
+    v->device_size(&w, &h);
+    v->context()->functions()->glViewport(0, 0, w, h);
+    return true;
 }
 
 void TGLView::surface_present(render_surface* s) {
     TGLView* v = (TGLView*)s->user;
-    // The frame is in the framebuffer object already; outside a paint the
-    // widget is asked to show it, and the paint then shows it as it is.
+    // Outside a paint the frame waits in the framebuffer object; the widget
+    // is asked to put it on the screen, and that paint leaves it as it is.
     if (!v->in_paint_) {
         v->frame_ready_ = true;
         v->update();
@@ -66,14 +100,30 @@ void TGLView::context_about_to_go() {
 void TGLView::initializeGL() {
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TGLView::context_about_to_go,
             Qt::UniqueConnection);
-    view_surface = &surface_;
     surface_.framebuffer = defaultFramebufferObject();
-    gl_init();
+    // A context the renderer cannot use is reported after the show, by the
+    // same path as no context at all.
+    if (!usable_context(context())) return;
+    owner_told_ = true;
+    owner_->FormShow();
+}
+
+void TGLView::showEvent(QShowEvent* e) {
+    QOpenGLWidget::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    QTimer::singleShot(0, this, &TGLView::check_context);
+}
+
+void TGLView::check_context() {
+    if (owner_told_) return;
+    owner_told_ = true;
     owner_->FormShow();
 }
 
 void TGLView::resizeGL(int, int) {
-    // The renderer sets its viewport from the surface size at every frame.
+    // A resized framebuffer starts empty: the paint that follows draws.
+    frame_ready_ = false;
 }
 
 void TGLView::paintGL() {

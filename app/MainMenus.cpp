@@ -20,7 +20,6 @@
 #include "model/styles.h"
 #include "model/superpose.h"
 #include "model/transform.h"
-#include "platform/process.h"
 #include "render/overlays.h"
 #include "sequence/SeqWindow.h"
 #include "tools/AnimCtrl.h"
@@ -77,8 +76,8 @@ void TZelWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
     // ---- File
     QMenu* file = bar->addMenu("&File");
-    Item(file, "&Open molecules...", &TZelWindow::OpenMolecules);
-    Item(file, "&Save molecules...", &TZelWindow::SaveMolecules);
+    Item(file, "&Open molecules...", &TZelWindow::Openmolecules1Click);
+    Item(file, "&Save molecules...", &TZelWindow::Savemolecules1Click);
     Reopen1 = file->addMenu("R&eopen");
     Reopen1->setEnabled(false);
     file->addSeparator();
@@ -305,16 +304,13 @@ void TZelWindow::BuildMenus() {
     help->addAction("&Contents")->setEnabled(false);
     help->addAction("&Index")->setEnabled(false);
     ItemF(help, "&Mouse commands reference", [] { MouseBox->show(); });
-    ItemF(help, "&Zelmoranthe Home Page", [] { open_in_browser(home_page_address); });
-    ItemF(help, "Check for &Updates", [] { open_in_browser(download_page_address); });
+    Item(help, "&Zelmoranthe Home Page", &TZelWindow::ZelmorantheHomePage1Click);
+    Item(help, "Check for &Updates", &TZelWindow::CheckforUpdates1Click);
     N33 = help->addSeparator();
     HaveFun1 = help->addMenu("Have &Fun!");
     HaveFun1Action = HaveFun1->menuAction();
     ItemF(HaveFun1, "Protein &Music", [] { ProteinMusic->exec(); });
-    Rollercoaster1 = checkable(ItemF(HaveFun1, "&Roller coaster", [this] {
-        flip(cur_world->view->rc);
-        if (cur_world->view->rc) EnableTimer();
-    }));
+    Rollercoaster1 = checkable(Item(HaveFun1, "&Roller coaster", &TZelWindow::Rollercoaster1Click));
     help->addSeparator();
     Item(help, "&About", &TZelWindow::About1Click);
 }
@@ -471,14 +467,8 @@ void TZelWindow::BuildOptionsMenu(QMenuBar* bar) {
         flip(cur_world->view->sh);
         redraw();
     }));
-    AutoRotate1 = checkable(ItemF(rendering, "Auto &Rotate", [this] {
-        flip(cur_world->view->mv);
-        if (cur_world->view->mv) EnableTimer();
-    }));
-    MotionBlur1 = checkable(ItemF(rendering, "Motion &Blur", [this] {
-        flip(cur_world->view->mb);
-        if (cur_world->view->mb) EnableTimer();
-    }));
+    AutoRotate1 = checkable(Item(rendering, "Auto &Rotate", &TZelWindow::AutoRotate1Click));
+    MotionBlur1 = checkable(Item(rendering, "Motion &Blur", &TZelWindow::MotionBlur1Click));
     Perspectiveview1 = checkable(ItemF(rendering, "&Perspective view", [] {
         struct view* v = cur_world->view;
         flip(v->pe);
@@ -515,9 +505,9 @@ void TZelWindow::BuildToolbars() {
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    button(TBToolbar1, "Open", "Open molecular file", [this] { OpenMolecules(); });
-    button(TBToolbar1, "Save", "Save molecular file", [this] { SaveMolecules(); });
-    button(TBToolbar1, "Shot", "Save screenshot", [this] { Outputbitmapfile1Click(); });
+    button(TBToolbar1, "Open", "Open molecular file", [this] { TBItem1Click(); });
+    button(TBToolbar1, "Save", "Save molecular file", [this] { TBItem2Click(); });
+    button(TBToolbar1, "Shot", "Save screenshot", [this] { TBItem3Click(); });
     TBToolbar1->addSeparator();
     button(TBToolbar1, "Clear", "Clear world", [this] { Clearworld1Click(); });
     button(TBToolbar1, "Delete", "Delete selected atoms", [this] { Deleteselectedatoms1Click(); });
@@ -599,7 +589,8 @@ void TZelWindow::SyncUiWithState() {
     Fastmanipulation1->setChecked(opt_fast_manipulation);
     DisplayHydrogens1->setChecked(opt_display_hydrogens);
     EnableEditmode1->setChecked(single_atom_mode);
-    Sequenceanalyser1->setChecked(seqproc_visible);
+    // Marked only while the window is really shown.
+    Sequenceanalyser1->setChecked(seqproc_visible && SeqAnalyser && SeqAnalyser->isVisible());
     Paste1->setEnabled(clipboard != nullptr);
     Copy1->setEnabled(cur_world->molecules != nullptr);
     Cut1->setEnabled(cur_world->molecules != nullptr);

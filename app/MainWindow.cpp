@@ -18,7 +18,6 @@
 #include "core/config.h"
 #include "app/anim_timer.h"
 #include "core/hooks.h"
-#include "app/placeholder_form.h"
 #include "app/window_hooks.h"
 #include "app/window_forms.h"
 #include "files/open_driver.h"
@@ -54,7 +53,7 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
     make_color_ramp(1);
     FullScreen = false;
 
-    gl_view = new TGLView(this);
+    gl_view = new TGLView(this, TGLView::opengl_usable());
     BuildStatusBar();
     BuildMenus();
     BuildToolbars();
@@ -71,6 +70,7 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
 
 TZelWindow::~TZelWindow() {
     FormDestroy();
+    if (!gl_view->parentWidget()) delete gl_view;
     if (ZelWindow == this) ZelWindow = nullptr;
 }
 
@@ -81,19 +81,30 @@ void TZelWindow::BuildStatusBar() {
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(gl_view, 1);
+    if (gl_view->parentWidget()) {
+        column->addWidget(gl_view, 1);
+    } else {
+        // An OpenGL widget inside a window on a screen without OpenGL takes
+        // the window down with it: a black panel stands in for the view,
+        // and the view's show steps report the missing context once the
+        // window is shown.
+        auto* stand_in = new QWidget(client);
+        stand_in->setStyleSheet("background: black");
+        column->addWidget(stand_in, 1);
+        QTimer::singleShot(0, gl_view, &TGLView::check_context);
+    }
     auto* panel = new QFrame(client);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2 = panel;
     Panel2->setObjectName("Panel2");
-    auto* layout = new QHBoxLayout(Panel2);
-    layout->setContentsMargins(0, 0, 0, 0);
     ComboBox1 = new QComboBox(Panel2);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->installEventFilter(this);
-    layout->addWidget(ComboBox1);
+    // The panel is as high as the box; Panel2Resize gives the box its width.
+    Panel2->setFixedHeight(ComboBox1->sizeHint().height() + 2 * panel->frameWidth());
+    Panel2->installEventFilter(this);
     column->addWidget(Panel2);
     setCentralWidget(client);
     status_panel0 = new QLabel(this);
@@ -124,13 +135,23 @@ int TZelWindow::GetViewBottom() { return 0; }
 // ---- Show, resize, paint, close -------------------------------------------------
 
 void TZelWindow::FormShow() {
-    // Runs whenever the view gets a new OpenGL context; gl_init has run.
-    gl_rebuild_scene(nullptr);
+    // Runs whenever the view gets a new OpenGL context, and once after the
+    // first show when it got none (gl_init then reports it).
+    gl_init();
     if (first_show_done) {
+        gl_rebuild_scene(nullptr);
         gl_render_frame();
         return;
     }
     first_show_done = true;
+    // The start-up steps may raise dialogs (the file-type chooser, an error
+    // box): they run once the window is shown, never inside the show, which
+    // is still walking the window's children.
+    QTimer::singleShot(0, this, &TZelWindow::StartUp);
+}
+
+void TZelWindow::StartUp() {
+    gl_rebuild_scene(nullptr);
     set_status_text("Ready.");
     ApplyWindowLayout();
     SyncUiWithState();
@@ -146,6 +167,7 @@ void TZelWindow::FormShow() {
     close_splash();
     timer_ticks = 0;
     UpdateWorldStatus();
+    render_frame();
 }
 
 void TZelWindow::resizeEvent(QResizeEvent* e) {
@@ -166,8 +188,8 @@ void TZelWindow::FormPaint() {
         if (isMaximized()) {
             main_maximized = 1;
         } else {
-            main_left = x();
-            main_top = y();
+            main_left = geometry().x();
+            main_top = geometry().y();
             main_width = width();
             main_height = height();
         }
@@ -176,15 +198,17 @@ void TZelWindow::FormPaint() {
 }
 
 // A saved geometry is applied only when it is usable: a first start (sizes
-// of 0) keeps the default size, and positions stay on the screen.
+// of 0) keeps the default size, and positions stay on the screen. Positions
+// are those of the client area, as they are saved: the frame the window
+// manager adds lies outside it, and its top edge may be off the screen.
 static void place_window(QWidget* w, int left, int top, int width, int height, bool sized) {
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    if (sized && width > 0 && height > 0)
-        w->resize(qMin(width, area.width()), qMin(height, area.height()));
-    int x = qBound(area.left(), left, qMax(area.left(), area.right() - w->width() + 1));
-    int y = qBound(area.top(), top, qMax(area.top(), area.bottom() - w->height() + 1));
-    w->move(x, y);
+    QSize size = w->size();
+    if (sized && width > 0 && height > 0) size = QSize(qMin(width, area.width()), qMin(height, area.height()));
+    int x = qBound(area.left(), left, qMax(area.left(), area.right() - size.width() + 1));
+    int y = qBound(area.top(), top, qMax(area.top(), area.bottom() - size.height() + 1));
+    w->setGeometry(x, y, size.width(), size.height());
 }
 
 void TZelWindow::ApplyWindowLayout() {
@@ -198,7 +222,7 @@ void TZelWindow::ApplyWindowLayout() {
         place_window(t.form, *t.left, *t.top, t.width ? *t.width : 0, height, t.width != nullptr);
         // A window of which this build has only the empty frame is not
         // opened by itself.
-        if (*t.visible && !dynamic_cast<TPlaceholderForm*>(t.form)) t.form->show();
+        if (*t.visible) t.form->show();
     }
     show();
     layout_busy = false;
@@ -210,16 +234,16 @@ void TZelWindow::SaveConfiguration1Click() {
     if (!FullScreen) {
         main_maximized = isMaximized() ? 1 : 0;
         if (!main_maximized) {
-            main_left = x();
-            main_top = y();
+            main_left = geometry().x();
+            main_top = geometry().y();
             main_width = width();
             main_height = height();
         }
     }
     for (const tool_window& t : tool_windows()) {
         if (!t.form) continue;
-        *t.left = t.form->x();
-        *t.top = t.form->y();
+        *t.left = t.form->geometry().x();
+        *t.top = t.form->geometry().y();
         if (t.width) *t.width = t.form->width();
         if (t.height) *t.height = t.form->height();
         bool hidden_by_full_screen = FullScreen && t.form == static_cast<QWidget*>(AnimationCtrl);
@@ -231,7 +255,9 @@ void TZelWindow::SaveConfiguration1Click() {
     if (FullScreen) opt_display_toolbar = 0;
 }
 
-void TZelWindow::closeEvent(QCloseEvent* e) {
+void TZelWindow::closeEvent(QCloseEvent* e) { FormClose(e); }
+
+void TZelWindow::FormClose(QCloseEvent* e) {
     if (opt_confirm_exit && !question_box("Do you really want to quit?")) {
         e->ignore();
         return;

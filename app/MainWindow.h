@@ -34,12 +34,21 @@ public:
 
     // Steps of the first show, run once the view's OpenGL context exists.
     void FormShow();
+    // The first show's start-up steps, after the window is on the screen.
+    void StartUp();
     void FormPaint();
     void SaveConfiguration1Click();
 
     // File commands. OpenFiles and SaveTo are the open and save commands
     // after their dialogs: the chosen files in the dialog's order, or the
     // chosen name with the filter (1 PDB, 2 world dump, 3 CASP TS).
+    void Openmolecules1Click();
+    void Savemolecules1Click();
+    void TBItem1Click();
+    void TBItem2Click();
+    void TBItem3Click();
+    void ZelmorantheHomePage1Click();
+    void CheckforUpdates1Click();
     void OpenMolecules();
     void OpenFiles(const QStringList& files);
     void SaveMolecules();
@@ -56,6 +65,11 @@ public:
     void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void FormMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The timer's switches in the current view: each flips its switch and
+    // starts the timer when it is now on.
+    void AutoRotate1Click();
+    void MotionBlur1Click();
+    void Rollercoaster1Click();
     // Switches the timer on (animation, auto-rotation, blur, camera).
     void EnableTimer();
     bool IsFullScreen() const { return FullScreen; }
@@ -77,7 +91,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void FormClose(QCloseEvent* e);
     void FormResize();
+    void Panel2Resize();
     void FormDestroy();
     void Timer1Timer();
     void ComboBox1KeyDown();

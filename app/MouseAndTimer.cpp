@@ -12,6 +12,7 @@
 #include "app/anim_timer.h"
 #include "core/config.h"
 #include "app/mouse_gestures.h"
+#include "model/records.h"
 #include "render/overlays.h"
 #include "render/picking.h"
 #include "render/scene.h"
@@ -120,3 +121,26 @@ void TZelWindow::FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
 }
 
 void TZelWindow::Timer1Timer() { ::Timer1Timer(); }
+
+namespace {
+
+// Flips a switch of the current view; true when it is now on.
+bool flip_switch(u8 view::*field) {
+    u8& value = cur_world->view->*field;
+    value = value ? 0 : 1;
+    return value != 0;
+}
+
+}  // namespace
+
+void TZelWindow::AutoRotate1Click() {
+    if (flip_switch(&view::mv)) EnableTimer();
+}
+
+void TZelWindow::MotionBlur1Click() {
+    if (flip_switch(&view::mb)) EnableTimer();
+}
+
+void TZelWindow::Rollercoaster1Click() {
+    if (flip_switch(&view::rc)) EnableTimer();
+}

@@ -1,5 +1,6 @@
 #include "app/Splash.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -44,9 +45,9 @@ TSplashForm::TSplashForm(QWidget* owner) : QDialog(owner) {
     Image1->setPixmap(splash_picture());
     Image1->setGeometry(1, 1, 410, 293);
     Label3 = right_aligned_label(this, 240, "Interactive molecular modelling");
-    Label3->installEventFilter(this);
     Label1 = right_aligned_label(this, 258, "");
     Label2 = right_aligned_label(this, 276, "");
+    for (QLabel* l : {Image1, Label1, Label2, Label3}) l->installEventFilter(this);
 }
 
 void TSplashForm::FormShow() {
@@ -60,6 +61,16 @@ void TSplashForm::FormShow() {
     const char* renderer = (const char*)gl->glGetString(GL_RENDERER);
     const char* version = (const char*)gl->glGetString(GL_VERSION);
     Label2->setText(QString("OpenGL renderer: ") + (renderer ? renderer : "") + ", ver. " + (version ? version : ""));
+    FitRendererLine();
+}
+
+void TSplashForm::FitRendererLine() {
+    QFontMetrics m(Label2->font());
+    if (m.horizontalAdvance(Label2->text()) <= Label2->width()) return;
+    int rise = m.lineSpacing();
+    Label2->setWordWrap(true);
+    Label2->setGeometry(Label2->x(), Label2->y() - rise, Label2->width(), Label2->height() + rise);
+    for (QLabel* l : {Label1, Label3}) l->move(l->x(), l->y() - rise);
 }
 
 void TSplashForm::showEvent(QShowEvent* e) {
@@ -67,14 +78,25 @@ void TSplashForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-// The fixed line takes no clicks: they stop there.
+// A click on the form, the picture or either of the two lower lines closes
+// it; the fixed line takes no clicks: they stop there.
 bool TSplashForm::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == Label3 && e->type() == QEvent::MouseButtonPress) return true;
-    return QDialog::eventFilter(watched, e);
+    if (e->type() != QEvent::MouseButtonPress) return QDialog::eventFilter(watched, e);
+    if (watched == Image1)
+        Image1Click();
+    else if (watched == Label1)
+        Label1Click();
+    else if (watched == Label2)
+        Label2Click();
+    return true;
 }
 
-// A click on the form, the picture or either of the two lower lines closes it.
-void TSplashForm::mousePressEvent(QMouseEvent*) { accept(); }
+void TSplashForm::mousePressEvent(QMouseEvent*) { FormClick(); }
+
+void TSplashForm::FormClick() { accept(); }
+void TSplashForm::Image1Click() { accept(); }
+void TSplashForm::Label1Click() { accept(); }
+void TSplashForm::Label2Click() { accept(); }
 
 QString TSplashForm::versionText() const { return Label1->text(); }
 QString TSplashForm::rendererText() const { return Label2->text(); }

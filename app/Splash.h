@@ -19,6 +19,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Each closes the form.
+    void FormClick();
+    void Image1Click();
+    void Label1Click();
+    void Label2Click();
+    // A renderer line longer than the label is wrapped onto a second line,
+    // which pushes the lines above it up, instead of losing its start.
+    void FitRendererLine();
+
     QLabel* Image1;
     QLabel* Label1;
     QLabel* Label2;

@@ -1,12 +1,13 @@
 // The entry point: one copy of the program at a time unless the registry
 // allows more, the splash while the windows are made, then the event loop.
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
-#include <QSurfaceFormat>
 #include <clocale>
 #include <exception>
 #include <random>
 
+#include "app/GLView.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/window_forms.h"
@@ -25,16 +26,7 @@ static void show_exception(const char* what) {
 }
 
 int WinMain(int argc, char** argv) {
-    // The view needs the fixed-function pipeline: a compatibility profile
-    // with 24-bit colour and depth.
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    TGLView::use_view_format();
 
     QApplication app(argc, argv);
     // Numbers in files always use a decimal point.
@@ -45,21 +37,25 @@ int WinMain(int argc, char** argv) {
     bool allowed = second_copy_allowed();
     SingleInstance instance("ZelmorantheMutexString");
     bool first = instance.acquire();
+    QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (!first && !allowed) {
-        instance.hand_over();
+        // The running copy opens the file: the user's request is not lost.
+        instance.hand_over(file.isEmpty() ? file : QFileInfo(file).absoluteFilePath());
         return 0;
     }
     if (first) instance.listen();
 
     int result = 0;
     try {
-        cmdline_file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        cmdline_file = file;
         SplashForm = new TSplashForm(nullptr);
         SplashForm->show();
         SplashForm->repaint();
         QApplication::processEvents();
         create_forms();
         QObject::connect(&instance, &SingleInstance::activation_requested, ZelWindow, &TZelWindow::BringToFront);
+        QObject::connect(&instance, &SingleInstance::open_requested, ZelWindow,
+                         [](const QString& path) { ZelWindow->OpenFiles({path}); });
         delete SplashForm;
         SplashForm = nullptr;
         ZelWindow->show();

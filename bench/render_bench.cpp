@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/tiled_entry.h"
 #include "core/config.h"
 #include "files/open_driver.h"
 #include "model/memdebug.h"
@@ -28,42 +29,6 @@ namespace {
 const int kTargetAtoms = 100000;
 const int kWidth = 800, kHeight = 600;
 
-// The entry's ATOM records repeated on a grid 60 angstroms apart until the
-// target is reached, each copy a chain of its own.
-std::string tiled_file() {
-    std::string path = std::string(private_temp_dir()) + "/tiled_render.pdb";
-    FILE* in = fopen(ZEL_BENCH_ENTRY, "r");
-    FILE* out = fopen(path.c_str(), "w");
-    if (!in || !out) return "";
-    char line[128];
-    std::string atoms;
-    while (fgets(line, sizeof line, in))
-        if (!strncmp(line, "ATOM  ", 6)) atoms += line;
-    fclose(in);
-    int serial = 0;
-    for (int copy = 0; serial < kTargetAtoms; copy++) {
-        float shift[3] = {60.0f * float(copy % 8), 60.0f * float(copy / 8 % 8), 60.0f * float(copy / 64)};
-        for (size_t at = 0; at < atoms.size() && serial < kTargetAtoms;) {
-            size_t end = atoms.find('\n', at);
-            std::string a = atoms.substr(at, end - at);
-            at = end + 1;
-            char head[32], tail[64];
-            snprintf(head, sizeof head, "ATOM  %5d", ++serial % 100000);
-            snprintf(tail, sizeof tail, "%8.3f%8.3f%8.3f", strtof(a.substr(30, 8).c_str(), nullptr) + shift[0],
-                     strtof(a.substr(38, 8).c_str(), nullptr) + shift[1],
-                     strtof(a.substr(46, 8).c_str(), nullptr) + shift[2]);
-            a.replace(0, 11, head);
-            a[21] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[copy % 26];
-            a.replace(30, 24, tail);
-            fprintf(out, "%s\n", a.c_str());
-        }
-        fputs("TER\n", out);
-    }
-    fputs("END\n", out);
-    fclose(out);
-    return path;
-}
-
 // One surface and one loaded structure for the whole run.
 OsmesaSurface* scene_surface() {
     static std::unique_ptr<OsmesaSurface> surface;
@@ -73,7 +38,7 @@ OsmesaSurface* scene_surface() {
     init_data_model();
     surface = std::make_unique<OsmesaSurface>(kWidth, kHeight);
     gl_init();
-    std::string path = tiled_file();
+    std::string path = tiled_entry_file(ZEL_BENCH_ENTRY, kTargetAtoms, "tiled_render.pdb");
     if (path.empty() || open_structure_file(path.c_str(), "", 1) != OPEN_DONE) fprintf(stderr, "no structure\n");
     return surface.get();
 }

@@ -42,35 +42,39 @@ std::vector<std::string> entry_atoms(const char* path) {
 
 }  // namespace
 
+std::string tiled_entry_file(const char* entry_path, int target_atoms, const char* name, size_t* bytes) {
+    std::vector<std::string> atoms = entry_atoms(entry_path);
+    std::string path = std::string(private_temp_dir()) + "/" + name;
+    FILE* out = atoms.empty() ? nullptr : fopen(path.c_str(), "w");
+    if (!out) return "";
+    static const char chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int serial = 0;
+    char coords[32];
+    for (int copy = 0; serial + (int)atoms.size() <= target_atoms; copy++) {
+        float dx = 60.0f * (float)(copy % 12), dy = 60.0f * (float)(copy / 12 % 12), dz = 60.0f * (float)(copy / 144);
+        for (const std::string& a : atoms) {
+            std::string line = a;
+            line.replace(6, 5, serial_field(++serial));
+            line[21] = chains[copy % 62];
+            float x = strtof(a.substr(30, 8).c_str(), nullptr) + dx;
+            float y = strtof(a.substr(38, 8).c_str(), nullptr) + dy;
+            float z = strtof(a.substr(46, 8).c_str(), nullptr) + dz;
+            snprintf(coords, sizeof coords, "%8.3f%8.3f%8.3f", x, y, z);
+            line.replace(30, 24, coords);
+            fputs(line.c_str(), out);
+        }
+        fputs("TER\n", out);
+    }
+    fputs("END\n", out);
+    if (bytes) *bytes = (size_t)ftell(out);
+    fclose(out);
+    return path;
+}
+
 const std::string& tiled_entry_file(size_t* bytes) {
     static std::string path;
     static size_t size = 0;
-    if (path.empty()) {
-        std::vector<std::string> atoms = entry_atoms(ZEL_BENCH_ENTRY);
-        static const char chains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        path = std::string(private_temp_dir()) + "/tiled.pdb";
-        FILE* out = fopen(path.c_str(), "w");
-        int serial = 0;
-        char coords[32];
-        for (int copy = 0; !atoms.empty() && serial + (int)atoms.size() <= kTargetAtoms; copy++) {
-            float dx = 60.0f * (float)(copy % 12), dy = 60.0f * (float)(copy / 12 % 12), dz = 60.0f * (float)(copy / 144);
-            for (const std::string& a : atoms) {
-                std::string line = a;
-                line.replace(6, 5, serial_field(++serial));
-                line[21] = chains[copy % 62];
-                float x = strtof(a.substr(30, 8).c_str(), nullptr) + dx;
-                float y = strtof(a.substr(38, 8).c_str(), nullptr) + dy;
-                float z = strtof(a.substr(46, 8).c_str(), nullptr) + dz;
-                snprintf(coords, sizeof coords, "%8.3f%8.3f%8.3f", x, y, z);
-                line.replace(30, 24, coords);
-                fputs(line.c_str(), out);
-            }
-            fputs("TER\n", out);
-        }
-        fputs("END\n", out);
-        size = (size_t)ftell(out);
-        fclose(out);
-    }
+    if (path.empty()) path = tiled_entry_file(ZEL_BENCH_ENTRY, kTargetAtoms, "tiled.pdb", &size);
     *bytes = size;
     return path;
 }

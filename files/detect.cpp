@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+
+#include <string>
 
 #include "files/gzline.h"
 #include "platform/c_numeric.h"
@@ -59,4 +62,32 @@ int detect_file_type(const char* path) {
     gzclose(file);
     if (type) return type;
     return unreadable ? -1 : FILE_TYPE_UNKNOWN;
+}
+
+namespace {
+
+bool ends_with_nocase(const std::string& s, const char* tail) {
+    size_t n = strlen(tail);
+    return s.size() >= n && strncasecmp(s.c_str() + s.size() - n, tail, n) == 0;
+}
+
+}  // namespace
+
+int file_type_by_name(const char* path) {
+    std::string name = path;
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (ends_with_nocase(name, ".gz")) name.resize(name.size() - 3);
+    static const struct {
+        const char* tail;
+        int type;
+    } tails[] = {{".pdb", FILE_TYPE_PDB}, {".ent", FILE_TYPE_PDB},         {".alc", FILE_TYPE_ALC},
+                 {".mol", FILE_TYPE_ALC}, {".frg", FILE_TYPE_ALC},         {".hin", FILE_TYPE_HIN},
+                 {".car", FILE_TYPE_CAR}, {".zel", FILE_TYPE_WORLD_DUMP}, {".mol2", FILE_TYPE_MOL2},
+                 {".ml2", FILE_TYPE_MOL2}};
+    for (const auto& t : tails)
+        if (ends_with_nocase(name, t.tail)) return t.type;
+    if (strncasecmp(name.c_str(), "TRA", 3) == 0) return FILE_TYPE_TRA;
+    if (strncasecmp(name.c_str(), "CHAIN", 5) == 0) return FILE_TYPE_CHAIN;
+    return 0;
 }

@@ -72,7 +72,13 @@ void close_input(input* in) {
 
 int chosen_type(const char* path, int force) {
     int type = detect_file_type(path);
-    if ((!opt_auto_format && !force) || type == FILE_TYPE_UNKNOWN) type = choose_file_type(type);
+    // Content that names no format: the chooser offers the one the file's
+    // name suggests, when it suggests one.
+    if (type == FILE_TYPE_UNKNOWN) {
+        int by_name = file_type_by_name(path);
+        return choose_file_type(by_name ? by_name : type);
+    }
+    if (!opt_auto_format && !force) type = choose_file_type(type);
     return type;
 }
 

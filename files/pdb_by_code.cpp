@@ -45,9 +45,11 @@ char* join_path(const char* base, const char* name) {
     return path;
 }
 
-// An open descriptor of the entry when it is (or links to) a regular file
-// that can be read, else -1. Special files are never opened.
-int open_regular_file(int dir_fd, const char* name) {
+// Whether the entry is (or links to) a regular file that can be read. It
+// answers with the open descriptor (else -1), through which the file is
+// then read: the file checked is the file read. Special files are never
+// opened.
+int file_exists(int dir_fd, const char* name) {
     struct stat st;
     if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
     int fd = openat(dir_fd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -94,7 +96,7 @@ char* search_listing(DIR* dir, const char* path, const char* code, int depth, in
             continue;
         }
         if (!contains_code(name, code)) continue;
-        int file_fd = open_regular_file(dir_fd, name);
+        int file_fd = file_exists(dir_fd, name);
         if (file_fd < 0) continue;
         char* found = join_path(path, name);
         if (!found) {

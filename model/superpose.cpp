@@ -336,9 +336,9 @@ void lay_molecule(molecule* m1, molecule* m2, f32* const* u, const f32* ca, cons
 
 }  // namespace
 
-f32 rmsd_command(i32 mode) {
-    if (!cur_world || mode < 1 || mode > 8) return RMSD_NOTHING;
-    const rmsd_mode_info& info = rmsd_modes[mode - 1];
+f32 rmsd_command(i32 rmsd_mode) {
+    if (!cur_world || rmsd_mode < 1 || rmsd_mode > 8) return RMSD_NOTHING;
+    const rmsd_mode_info& info = rmsd_modes[rmsd_mode - 1];
     bool only_selected = cur_world->flag & FLAG_SELECTED;
     compared_pair pair = {nullptr, nullptr, 0};
     i32 code = find_compared_pair(only_selected, &pair);

@@ -60,4 +60,4 @@ void lay_point(f32* const* rotation, const f32* centre_a, const f32* centre_b, f
 // lay molecule 2 onto molecule 1), 4 and 5 give the distance RMSD, 7 and 8
 // the plain RMSD; 1, 2, 4, 6 and 7 report on the status line. Returns the
 // value or an rmsd_error code (also RMSD_NOTHING when memory runs out).
-f32 rmsd_command(i32 mode);
+f32 rmsd_command(i32 rmsd_mode);

@@ -11,7 +11,13 @@
 
 namespace {
 
+// A request is "activate\n", optionally followed by "open\n" and the file's
+// path (local encoding, to the end of the request). The sender closes its
+// end when the request is complete.
 const char activate_message[] = "activate\n";
+const char open_message[] = "open\n";
+// Longer requests are not ours: they are dropped unread.
+const qint64 max_request = 64 * 1024;
 
 QString runtime_dir() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -50,23 +56,46 @@ bool SingleInstance::listen() {
     if (!server_->listen(name_)) return false;
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
-            connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                // Any other text is ignored: the only request is to come forward.
-                if (s->readAll().startsWith(activate_message)) emit activation_requested();
-                s->disconnectFromServer();
+            auto* request = new QByteArray;
+            connect(s, &QLocalSocket::readyRead, this, [s, request] {
+                if (request->size() + s->bytesAvailable() > max_request) {
+                    request->clear();
+                    s->abort();
+                    return;
+                }
+                request->append(s->readAll());
             });
-            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            // The whole request is known once the sender has closed its end.
+            connect(s, &QLocalSocket::disconnected, this, [this, s, request] {
+                request->append(s->readAll());
+                if (request->size() <= max_request) take_request(*request);
+                delete request;
+                s->deleteLater();
+            });
         }
     });
     return true;
 }
 
-bool SingleInstance::hand_over() {
+void SingleInstance::take_request(const QByteArray& request) {
+    // Any other text is ignored.
+    if (!request.startsWith(activate_message)) return;
+    emit activation_requested();
+    QByteArray rest = request.mid(int(sizeof activate_message) - 1);
+    if (!rest.startsWith(open_message)) return;
+    QString file = QString::fromLocal8Bit(rest.mid(int(sizeof open_message) - 1));
+    if (!file.isEmpty()) emit open_requested(file);
+}
+
+bool SingleInstance::hand_over(const QString& file) {
     QLocalSocket s;
     s.connectToServer(name_);
     if (!s.waitForConnected(2000)) return false;
-    s.write(activate_message);
+    QByteArray request(activate_message);
+    if (!file.isEmpty()) request += open_message + file.toLocal8Bit();
+    s.write(request);
     bool ok = s.waitForBytesWritten(2000);
-    s.waitForDisconnected(1000);
+    s.disconnectFromServer();
+    if (s.state() != QLocalSocket::UnconnectedState) s.waitForDisconnected(1000);
     return ok;
 }

@@ -12,7 +12,7 @@ int spline_steps;
 
 namespace {
 
-spline_point window[4];
+spline_point spline_window[4];
 
 // --- The passes and their table. ---
 
@@ -244,7 +244,8 @@ void band_normal(spline_walk& w, const spline_point& s) {
 int is_ring(pass_kind kind) { return kind == PASS_CARTOON || kind == PASS_TUBE || kind == PASS_SOLID_RIBBON; }
 
 void emit_step(spline_walk& w, int k) {
-    spline_point s = spline_eval(k);
+    spline_point s;
+    spline_eval_step(&s, k);
     w.last = s;
     if (!w.drawn) return;
     if (w.culled) {
@@ -372,25 +373,30 @@ void make_bspline_basis(int n) {
 }
 
 void spline_start(const spline_point& p) {
-    for (spline_point& slot : window) slot = p;
+    for (spline_point& slot : spline_window) slot = p;
 }
 
 void spline_push(const spline_point& p) {
-    window[0] = window[1];
-    window[1] = window[2];
-    window[2] = window[3];
-    window[3] = p;
+    spline_window[0] = spline_window[1];
+    spline_window[1] = spline_window[2];
+    spline_window[2] = spline_window[3];
+    spline_window[3] = p;
 }
 
 spline_point spline_eval(int k) {
     const f32* b = bspline_basis[k];
     auto blend = [b](f32 spline_point::*field) {
         f32 sum = 0.0f;
-        for (int j = 0; j < 4; j++) sum += b[j] * (window[j].*field);
+        for (int j = 0; j < 4; j++) sum += b[j] * (spline_window[j].*field);
         return sum;
     };
     return {blend(&spline_point::x),  blend(&spline_point::y),  blend(&spline_point::z), blend(&spline_point::width),
             blend(&spline_point::nx), blend(&spline_point::ny), blend(&spline_point::nz)};
+}
+
+int spline_eval_step(spline_point* out, int k) {
+    *out = spline_eval(k);
+    return 1;
 }
 
 void cartoon_section(i32 flag, i32 next_flag, int second_half, int k, int half, f32* across, f32* along) {

@@ -30,6 +30,8 @@ void spline_start(const spline_point& p);
 void spline_push(const spline_point& p);
 // The window evaluated at step k of the current segment.
 spline_point spline_eval(int k);
+// The same evaluation into *out, for a walk over the steps; returns 1.
+int spline_eval_step(spline_point* out, int k);
 
 // Cross-section half-axes (across, along the guide normal) of the cartoon at
 // step k of a residue's piece. `flag` is the residuum's flag word, `next_flag`

@@ -339,6 +339,13 @@ unsigned record_list(molecule* list, molecule* m) {
     unsigned name = glGenLists(1);
     if (!name) return 0;
     glNewList(name, GL_COMPILE);
+    // The list's vertices carry a normal from the first one on. Mesa 22.3
+    // widens the vertex format of a list being compiled in place when an
+    // attribute first shows up after vertices without it (a lit band after
+    // unlit wire), and then copies more of its vertex store than it holds:
+    // a heap overflow inside Mesa, which ASan catches and a release build
+    // suffers silently.
+    glNormal3f(0.0f, 0.0f, 1.0f);
     build_molecules(list, m);
     return name;
 }

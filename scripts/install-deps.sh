@@ -7,7 +7,8 @@ packages=(cmake g++ make qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev zlib1g-
           pkg-config librtmidi-dev xterm
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg xdg-utils
           emboss ncbi-blast+ ncbi-blast+-legacy
-          gemmi python3-gemmi libdeflate-dev)
+          gemmi python3-gemmi libdeflate-dev
+          x11-utils libxtst-dev libxdamage-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

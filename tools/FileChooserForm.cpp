@@ -6,13 +6,15 @@
 
 namespace {
 struct choice_row {
+    const char* name;
     const char* caption;
     int code;
 };
 // In the order the group shows them.
-const choice_row choices[] = {{"PDB", 1},          {"MONSSTER TRA", 2},    {"Alchemy ALC", 3},
-                              {"Hyperchem HIN", 4}, {"Insight CAR", 5},     {"Zelmoranthe ZEL", 6},
-                              {"Sybyl MOL2", 7},    {"MONSSTER CHAIN", 8}};
+const choice_row choices[] = {{"RadioButton1", "PDB", 1},          {"RadioButton2", "MONSSTER TRA", 2},
+                              {"RadioButton3", "Alchemy ALC", 3},  {"RadioButton4", "Hyperchem HIN", 4},
+                              {"RadioButton5", "Insight CAR", 5},  {"RadioButton6", "Zelmoranthe ZEL", 6},
+                              {"RadioButton7", "Sybyl MOL2", 7},   {"RadioButton8", "MONSSTER CHAIN", 8}};
 }  // namespace
 
 TFileChooser::TFileChooser(QWidget* owner) : TModalDialog(owner) {
@@ -22,6 +24,7 @@ TFileChooser::TFileChooser(QWidget* owner) : TModalDialog(owner) {
     auto* glayout = new QVBoxLayout(group);
     for (const choice_row& c : choices) {
         auto* b = new QRadioButton(c.caption, group);
+        b->setObjectName(c.name);
         buttons[c.code] = b;
         glayout->addWidget(b);
         int code = c.code;

@@ -10,7 +10,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSurfaceFormat>
+#include <QScreen>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -52,11 +53,7 @@ QApplication* app() {
     static char* argv[] = {name, nullptr};
     static QApplication* a = nullptr;
     if (!a) {
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        format.setDepthBufferSize(24);
-        QSurfaceFormat::setDefaultFormat(format);
+        TGLView::use_view_format();
         a = new QApplication(argc, argv);
         setlocale(LC_NUMERIC, "C");
     }
@@ -107,7 +104,7 @@ std::string WindowTest::stub_url_opener() {
     return log;
 }
 
-void WindowTest::start(const std::string& file) {
+void WindowTest::start(const std::string& file, bool wait) {
     cmdline_file = QString::fromStdString(file);
     create_forms();
     engine_sink quiet = current_engine_sink();
@@ -118,7 +115,7 @@ void WindowTest::start(const std::string& file) {
     install_engine_sink(&quiet);
     ZelWindow->resize(640, 520);
     ZelWindow->show();
-    wait_for_view();
+    if (wait) wait_for_view();
 }
 
 void WindowTest::wait_for_view() {
@@ -189,4 +186,39 @@ void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
         // for a user, so it is closed here.
         if (w && w->isVisible() && ::testing::Test::HasFailure()) w->close();
     });
+}
+
+QImage WindowTest::screen_view(int settle) {
+    QWidget* v = ZelWindow->view();
+    QPoint at = v->mapToGlobal(QPoint(0, 0));
+    // Window 0 is the root window: the picture is the X server's, not ours.
+    auto grab = [v, at] { return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage(); };
+    QTest::qWait(settle);
+    // A slow machine may still be drawing: the picture is taken once it
+    // stays the same (a view that keeps turning is taken after two seconds).
+    QImage img = grab();
+    for (int i = 0; i < 20; i++) {
+        QTest::qWait(100);
+        QImage next = grab();
+        if (next == img) break;
+        img = next;
+    }
+    return img;
+}
+
+void WindowTest::choose(std::initializer_list<const char*> path) {
+    QMenuBar* bar = ZelWindow->menuBar();
+    QAction* top = find_in(bar->actions(), *path.begin());
+    ASSERT_NE(top, nullptr) << "no menu " << *path.begin();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    for (auto it = path.begin() + 1; it != path.end(); ++it) {
+        for (int i = 0; i < 40 && !menu->isVisible(); i++) QTest::qWait(25);
+        ASSERT_TRUE(menu->isVisible()) << "menu not shown before " << *it;
+        QAction* a = find_in(menu->actions(), *it);
+        ASSERT_NE(a, nullptr) << "no menu item " << *it;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+        menu = a->menu();
+    }
+    QTest::qWait(50);
 }

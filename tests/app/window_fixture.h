@@ -20,13 +20,20 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Starts the windows with a file on the command line and waits until the
-    // view has drawn.
-    void start(const std::string& file);
+    // view has drawn (unless it is not to wait).
+    void start(const std::string& file, bool wait = true);
     void wait_for_view();
     bool gl_started();
     void close_window();
     // Pixels of the view that differ from the background's column colour.
     int drawn_pixels(const QImage& img, QPoint* where = nullptr);
+    // What the X server shows where the view is, once the event loop has run
+    // for `settle` ms (frames reach the screen through it) and the picture
+    // has stopped changing.
+    static QImage screen_view(int settle = 300);
+    // Chooses a menu item as a user does: a mouse click on the menu bar's
+    // caption, on each submenu and on the item.
+    static void choose(std::initializer_list<const char*> path);
 
     // A file of the test data.
     static std::string data(const char* name);

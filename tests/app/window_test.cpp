@@ -34,7 +34,7 @@ TEST_F(WindowTest, StartsWithTheFileOfTheCommandLine) {
                   std::to_string(cur_world->natoms) + " atom(s).");
     EXPECT_EQ(cur_world->natoms, 602);
     EXPECT_EQ(ZelWindow->windowTitle().toStdString(), "Zelmoranthe - 1ubq.pdb");
-    QImage img = ZelWindow->view()->grab_view();
+    QImage img = screen_view();
     img.save("window_start.png");
     EXPECT_GT(drawn_pixels(img), 200) << "the molecule is not in the picture";
     EXPECT_TRUE(errors.empty());
@@ -42,7 +42,7 @@ TEST_F(WindowTest, StartsWithTheFileOfTheCommandLine) {
 
 TEST_F(WindowTest, ADragTurnsTheView) {
     start(data("1ubq.pdb"));
-    QImage before = ZelWindow->view()->grab_view();
+    QImage before = screen_view();
     double rot_before = cur_world->view->rotx[0];
     TGLView* v = ZelWindow->view();
     QPoint c = v->rect().center();
@@ -55,14 +55,14 @@ TEST_F(WindowTest, ADragTurnsTheView) {
     QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, c + QPoint(80, 0));
     QTest::qWait(100);
     EXPECT_NE(cur_world->view->rotx[0], rot_before);
-    EXPECT_NE(ZelWindow->view()->grab_view(), before);
+    EXPECT_NE(screen_view(), before);
 }
 
 TEST_F(WindowTest, AClickPicksTheAtomUnderTheCursor) {
     start(data("1ubq.pdb"));
     pickup_mode = 1;
     QPoint where;
-    ASSERT_GT(drawn_pixels(ZelWindow->view()->grab_view(), &where), 0);
+    ASSERT_GT(drawn_pixels(screen_view(), &where), 0);
     // A middle click is a selection click.
     QTest::mouseClick(ZelWindow->view(), Qt::MiddleButton, Qt::NoModifier, where);
     QTest::qWait(100);

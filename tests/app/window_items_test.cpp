@@ -1,0 +1,130 @@
+// Things a user noticed around the view: the About box's renderer line, the
+// Window menu's mark for the sequence window, the Open dialog's filters, and
+// the saved position of the main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QTest>
+
+#include "app/MainWindow.h"
+#include "app/Splash.h"
+#include "app/window_forms.h"
+#include "core/config.h"
+#include "render/context.h"
+#include "tests/app/window_fixture.h"
+#include "tools/FileChooserForm.h"
+
+namespace {
+
+// The box's texts show whole: no line is wider than its label, and a
+// wrapped one has room for all its lines.
+bool shows_whole(const QLabel* l) {
+    QFontMetrics m(l->font());
+    QRect need = m.boundingRect(QRect(0, 0, l->width(), 1000), Qt::TextWordWrap | Qt::AlignRight, l->text());
+    return need.width() <= l->width() && need.height() <= l->height() &&
+           (l->wordWrap() || m.horizontalAdvance(l->text()) <= l->width());
+}
+
+TEST_F(WindowTest, TheAboutBoxShowsTheWholeRendererLineAndAClickOnItCloses) {
+    start(data("1ubq.pdb"));
+    bool checked = false;
+    on_next_modal([&checked](QWidget* w) {
+        auto* about = qobject_cast<TSplashForm*>(w);
+        ASSERT_NE(about, nullptr);
+        EXPECT_TRUE(about->rendererText().startsWith("OpenGL renderer: ")) << about->rendererText().toStdString();
+        QList<QLabel*> labels = about->findChildren<QLabel*>();
+        QLabel* renderer = nullptr;
+        for (QLabel* l : labels) {
+            EXPECT_TRUE(shows_whole(l)) << l->text().toStdString();
+            if (l->text() == about->rendererText()) renderer = l;
+        }
+        ASSERT_NE(renderer, nullptr);
+        for (QLabel* l : labels) {
+            if (l != renderer && !l->text().isEmpty()) {
+                EXPECT_FALSE(l->geometry().intersects(renderer->geometry()));
+            }
+        }
+        QDir().mkpath("live_view_png");
+        w->grab().save("live_view_png/about.png");
+        checked = true;
+        // The renderer line closes the box.
+        QTest::mouseClick(renderer, Qt::LeftButton, Qt::NoModifier, QPoint(renderer->width() - 5, 5));
+    });
+    choose({"&Help", "&About"});
+    for (int i = 0; i < 40 && !checked; i++) QTest::qWait(50);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box stayed open";
+}
+
+// This build's sequence window is an empty frame that start-up does not
+// show: the menu does not claim it is shown.
+TEST_F(WindowTest, TheSequenceProcessorIsNotMarkedWhileItIsNotShown) {
+    start(data("1ubq.pdb"));
+    ASSERT_EQ(seqproc_visible, 1);
+    EXPECT_FALSE(item({"&Window", "&Sequence Processor"})->isChecked());
+}
+
+TEST_F(WindowTest, TheOpenDialogListsCompressedFiles) {
+    start("");
+    QStringList filters;
+    on_next_modal([&filters](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        filters = d->nameFilters();
+        d->reject();
+    });
+    choose({"&File", "&Open molecules..."});
+    for (int i = 0; i < 40 && filters.isEmpty(); i++) QTest::qWait(50);
+    ASSERT_FALSE(filters.isEmpty());
+    for (const char* p : {"*.pdb.gz", "*.ent.gz", "*.zel.gz", "*.mol2.gz"})
+        EXPECT_TRUE(filters[0].contains(p)) << p << " missing from " << filters[0].toStdString();
+    EXPECT_TRUE(filters[2].startsWith("PDB files (") && filters[2].contains("*.pdb.gz"));
+}
+
+// The saved position is the client area's, and applying it puts the
+// window's client area back where it was.
+TEST_F(WindowTest, TheSavedPositionIsTheClientAreasAndComesBackUnchanged) {
+    start(data("1ubq.pdb"));
+    ZelWindow->setGeometry(120, 150, 600, 480);
+    QTest::qWait(200);
+    QRect before = ZelWindow->geometry();
+    trigger({"&Options", "Save &Configuration"});
+    EXPECT_EQ(main_left, before.x());
+    EXPECT_EQ(main_top, before.y());
+    EXPECT_GE(main_top, 0);
+    ZelWindow->ApplyWindowLayout();
+    QTest::qWait(200);
+    EXPECT_EQ(ZelWindow->geometry(), before);
+}
+
+TEST_F(WindowTest, TheFileTypeChoicesCarryTheirComponentNames) {
+    start("");
+    for (int k = 1; k <= 8; k++)
+        EXPECT_NE(FileChooser->findChild<QWidget*>(QString("RadioButton%1").arg(k)), nullptr) << k;
+}
+
+}  // namespace
+
+// A context the fixed-function view cannot use (a core profile) counts as
+// none: the user is told, and nothing is drawn with it.
+TEST_F(WindowTest, ARefusedContextFormatGetsTheContextErrorBox) {
+    QSurfaceFormat usual = QSurfaceFormat::defaultFormat();
+    QSurfaceFormat core = usual;
+    core.setProfile(QSurfaceFormat::CoreProfile);
+    core.setVersion(3, 3);
+    QSurfaceFormat::setDefaultFormat(core);
+    start("", false);
+    QSurfaceFormat::setDefaultFormat(usual);
+    for (int i = 0; i < 40 && errors.empty(); i++) QTest::qWait(50);
+    ASSERT_EQ(errors.size(), 1u) << (errors.size() > 1 ? errors[1] : std::string());
+    EXPECT_EQ(errors[0], "Cannot initialize graphics display (OpenGL context error)");
+    EXPECT_EQ(gl_ready, 0);
+    EXPECT_TRUE(ZelWindow->isVisible());
+}
