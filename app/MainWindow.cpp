@@ -48,6 +48,7 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
     executable_dir(program_dir, sizeof program_dir);
     init_data_model();
     read_config();
+    first_start = main_width <= 0 || main_height <= 0;
     select_first_world_with_defaults();
     reset_view();
     make_color_ramp(1);
@@ -211,19 +212,41 @@ static void place_window(QWidget* w, int left, int top, int width, int height, b
     w->setGeometry(x, y, size.width(), size.height());
 }
 
+// Without a saved layout every tool window would open at the screen's
+// corner, over the view: the first start puts them around the main window
+// instead, the sequence processor and the animation panel below it, the
+// hierarchy tree and the chain builder to its right.
+static QPoint first_start_spot(const tool_window& t, const QRect& main, int gap, int hierarchy_width) {
+    if (t.visible == &seqproc_visible) return QPoint(main.left(), main.bottom() + gap);
+    if (t.visible == &hierarchy_visible) return QPoint(main.right() + gap, main.top());
+    if (t.visible == &chainbuilder_visible) return QPoint(main.right() + 2 * gap + hierarchy_width, main.top());
+    return QPoint(main.right() + gap, main.bottom() + gap);
+}
+
 void TZelWindow::ApplyWindowLayout() {
     if (FullScreen) return;
     layout_busy = true;
     place_window(this, main_left, main_top, main_width, main_height, true);
     if (main_maximized) showMaximized();
+    const int gap = 30;  // room for the frames a window manager adds
+    int hierarchy_width = 0;
+    for (const tool_window& t : tool_windows())
+        if (t.form && t.visible == &hierarchy_visible) hierarchy_width = t.form->width();
     for (const tool_window& t : tool_windows()) {
         if (!t.form) continue;
         int height = t.fixed_height ? t.fixed_height : (t.height ? *t.height : 0);
+        // The windows take their saved geometry again when they are shown.
+        if (first_start) {
+            QPoint at = first_start_spot(t, geometry(), gap, hierarchy_width);
+            *t.left = at.x();
+            *t.top = at.y();
+            if (t.width) *t.width = t.visible == &seqproc_visible ? width() : t.form->width();
+            if (t.height) *t.height = height > 0 ? height : t.form->height();
+        }
         place_window(t.form, *t.left, *t.top, t.width ? *t.width : 0, height, t.width != nullptr);
-        // A window of which this build has only the empty frame is not
-        // opened by itself.
         if (*t.visible) t.form->show();
     }
+    first_start = false;
     show();
     layout_busy = false;
 }

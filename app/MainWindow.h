@@ -153,6 +153,8 @@ private:
 
     bool FullScreen = false;
     bool layout_busy = false;
+    // No main-window size was saved: the tool windows get a first layout.
+    bool first_start = false;
     bool first_show_done = false;
     bool destroyed_model = false;
     // Saved at the entry into full screen.

@@ -19,6 +19,7 @@
 #include "core/config.h"
 #include "render/context.h"
 #include "tests/app/window_fixture.h"
+#include "sequence/SeqWindow.h"
 #include "tools/FileChooserForm.h"
 
 namespace {
@@ -65,9 +66,31 @@ TEST_F(WindowTest, TheAboutBoxShowsTheWholeRendererLineAndAClickOnItCloses) {
 
 // This build's sequence window is an empty frame that start-up does not
 // show: the menu does not claim it is shown.
-TEST_F(WindowTest, TheSequenceProcessorIsNotMarkedWhileItIsNotShown) {
+// Without a saved layout (no "zel.cfg") the tool windows that open at
+// start-up stand around the main window, not over its view.
+TEST_F(WindowTest, AFirstStartOpensNoToolWindowOverTheView) {
+    start(data("1ubq.pdb"));
+    QTest::qWait(200);
+    QRect main = ZelWindow->frameGeometry();
+    int shown = 0;
+    for (const tool_window& t : tool_windows()) {
+        if (!t.form || !t.form->isVisible()) continue;
+        shown++;
+        EXPECT_FALSE(t.form->frameGeometry().intersects(main)) << t.form->windowTitle().toStdString();
+    }
+    EXPECT_EQ(shown, 4);
+}
+
+// The window opens at start-up when the setting says so; its mark follows
+// whether it is really shown.
+TEST_F(WindowTest, TheSequenceProcessorIsMarkedOnlyWhileItIsShown) {
     start(data("1ubq.pdb"));
     ASSERT_EQ(seqproc_visible, 1);
+    ASSERT_NE(SeqAnalyser, nullptr);
+    EXPECT_TRUE(SeqAnalyser->isVisible());
+    EXPECT_TRUE(item({"&Window", "&Sequence Processor"})->isChecked());
+    SeqAnalyser->close();
+    ZelWindow->SyncUiWithState();
     EXPECT_FALSE(item({"&Window", "&Sequence Processor"})->isChecked());
 }
 
