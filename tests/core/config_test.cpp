@@ -1,11 +1,9 @@
 #include "core/config.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -531,15 +529,7 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
     put_file("Fog front: 70\n");
     RecordingSink sink;
     // A file size limit makes the write itself fail part way.
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = write_config();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
+    int result = with_file_size_limit(64, write_config);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(sink.calls.errors, std::vector<std::string>{"Can't write configuration file!\n"});
     EXPECT_EQ(read_file(path()), "Fog front: 70\n");

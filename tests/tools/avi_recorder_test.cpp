@@ -2,12 +2,10 @@
 // and decoded by ffmpeg, and the decoded frames are compared with what was
 // grabbed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "render/screenshot.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/fixtures.h"
 #include "tools/avi_recorder.h"
 
 namespace {
@@ -278,15 +277,7 @@ TEST_F(RecorderTest, UnwritableFolderGivesTheWriteMessage) {
 TEST_F(RecorderTest, FullDiskRemovesThePartialMovie) {
     make_worlds(4);
     std::string path = dir + "/full.avi";
-    struct rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit limit = old_limit;
-    limit.rlim_cur = 150 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    int rc = record_avi(path.c_str(), &test_window);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    signal(SIGXFSZ, old_handler);
+    int rc = with_file_size_limit(150 * 1024, [&] { return record_avi(path.c_str(), &test_window); });
     EXPECT_EQ(rc, -1);
     ASSERT_EQ(surface->sink.calls.errors.size(), 1u);
     EXPECT_EQ(surface->sink.calls.errors[0], "Can't create AVI file (disk write error)");
