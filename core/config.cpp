@@ -108,6 +108,7 @@ enum cfg_kind {
     CK_BOND_FLAG,  // parsed as a byte, then again as an int
     CK_FLOAT,
     CK_FOV,  // float, also limited to what the perspective projection can use
+    CK_FLOAT_EXACT,  // float written with its format only where that reads back as itself
     CK_FLOAT3,
     CK_TEXT,
     CK_TEMP_PATH,  // text; empty in the file stands for the private temp dir
@@ -210,7 +211,7 @@ const cfg_entry settings[] = {
     {"PSI-BLAST data path", CK_TEXT, blast_data_path, 0, 0, "%s", {0}, ""},
     {"PSI-BLAST low complexity filtering", CK_INT, &blast_low_complexity, 0, 1, "%d", {1}, nullptr},
     {"PSI-BLAST number of iterations", CK_INT, &blast_iterations, 1, 10, "%d", {1}, nullptr},
-    {"PSI-BLAST expectation value", CK_FLOAT, &blast_evalue, 1e-14, 1000, "%f", {0.001}, nullptr},
+    {"PSI-BLAST expectation value", CK_FLOAT_EXACT, &blast_evalue, 1e-14, 1000, "%f", {0.001}, nullptr},
 
     {"TINKER settings", CK_SECTION, nullptr, 0, 0, nullptr, {0}, nullptr},
     {"Use TINKER program", CK_INT, &opt_use_tinker, 0, 1, "%d", {0}, nullptr},
@@ -338,7 +339,7 @@ bool fov_usable(f32 v) { return v > 0 && 0.33 * v < 180.0; }
 
 // Only a value that the writer writes back as itself is taken: one that
 // rounds to another (0.004 to "0.00", refused at the next start) is not.
-bool fov_written_as_itself(f32 v, const char* format) {
+bool written_as_itself(f32 v, const char* format) {
     char text[64];
     snprintf(text, sizeof text, format, (double)v);
     return strtof(text, nullptr) == v;
@@ -346,7 +347,7 @@ bool fov_written_as_itself(f32 v, const char* format) {
 
 void parse_fov(const char* line, f32 min, f32 max, f32* target) {
     f32 v;
-    if (parse_float_value(line, min, max, &v) && fov_usable(v) && fov_written_as_itself(v, FOV_FORMAT)) *target = v;
+    if (parse_float_value(line, min, max, &v) && fov_usable(v) && written_as_itself(v, FOV_FORMAT)) *target = v;
 }
 
 void parse_temp_path(const char* line) {
@@ -364,7 +365,8 @@ void parse_setting(cfg_kind kind, const char* line, void* target, double min, do
         cfg_parse_byte(line, (int)min, (int)max, (int*)target);
         cfg_parse_int(line, (int)min, (int)max, (int*)target);
         break;
-    case CK_FLOAT: cfg_parse_float(line, (f32)min, (f32)max, (f32*)target); break;
+    case CK_FLOAT:
+    case CK_FLOAT_EXACT: cfg_parse_float(line, (f32)min, (f32)max, (f32*)target); break;
     case CK_FOV: parse_fov(line, (f32)min, (f32)max, (f32*)target); break;
     case CK_FLOAT3: {
         f32* v = (f32*)target;
@@ -446,6 +448,13 @@ FILE* open_config_for_reading() {
 
 // ---- writing --------------------------------------------------------------
 
+// Six decimals would write an accepted expectation value such as 1e-10 as
+// 0.000000, which the next start refuses; nine significant digits give back
+// every float exactly.
+void write_exact_float(FILE* f, const char* format, f32 v) {
+    fprintf(f, written_as_itself(v, format) ? format : "%.9g", (double)v);
+}
+
 void write_value(FILE* f, const cfg_entry& e) {
     switch (e.kind) {
     case CK_SECTION: break;
@@ -455,6 +464,7 @@ void write_value(FILE* f, const cfg_entry& e) {
     case CK_BYTE: fprintf(f, e.format, (int)*(const u8*)e.target); break;
     case CK_FLOAT:
     case CK_FOV: fprintf(f, e.format, (double)*(const f32*)e.target); break;
+    case CK_FLOAT_EXACT: write_exact_float(f, e.format, *(const f32*)e.target); break;
     case CK_FLOAT3: {
         const f32* v = (const f32*)e.target;
         fprintf(f, e.format, (double)v[0], (double)v[1], (double)v[2]);
@@ -505,6 +515,7 @@ void reset_entry(const cfg_entry& e) {
     case CK_BOND_FLAG: *(int*)e.target = (int)e.def[0]; break;
     case CK_BYTE: *(u8*)e.target = (u8)e.def[0]; break;
     case CK_FLOAT:
+    case CK_FLOAT_EXACT:
     case CK_FOV: *(f32*)e.target = (f32)e.def[0]; break;
     case CK_FLOAT3:
         for (int i = 0; i < 3; i++) ((f32*)e.target)[i] = (f32)e.def[i];

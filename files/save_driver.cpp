@@ -1,7 +1,5 @@
 #include "files/save_driver.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,37 +43,11 @@ char* concat(const char* a, const char* b) {
     return s;
 }
 
-// Opens a new temporary file beside the target; its name goes to *temp.
-bool open_output(const char* file_name, FILE** out, char** temp) {
-    *out = nullptr;
-    *temp = concat(file_name, ".XXXXXX");
-    int fd = *temp ? mkstemp(*temp) : -1;
-    if (fd < 0) return false;
-    take_target_mode(fd, file_name);
-    *out = fdopen(fd, "wb");
-    if (*out) return true;
-    close(fd);
-    unlink(*temp);
-    return false;
-}
-
-// Writes and closes; true only when the writer, the stream and the close all
-// succeeded.
-bool write_and_close(const save_format& f, FILE* out, const char* file_name) {
-    int result = f.write(out, file_name);
-    bool stream_ok = !ferror(out);
-    bool closed = fclose(out) == 0;
-    return result >= 0 && stream_ok && closed;
-}
-
 int save_as(const save_format& f, const char* file_name) {
     status_printf("Saving %s...", file_name);
-    FILE* out;
-    char* temp = nullptr;
-    bool opened = open_output(file_name, &out, &temp);
-    bool saved = opened && write_and_close(f, out, file_name) && rename(temp, file_name) == 0;
-    if (opened && !saved) unlink(temp);
-    memdebug_free(temp);
+    replacing_file out = open_replacing(file_name);
+    bool opened = out.file != nullptr;
+    bool saved = opened && finish_replacing(out, f.write(out.file, file_name) >= 0);
     if (saved) {
         set_status_text("File saved.");
         return 0;

@@ -6,6 +6,10 @@
 
 #include <vector>
 
+namespace {
+
+// Gives the open file fd the permissions target has, or those a new file
+// would get when there is no target yet.
 void take_target_mode(int fd, const char* target) {
     struct stat st;
     mode_t mode;
@@ -18,6 +22,8 @@ void take_target_mode(int fd, const char* target) {
     }
     fchmod(fd, mode);
 }
+
+}  // namespace
 
 replacing_file open_replacing(const char* target) {
     replacing_file f;

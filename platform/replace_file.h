@@ -11,9 +11,6 @@ struct replacing_file {
     std::string target;
 };
 
-// Gives the open file fd the permissions target has, or those a new file
-// would get when there is no target yet.
-void take_target_mode(int fd, const char* target);
 // Opens the new file beside target, with the permissions the target has
 // (or a new file would get). On failure file stays null and nothing exists.
 replacing_file open_replacing(const char* target);

@@ -1,9 +1,5 @@
 #include "sequence/seq_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +11,7 @@
 #include "files/messages.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
+#include "platform/replace_file.h"
 #include "sequence/blast_report.h"
 #include "sequence/seq_io.h"
 #include "sequence/seq_rows.h"
@@ -112,45 +109,16 @@ void pir_line(pir_reader* rd, const std::string& line) {
 
 // ---- Writing ---------------------------------------------------------------
 
-// A file written beside its target and renamed over it only when complete.
-struct replacement {
-    FILE* f = nullptr;
-    std::string temp;
-};
-
-bool open_replacement(const char* path, replacement* out) {
-    out->temp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&out->temp[0]);
-    if (fd < 0) return false;
-    struct stat st;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, stat(path, &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
-    out->f = fdopen(fd, "w");
-    if (out->f) return true;
-    close(fd);
-    unlink(out->temp.c_str());
-    return false;
-}
-
-int finish_replacement(replacement* r, const char* path) {
-    bool written = !ferror(r->f);
-    written = fclose(r->f) == 0 && written;
-    if (written && rename(r->temp.c_str(), path) == 0) return 0;
-    unlink(r->temp.c_str());
-    return -1;
-}
-
 // Runs a writer into a replacement of `path`; reports a file that could not
 // be written completely.
 int write_replacing(const char* path, void (*write)(FILE*)) {
-    replacement r;
-    if (!open_replacement(path, &r)) {
+    replacing_file r = open_replacing(path);
+    if (!r.file) {
         error_printf("Cannot create %s: %s.", path, strerror(errno));
         return -1;
     }
-    write(r.f);
-    if (finish_replacement(&r, path) == 0) return 0;
+    write(r.file);
+    if (finish_replacing(r, true)) return 0;
     error_printf("Cannot write %s; the file is left as it was.", path);
     return -1;
 }

@@ -2,14 +2,12 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -18,6 +16,7 @@
 #include "platform/process.h"
 #include "tools/Renumber.h"
 #include "tools/casp_export.h"
+#include "tools/tool_window.h"
 
 char casp_page_address[CFG_TEXT_MAX] = "https://predictioncenter.org/";
 
@@ -97,8 +96,7 @@ TExportCASPDialog::TExportCASPDialog(QWidget* owner) : TModalDialog(owner) {
 
 void TExportCASPDialog::showEvent(QShowEvent* e) {
     TModalDialog::showEvent(e);
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 // The error estimate is checked before anything is created, and a file that

@@ -1,13 +1,12 @@
 #include "tools/Verify.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "model/records.h"
+#include "tools/tool_window.h"
 #include "tools/verify_chain.h"
 
 TVerifyForm::TVerifyForm(QWidget* owner) : QDialog(owner) {
@@ -37,8 +36,7 @@ TVerifyForm::TVerifyForm(QWidget* owner) : QDialog(owner) {
 
 void TVerifyForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    center_on_screen(this);
 }
 
 // The whole report goes in at once: a memo holds any number of lines.

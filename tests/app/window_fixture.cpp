@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QPixmap>
+#include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -150,8 +151,21 @@ int WindowTest::drawn_pixels(const QImage& img, QPoint* where) {
 
 std::string WindowTest::data(const char* name) { return std::string(ZEL_TEST_DATA) + "/" + name; }
 
-QAction* WindowTest::item(std::initializer_list<const char*> path) {
-    QList<QAction*> level = ZelWindow->menuBar()->actions();
+QImage WindowTest::grab_screen(const QString& png, QRect area) {
+    QApplication::processEvents();
+    QTest::qWait(150);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QPixmap shot = area.isNull() ? screen->grabWindow(0)
+                                 : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QImage img = shot.toImage();
+    img.save(png);
+    return img;
+}
+
+QAction* WindowTest::item(std::initializer_list<const char*> path) { return item(ZelWindow->menuBar(), path); }
+
+QAction* WindowTest::item(QMenuBar* bar, std::initializer_list<const char*> path) {
+    QList<QAction*> level = bar->actions();
     QAction* found = nullptr;
     for (const char* caption : path) {
         found = find_in(level, caption);

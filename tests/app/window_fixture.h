@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QMenuBar;
 class QWidget;
 
 class WindowTest : public ::testing::Test {
@@ -34,12 +36,18 @@ protected:
     // Chooses a menu item as a user does: a mouse click on the menu bar's
     // caption, on each submenu and on the item.
     static void choose(std::initializer_list<const char*> path);
+    // What the X server's screen shows of `area` (in screen coordinates; the
+    // whole screen when null) once the pending events were handled, saved as
+    // the PNG file `png` for a person to look at.
+    static QImage grab_screen(const QString& png, QRect area = QRect());
 
     // A file of the test data.
     static std::string data(const char* name);
     // The menu item reached through the captions of the menu bar's menus,
     // their submenus and the item, as they are written ("&File", ...).
     static QAction* item(std::initializer_list<const char*> path);
+    // The same in another window's menu bar.
+    static QAction* item(QMenuBar* bar, std::initializer_list<const char*> path);
     static void trigger(std::initializer_list<const char*> path);
     // The toolbar button with this caption, or the item of the drop-down
     // of that object name ("TBSubmenuItem1" ...).

@@ -1,11 +1,9 @@
 #include "core/config.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -405,6 +403,36 @@ TEST_F(ConfigTest, WrittenValuesAreAcceptedWhenReadBack) {
     EXPECT_EQ(write_and_load(), first);
 }
 
+// Every expectation value the setting accepts comes back from the file as
+// itself; one that six decimals render exactly keeps that form.
+struct evalue_case {
+    const char* name;
+    f32 value;
+    const char* line;  // the line written, or null where only the value counts
+};
+
+class EvalueRoundTrip : public ConfigTest, public ::testing::WithParamInterface<evalue_case> {};
+
+TEST_P(EvalueRoundTrip, ComesBackAsItself) {
+    blast_evalue = GetParam().value;
+    std::string written = write_and_load();
+    if (GetParam().line) {
+        EXPECT_NE(written.find(GetParam().line), std::string::npos) << written;
+    }
+    reset_config_defaults();
+    ASSERT_EQ(read_config(), 0);
+    EXPECT_EQ(blast_evalue, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, EvalueRoundTrip,
+    ::testing::Values(evalue_case{"Smallest", 1e-14f, nullptr}, evalue_case{"Tiny", 1e-10f, nullptr},
+                      evalue_case{"BelowSixDecimals", 4e-7f, nullptr},
+                      evalue_case{"ManyDigits", 0.00012345f, "PSI-BLAST expectation value: 0.000123449994\n"},
+                      evalue_case{"Default", 0.001f, "PSI-BLAST expectation value: 0.001000\n"},
+                      evalue_case{"Largest", 1000.0f, "PSI-BLAST expectation value: 1000.000000\n"}),
+    [](const ::testing::TestParamInfo<evalue_case>& info) { return std::string(info.param.name); });
+
 // Every key the writer writes, in order.
 std::vector<std::string> written_keys() {
     std::vector<std::string> keys;
@@ -501,15 +529,7 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFile) {
     put_file("Fog front: 70\n");
     RecordingSink sink;
     // A file size limit makes the write itself fail part way.
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = write_config();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
+    int result = with_file_size_limit(64, write_config);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(sink.calls.errors, std::vector<std::string>{"Can't write configuration file!\n"});
     EXPECT_EQ(read_file(path()), "Fog front: 70\n");

@@ -1,8 +1,6 @@
 #include "files/save_driver.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -102,15 +100,7 @@ TEST_F(SaveDriverTest, OutputThatCannotBeCreated) {
 TEST_F(SaveDriverTest, FailedWriteKeepsTheOldFile) {
     add_peptide(200);
     std::string path = put("old.pdb", "OLD CONTENT\n");
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    int result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    int result = with_file_size_limit(4096, [&] { return save_structure_file(path.c_str(), FILE_TYPE_PDB); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(read_file(path), "OLD CONTENT\n");
     EXPECT_EQ(calls().status.back(), "");

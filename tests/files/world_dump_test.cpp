@@ -1,7 +1,5 @@
 // The world dump: round trips of every key, replace and append modes, names,
 // links by atom number, and damaged files of every kind.
-#include <signal.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -531,15 +529,8 @@ TEST_F(WorldDumpTest, RealProteinRoundTrips) {
 TEST_F(WorldDumpTest, FailedWriteKeepsTheOldFile) {
     add_peptide(3000, "BIG");
     std::string path = put("old.zel", "OLD\n");
-    struct rlimit limits;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limits), 0);
-    struct rlimit small = limits;
-    small.rlim_cur = 16384;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
-    setrlimit(RLIMIT_FSIZE, &limits);
-    signal(SIGXFSZ, previous);
+    int result =
+        with_file_size_limit(16384, [&] { return save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(read_file(path), "OLD\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);

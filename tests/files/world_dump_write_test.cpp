@@ -3,9 +3,7 @@
 // text must still follow the model's order exactly and read back whole, and
 // a write that fails must still leave the old file as it was.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -74,15 +72,8 @@ TEST_F(WorldDumpWriteTest, LargeAndSmallMoleculesKeepTheirOrder) {
 TEST_F(WorldDumpWriteTest, FailedWriteKeepsTheOldFile) {
     add_peptide(3000);
     std::string path = put("old.zel", "OLD CONTENT\n");
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    int result = save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    int result =
+        with_file_size_limit(4096, [&] { return save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(read_file(path), "OLD CONTENT\n");
     EXPECT_EQ(calls().errors, std::vector<std::string>{"Error writing output file " + path + "; it was not saved.\n"});

@@ -45,13 +45,6 @@ const char* hba = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKK
 const char* hbb = "VHLTPEEKSAVTALWGKVNVDEVGGEALGRLLVVYPWTQRFFESFGDLSTPDAVMGNPKVKAHGKKVLGAFSDGLAHLDNLKGTFATLSELHCDKLHVDPE"
                   "NFRLLGNVLVCVLAHHFGKEFTPPVQAAYQKVVAGVANALAHKYH";
 
-// A dialog as it is on the X server's screen.
-void grab_dialog(QWidget* w, const char* png) {
-    QTest::qWait(100);
-    QRect r = w->frameGeometry();
-    QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(png);
-}
-
 class AlignWindowTest : public WindowTest {
 protected:
     std::string dir_ = make_temp_dir();
@@ -65,16 +58,11 @@ protected:
         SeqAnalyser->resize(600, 420);
         QTest::qWait(200);
     }
-    static QAction* seq_item(const char* menu, const char* caption) {
-        for (QAction* m : SeqAnalyser->menuBar()->actions())
-            if (m->text() == menu && m->menu())
-                for (QAction* a : m->menu()->actions())
-                    if (a->text() == caption) return a;
-        ADD_FAILURE() << "no item " << caption;
-        return nullptr;
-    }
     static void seq_trigger(const char* menu, const char* caption) {
-        if (QAction* a = seq_item(menu, caption)) a->trigger();
+        if (QAction* a = item(SeqAnalyser->menuBar(), {menu, caption}))
+            a->trigger();
+        else
+            ADD_FAILURE() << "no item " << caption;
         QTest::qWait(50);
     }
     // Chooses the file and the filter (1-based) in the window's file dialog.
@@ -86,15 +74,6 @@ protected:
             d->selectFile(QString::fromStdString(path));
             QMetaObject::invokeMethod(d, "accept");
         });
-    }
-    QImage grab_window(const char* png) {
-        QApplication::processEvents();
-        QImage img = QGuiApplication::primaryScreen()
-                         ->grabWindow(0, SeqAnalyser->x(), SeqAnalyser->y(), SeqAnalyser->frameGeometry().width(),
-                                      SeqAnalyser->frameGeometry().height())
-                         .toImage();
-        img.save(png);
-        return img;
     }
     sequence* last(int back = 0) {
         sequence* s = seq_last();
@@ -126,7 +105,7 @@ TEST_F(AlignWindowTest, PirFileOpenedAlignedAndSavedAsFasta) {
     EXPECT_EQ(SeqAnalyser->StatusText().toStdString(), "Alignment length: " + std::to_string(a.size()));
     // The helices line up: HBA's "AWGKV" stands over HBB's "LWGKV".
     EXPECT_EQ(b.substr(a.find("AWGKV"), 5), "LWGKV");
-    grab_window("seqwindow_aligned.png");
+    grab_screen("seqwindow_aligned.png", SeqAnalyser->frameGeometry());
 
     std::string fasta = dir_ + "/aligned.fa";
     write(fasta, "old");
@@ -162,7 +141,7 @@ TEST_F(AlignWindowTest, PreferencesTakeTheChosenMatrixAndKeepUntouchedValues) {
     ASSERT_EQ(AlignmentPref->ComboBox1->count(), substitution_matrix_count);
     EXPECT_EQ(AlignmentPref->ComboBox1->itemText(0), " BLOSUM62");
     on_next_modal([](QWidget* w) {
-        grab_dialog(w, "alignment_preferences.png");
+        grab_screen("alignment_preferences.png", w->frameGeometry());
         auto* combo = w->findChild<QComboBox*>("ComboBox1");
         ASSERT_NE(combo, nullptr);
         combo->setFocus();
@@ -214,7 +193,7 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     ticks = 0;
     on_next_modal([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), "PSI-BLAST Search");
-        grab_dialog(w, "psiblast_dialog.png");
+        grab_screen("psiblast_dialog.png", w->frameGeometry());
         EXPECT_EQ(w->findChild<QComboBox*>("ComboBox1")->currentText(), "proteins");
         // The small value is shown without being rounded to zero.
         EXPECT_EQ(w->findChild<QLineEdit*>("Edit5")->text(), "1e-14");
@@ -233,7 +212,7 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     ASSERT_EQ(seq_count(), before + 1);
     EXPECT_STREQ(last()->name, "1UBQ_A");
     EXPECT_EQ(sequence_text(last()), sequence_text(seq_list));
-    grab_window("seqwindow_psiblast.png");
+    grab_screen("seqwindow_psiblast.png", SeqAnalyser->frameGeometry());
 }
 
 // The controls write their settings at once; an unfinished number stops

@@ -2,8 +2,6 @@
 // files that cannot be written, the overwrite question, and our PIR and
 // FASTA files read back by Biopython and EMBOSS seqret.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +11,7 @@
 #include "sequence/seq_rows.h"
 #include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -144,14 +143,7 @@ TEST_F(SeqFileTest, FileThatCannotBeCreatedIsReported) {
 TEST_F(SeqFileTest, HalfWrittenFileNeverReplacesTheOldOne) {
     append_letters("big", std::string(20000, 'W'));
     write_file(path("old.pir"), "old contents");
-    struct rlimit previous;
-    getrlimit(RLIMIT_FSIZE, &previous);
-    struct rlimit small = {4096, previous.rlim_max};
-    sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    int result = write_alignment_pir(path("old.pir").c_str());
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, handler);
+    int result = with_file_size_limit(4096, [&] { return write_alignment_pir(path("old.pir").c_str()); });
     EXPECT_EQ(result, -1);
     ASSERT_EQ(calls().errors.size(), 1u);
     EXPECT_NE(calls().errors[0].find("the file is left as it was"), std::string::npos);

@@ -49,28 +49,16 @@ protected:
     TSeqGrid* grid() { return SeqAnalyser->StringGrid1; }
     // The sequence window's menu item by its menu's and its own caption.
     static QAction* seq_item(const char* menu, const char* caption) {
-        for (QAction* m : SeqAnalyser->menuBar()->actions())
-            if (m->text() == menu && m->menu())
-                for (QAction* a : m->menu()->actions())
-                    if (a->text() == caption) return a;
-        return nullptr;
+        return item(SeqAnalyser->menuBar(), {menu, caption});
     }
     // The grid's viewport as it is on the X server's screen.
     QImage grab_grid(const char* png) {
-        QApplication::processEvents();
         QWidget* v = grid()->viewport();
-        QPoint at = v->mapToGlobal(QPoint(0, 0));
-        QImage img = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage();
-        img.save(png);
-        return img;
+        return grab_screen(png, QRect(v->mapToGlobal(QPoint(0, 0)), v->size()));
     }
     // The whole window as a person sees it: names beside the rows.
     static void grab_window(const char* png) {
-        QApplication::processEvents();
-        QPoint at = SeqAnalyser->mapToGlobal(QPoint(0, 0));
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, at.x(), at.y(), SeqAnalyser->width(), SeqAnalyser->height())
-            .save(png);
+        grab_screen(png, QRect(SeqAnalyser->mapToGlobal(QPoint(0, 0)), SeqAnalyser->size()));
     }
     // Pixels of a cell of a kind of colour; letters are drawn smoothed, so
     // their pixels are told by their hue rather than matched exactly.

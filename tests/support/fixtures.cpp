@@ -1,8 +1,10 @@
 #include "tests/support/fixtures.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -169,4 +171,17 @@ std::string make_temp_dir() {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/zeltest-XXXXXX";
     if (!mkdtemp(&pattern[0])) ADD_FAILURE() << "cannot create a temporary directory";
     return pattern;
+}
+
+int with_file_size_limit(long bytes, const std::function<int()>& write) {
+    rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) ADD_FAILURE() << "cannot read the file size limit";
+    rlimit small = saved;
+    small.rlim_cur = (rlim_t)bytes;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) ADD_FAILURE() << "cannot limit the file size";
+    int result = write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,3 +54,7 @@ std::string read_file(const std::string& path);
 std::string read_gz_file(const std::string& path);
 // A fresh private directory for one test's files.
 std::string make_temp_dir();
+// Runs write while this process may write files of at most `bytes` bytes, as
+// a disk that fills up part way (the signal of a write beyond the limit is
+// ignored, so the write fails instead); returns what write returned.
+int with_file_size_limit(long bytes, const std::function<int()>& write);

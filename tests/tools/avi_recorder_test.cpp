@@ -2,12 +2,10 @@
 // and decoded by ffmpeg, and the decoded frames are compared with what was
 // grabbed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "render/screenshot.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/fixtures.h"
 #include "tools/avi_recorder.h"
 
 namespace {
@@ -278,15 +277,7 @@ TEST_F(RecorderTest, UnwritableFolderGivesTheWriteMessage) {
 TEST_F(RecorderTest, FullDiskRemovesThePartialMovie) {
     make_worlds(4);
     std::string path = dir + "/full.avi";
-    struct rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit limit = old_limit;
-    limit.rlim_cur = 150 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    int rc = record_avi(path.c_str(), &test_window);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    signal(SIGXFSZ, old_handler);
+    int rc = with_file_size_limit(150 * 1024, [&] { return record_avi(path.c_str(), &test_window); });
     EXPECT_EQ(rc, -1);
     ASSERT_EQ(surface->sink.calls.errors.size(), 1u);
     EXPECT_EQ(surface->sink.calls.errors[0], "Can't create AVI file (disk write error)");
@@ -343,6 +334,25 @@ INSTANTIATE_TEST_SUITE_P(
                       message_case{"Other", 0x80044071, "Can't create AVI file"}),
     [](const ::testing::TestParamInfo<message_case>& info) { return std::string(info.param.name); });
 
+namespace {
+
+// A new movie at path with one stream of width x height frames at 20 frames
+// a second; null when the file or the stream cannot be made.
+avi_file* open_movie(const std::string& path, int32_t width, int32_t height) {
+    avi_file* f = nullptr;
+    if (avi_file_open(path.c_str(), &f) != 0) return nullptr;
+    avi_stream_info info = {};
+    info.scale = 1;
+    info.rate = 20;
+    info.right = width;
+    info.bottom = height;
+    if (avi_file_create_stream(f, &info) == 0) return f;
+    avi_file_discard(f);
+    return nullptr;
+}
+
+}  // namespace
+
 // Frames of any height that a view can have, written straight through the
 // AVI interface: every codec takes them and ffprobe reads the movie.
 class OddSizedMovie : public ::testing::TestWithParam<avi_codec> {};
@@ -350,14 +360,8 @@ class OddSizedMovie : public ::testing::TestWithParam<avi_codec> {};
 TEST_P(OddSizedMovie, EveryCodecTakesAnOddHeight) {
     if (!tools_present()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     std::string path = make_temp_dir() + "/odd.avi";
-    avi_file* f = nullptr;
-    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
-    avi_stream_info info = {};
-    info.scale = 1;
-    info.rate = 20;
-    info.right = 52;
-    info.bottom = 37;
-    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_file* f = open_movie(path, 52, 37);
+    ASSERT_NE(f, nullptr);
     avi_compress_options options;
     options.codec = GetParam().id;
     ASSERT_EQ(avi_stream_set_compression(f, &options), 0u);
@@ -382,14 +386,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, OddSizedMovie, ::testing::ValuesIn(avi_availabl
 // what was written.
 TEST(AviFile, FailedWriteAndDiscardLeaveNoPartialMovie) {
     std::string path = make_temp_dir() + "/partial.avi";
-    avi_file* f = nullptr;
-    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
-    avi_stream_info info = {};
-    info.scale = 1;
-    info.rate = 20;
-    info.right = 8;
-    info.bottom = 2;
-    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_file* f = open_movie(path, 8, 2);
+    ASSERT_NE(f, nullptr);
     avi_bitmap_header format = {40, 8, 2, 1, 24, 0};
     ASSERT_EQ(avi_stream_set_format(f, &format), 0u);
     std::vector<unsigned char> frame(8 * 2 * 3);
@@ -402,14 +400,8 @@ TEST(AviFile, FailedWriteAndDiscardLeaveNoPartialMovie) {
 
 TEST(AviFile, UnknownCodecAndBadFormatAreRefused) {
     std::string path = make_temp_dir() + "/refused.avi";
-    avi_file* f = nullptr;
-    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
-    avi_stream_info info = {};
-    info.scale = 1;
-    info.rate = 20;
-    info.right = 8;
-    info.bottom = 2;
-    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_file* f = open_movie(path, 8, 2);
+    ASSERT_NE(f, nullptr);
     avi_compress_options options;
     options.codec = "nonsense";
     EXPECT_EQ(avi_stream_set_compression(f, &options), uint32_t(AVIERR_NOCOMPRESSOR));
@@ -426,14 +418,8 @@ TEST(AviFile, UnknownCodecAndBadFormatAreRefused) {
 TEST(AviFile, DiscardNeverRemovesAnythingButAPlainFile) {
     std::string path = make_temp_dir() + "/null";
     if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
-    avi_file* f = nullptr;
-    ASSERT_EQ(avi_file_open(path.c_str(), &f), 0u);
-    avi_stream_info info = {};
-    info.scale = 1;
-    info.rate = 20;
-    info.right = 8;
-    info.bottom = 2;
-    ASSERT_EQ(avi_file_create_stream(f, &info), 0u);
+    avi_file* f = open_movie(path, 8, 2);
+    ASSERT_NE(f, nullptr);
     avi_bitmap_header format = {40, 8, 2, 1, 24, 0};
     ASSERT_EQ(avi_stream_set_format(f, &format), 0u);
     avi_file_discard(f);

@@ -38,12 +38,6 @@
 
 namespace {
 
-// Saves what the screen shows, for a person to look at.
-void save_screen(const char* name) {
-    QScreen* screen = QApplication::primaryScreen();
-    screen->grabWindow(0).save(QString(name) + ".png");
-}
-
 class ToolWindowTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -101,7 +95,7 @@ TEST_F(ToolWindowTest, OpeningThePreferencesChangesNoSetting) {
     float sc = v->sc;
     int before = rebuilds;
     show_preferences();
-    save_screen("preferences_general");
+    grab_screen("preferences_general.png");
     EXPECT_FLOAT_EQ(ps_quality, 0.1f);
     EXPECT_FLOAT_EQ(stereo_angle, -0.11f);
     EXPECT_FLOAT_EQ(fov, 10.0f);
@@ -131,7 +125,7 @@ TEST_F(ToolWindowTest, ResetBesidePointGivesExactlyOne) {
     EXPECT_EQ(cur_world->view->psz, 1.0f);
     EXPECT_EQ(point->value(), 6);
     EXPECT_GT(rebuilds, before);
-    save_screen("preferences_style");
+    grab_screen("preferences_style.png");
 }
 
 TEST_F(ToolWindowTest, StrandsBoxStoresTheValueAfterTheClick) {
@@ -198,7 +192,7 @@ TEST_F(ToolWindowTest, RightClickOnThePickerCentresTheLight) {
     QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(60, 0));
     EXPECT_NEAR(l.position[0], 0.967f, 0.01f);
     EXPECT_NEAR(l.position[1], 1.0f, 0.01f);
-    save_screen("preferences_environment");
+    grab_screen("preferences_environment.png");
 }
 
 TEST_F(ToolWindowTest, AllowMultipleInstancesIsTheValueReadAtStartUp) {
@@ -287,7 +281,7 @@ TEST_F(ToolWindowTest, AnimationPanelStepsAndHoldsItsSettings) {
     EXPECT_EQ(animation_running, 0);
     QTest::qWait(200);
     EXPECT_GT(drawn_pixels(ZelWindow->view()->grab_view()), 200) << "the view is empty after playback";
-    save_screen("animation_panel");
+    grab_screen("animation_panel.png");
     AnimationCtrl->hide();
     EXPECT_EQ(animpanel_visible, 0);
 }
@@ -358,7 +352,7 @@ TEST_F(ToolWindowTest, RaytraceFromTheMenuRendersThePicture) {
         ray->Edit2->setText("200");
         ray->Edit3->setText("150");
         QTest::keyClicks(ray->Edit4, QString::fromStdString("+O" + picture));
-        save_screen("raytrace_setup");
+        grab_screen("raytrace_setup.png");
         QTest::mouseClick(ray->Button2, Qt::LeftButton);
     });
     trigger({"&File", "&Raytrace..."});

@@ -38,16 +38,6 @@
 
 namespace {
 
-// What the X server shows of a window, frame included.
-QImage screenshot(QWidget* w, const char* file) {
-    QApplication::processEvents();
-    QTest::qWait(150);
-    QRect r = w->frameGeometry();
-    QImage img = w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    img.save(file);
-    return img;
-}
-
 // Distinct colours in a picture: a blank window has one or two.
 int colours(const QImage& img) {
     QSet<QRgb> seen;
@@ -99,7 +89,7 @@ TEST_F(WindowTest, ChainBuilderButtonsAppendResiduesAndTheWorldLineCountsThem) {
     QImage view = ZelWindow->view()->grab_view();
     view.save("chain_builder_view.png");
     EXPECT_GT(drawn_pixels(view), 50) << "the new side chains are drawn";
-    EXPECT_GT(colours(screenshot(ChainBuilder, "chain_builder.png")), 10);
+    EXPECT_GT(colours(grab_screen("chain_builder.png", ChainBuilder->frameGeometry())), 10);
 
     QTest::mouseClick(ChainBuilder->CheckBox1, Qt::LeftButton);
     EXPECT_EQ(chain_freehand_mode, 1);
@@ -145,7 +135,7 @@ TEST_F(WindowTest, VerifyWritesTheReportIntoTheMemo) {
     // Pressing again gives the same report, not a second one after it.
     QTest::mouseClick(VerifyForm->Button1, Qt::LeftButton);
     EXPECT_EQ(VerifyForm->Memo1->toPlainText().split('\n'), lines);
-    EXPECT_GT(colours(screenshot(VerifyForm, "verify.png")), 10);
+    EXPECT_GT(colours(grab_screen("verify.png", VerifyForm->frameGeometry())), 10);
     QTest::mouseClick(VerifyForm->Button2, Qt::LeftButton);
     EXPECT_FALSE(VerifyForm->isVisible());
 }
@@ -200,7 +190,7 @@ TEST_F(WindowTest, SavingAsCaspTsHandsThePathToTheExportDialog) {
         QTest::keyClick(ExportCASPDialog->Memo1, Qt::Key_Return);
         QTest::keyClick(ExportCASPDialog->Memo1, Qt::Key_Return);
         QTest::keyClicks(ExportCASPDialog->Memo1, "by hand");
-        EXPECT_GT(colours(screenshot(w, "casp_export.png")), 10);
+        EXPECT_GT(colours(grab_screen("casp_export.png", w->frameGeometry())), 10);
         QTest::mouseClick(ExportCASPDialog->Button1, Qt::LeftButton);
     });
     ZelWindow->SaveTo(out, 3);
@@ -312,7 +302,7 @@ TEST_F(WindowTest, HierarchyShowsWorldsAndBuildsBranchesWhenOpened) {
     EXPECT_EQ(met->child(0)->text(0).toStdString(), std::string(n->name) + " " + std::to_string(n->number));
     EXPECT_EQ(met->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
     ChainBuilder->hide();  // both stay on top; this one would cover the tree
-    EXPECT_GT(colours(screenshot(Hierarchy, "hierarchy.png")), 5);
+    EXPECT_GT(colours(grab_screen("hierarchy.png", Hierarchy->frameGeometry())), 5);
 
     // Closing drops the branch; opening again builds the same list afresh.
     click_expander(tree, mol);

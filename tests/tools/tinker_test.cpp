@@ -3,13 +3,11 @@
 // through stub programs that record their arguments.
 #include "tools/tinker.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -146,15 +144,7 @@ TEST_F(TinkerTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(tinker_write_xyz(dir_.c_str()), 0);
     // A file cut short (the disk full): the write fails, no part is left.
     std::string path = dir_ + "/t.xyz";
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    int written = tinker_write_xyz(path.c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, old_handler);
+    int written = with_file_size_limit(100, [&] { return tinker_write_xyz(path.c_str()); });
     EXPECT_EQ(written, 0);
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }

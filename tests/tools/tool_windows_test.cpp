@@ -35,15 +35,6 @@
 
 namespace {
 
-// The whole X screen, as the user sees it.
-QImage screen_shot(const char* name) {
-    QApplication::processEvents();
-    QTest::qWait(100);
-    QImage img = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    img.save(QString(ZEL_TOOL_PNG_DIR) + "/" + name + ".png");
-    return img;
-}
-
 // The colour of a point of a widget, grabbed from the screen.
 QRgb screen_pixel(const QImage& screen, QWidget* w, QPoint p) {
     QPoint g = w->mapToGlobal(p);
@@ -68,6 +59,10 @@ protected:
         WindowTest::SetUp();
         mkdir(ZEL_TOOL_PNG_DIR, 0755);
         for (uint32_t& c : custom_colormap) c = 0;
+    }
+    // The whole X screen, as the user sees it.
+    static QImage screen_shot(const char* name) {
+        return grab_screen(QString(ZEL_TOOL_PNG_DIR) + "/" + name + ".png");
     }
     // Starts the program with these lines in its configuration file.
     void start_with(const std::string& settings, const std::string& file) {
