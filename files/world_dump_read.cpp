@@ -777,7 +777,7 @@ int read_world_dump(gzFile file) {
     reader d = {};
     molecule_links_init(&d.links);
     gz_lines in;
-    if (gzline_begin(&in, file))
+    if (gzline_begin_ahead(&in, file))
         while (!d.harm.out_of_memory && gzline_next(&in)) take_line(&d, in.line, in.len);
     if (d.w) {
         d.harm.truncated = !d.harm.out_of_memory;
