@@ -10,14 +10,15 @@
 #include "model/records.h"
 #include "platform/c_numeric.h"
 
-namespace {
-
 // The dump must stay within a tenth of the size zlib's default level made
 // of it. libdeflate's level 1 is by far its fastest but 16 % larger, level
 // 5 is 5 % smaller; three members in five at level 1 and the others at
 // level 5 make the file 8 % larger in less time than level 4 (5 % larger)
 // takes alone. bench/save_bench.cpp measures the levels and this mix.
-const int dump_gzip_levels[] = {1, 5, 1, 5, 1};
+const int world_dump_gzip_levels[] = {1, 5, 1, 5, 1};
+const size_t world_dump_gzip_level_count = sizeof world_dump_gzip_levels / sizeof world_dump_gzip_levels[0];
+
+namespace {
 
 bool write_block(void* stream, const char* data, size_t n) { return gzip_writer_put((gzip_writer*)stream, data, n); }
 
@@ -298,7 +299,7 @@ int write_world_dump(FILE* file, const char*) {
     c_numeric_scope numeric;
     // The text block is too large for a thread's stack to be sure of.
     text_buffer* o = (text_buffer*)memdebug_malloc(sizeof(text_buffer));
-    gzip_writer* gz = o ? gzip_writer_open(file, dump_gzip_levels, sizeof dump_gzip_levels / sizeof dump_gzip_levels[0]) : nullptr;
+    gzip_writer* gz = o ? gzip_writer_open(file, world_dump_gzip_levels, world_dump_gzip_level_count) : nullptr;
     if (!gz) {
         memdebug_free(o);
         return -1;
