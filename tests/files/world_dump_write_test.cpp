@@ -20,7 +20,19 @@
 
 namespace {
 
-class WorldDumpWriteTest : public FileTest {};
+class WorldDumpWriteTest : public FileTest {
+protected:
+    // Writes the dump straight to a file in the test's directory.
+    std::string write_dump(const std::string& name) {
+        std::string path = dir_ + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        EXPECT_TRUE(f);
+        if (!f) return path;
+        EXPECT_EQ(write_world_dump(f, path.c_str()), 0);
+        fclose(f);
+        return path;
+    }
+};
 
 std::vector<int> numbers_in_model() {
     std::vector<int> out;
@@ -41,11 +53,7 @@ TEST_F(WorldDumpWriteTest, LargeAndSmallMoleculesKeepTheirOrder) {
     add_label("after the molecules", 0, 0, 0);
     std::vector<int> want = numbers_in_model();
 
-    std::string path = dir_ + "/order.zel";
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(write_world_dump(f, path.c_str()), 0);
-    fclose(f);
+    std::string path = write_dump("order.zel");
 
     std::istringstream text(read_gz_file(path));
     std::vector<int> got;
@@ -92,12 +100,7 @@ TEST_F(WorldDumpWriteTest, RepeatedColoursAreWrittenAsPrintfWritesThem) {
             want.push_back(line);
         }
     ASSERT_GE(i, 10);
-    std::string path = dir_ + "/colours.zel";
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(write_world_dump(f, path.c_str()), 0);
-    fclose(f);
-    std::istringstream text(read_gz_file(path));
+    std::istringstream text(read_gz_file(write_dump("colours.zel")));
     std::vector<std::string> got;
     for (std::string line; std::getline(text, line);)
         if (!line.compare(0, 3, "ac ") || !line.compare(0, 3, "ae ")) got.push_back(line);
