@@ -11,11 +11,12 @@
 #include "platform/c_numeric.h"
 
 // The dump must stay within a tenth of the size zlib's default level made
-// of it. libdeflate's level 1 is by far its fastest but 16 % larger, level
-// 5 is 5 % smaller; three members in five at level 1 and the others at
-// level 5 make the file 8 % larger in less time than level 4 (5 % larger)
-// takes alone. bench/save_bench.cpp measures the levels and this mix.
-const int world_dump_gzip_levels[] = {1, 5, 1, 5, 1};
+// of it. libdeflate's level 1 is by far its fastest but up to 16 % larger,
+// level 5 about 5 % smaller; members at the two levels in turn make the
+// file 6 to 8 % larger in less time than level 4 (3 to 5 % larger) takes
+// alone. A larger share of level 1 goes past a tenth on some worlds (a
+// single long chain). bench/save_bench.cpp measures the levels and this mix.
+const int world_dump_gzip_levels[] = {1, 5};
 const size_t world_dump_gzip_level_count = sizeof world_dump_gzip_levels / sizeof world_dump_gzip_levels[0];
 
 namespace {
