@@ -2,10 +2,10 @@
 // beside its peer in one run: our PDB save (with the default settings, and
 // with CONECT records for every atom) beside gemmi's C++ PDB writer on the
 // same structure; the world dump beside our PDB save; and the dump's text
-// compressed at levels 1 to 6 as the dump writer does it, beside zlib's
-// default level in one stream (level 0 in the table), which is how dumps
-// were compressed before. Reading the dump back is measured by
-// world_dump_bench.
+// compressed at levels 1 to 6 and at the dump writer's mix of levels (-1
+// in the table) as the dump writer does it, beside zlib's default level in
+// one stream (level 0), which is how dumps were compressed before. Reading
+// the dump back is measured by world_dump_bench.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -24,6 +24,7 @@
 #include "files/gzip_writer.h"
 #include "files/open_driver.h"
 #include "files/save_driver.h"
+#include "files/world_dump.h"
 #include "model/colors.h"
 #include "model/records.h"
 #include "platform/paths.h"
@@ -122,8 +123,9 @@ void BM_GemmiWritePdb(benchmark::State& state) {
 }
 
 // The dump's text compressed at each level as the dump writer does it
-// (time and size), and by zlib's default level in one stream, which is how
-// dumps were compressed before (the size a level must stay near).
+// (time and size), with the dump writer's mix of levels (-1), and by zlib's
+// default level in one stream (0), which is how dumps were compressed
+// before (the size the dump must stay within a tenth of).
 void BM_DumpGzipLevel(benchmark::State& state) {
     static std::string text;
     if (text.empty()) {
@@ -147,7 +149,8 @@ void BM_DumpGzipLevel(benchmark::State& state) {
             continue;
         }
         FILE* f = fopen(path.c_str(), "wb");
-        gzip_writer* g = gzip_writer_open(f, level);
+        gzip_writer* g = level < 0 ? gzip_writer_open(f, world_dump_gzip_levels, world_dump_gzip_level_count)
+                                   : gzip_writer_open(f, level);
         gzip_writer_put(g, text.data(), text.size());
         gzip_writer_close(g);
         fclose(f);
@@ -166,6 +169,6 @@ BENCHMARK(BM_Save)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_GemmiWritePdb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DumpGzipLevel)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DumpGzipLevel)->DenseRange(-1, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -31,6 +31,7 @@ struct job {
     gzip_text_task task;  // null: the calling thread put the text in
     const void* from;
     const void* to;
+    int level;
     char* in;
     size_t in_size;
     size_t used;
@@ -76,7 +77,9 @@ void make_member(libdeflate_compressor* compressor, text_buffer* text, job* j) {
 
 struct gzip_writer {
     FILE* out;
-    int level;
+    int levels[GZIP_LEVELS_MAX];
+    size_t nlevels;
+    size_t members;  // members submitted so far
     bool failed;
     size_t njobs, nthreads;
     size_t filling;     // the job taking text
@@ -94,7 +97,7 @@ namespace {
 
 void worker(gzip_writer* g) {
     c_numeric_scope numeric;  // tasks write numbers with a decimal point
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(g->level);
+    libdeflate_compressor* compressors[13] = {};  // by level, made when first needed
     text_buffer* text = (text_buffer*)malloc(sizeof(text_buffer));
     std::unique_lock<std::mutex> hold(g->lock);
     for (;;) {
@@ -104,6 +107,8 @@ void worker(gzip_writer* g) {
         j->state = JOB_RUNNING;
         g->next_queue = (g->next_queue + 1) % g->njobs;
         hold.unlock();
+        libdeflate_compressor*& compressor = compressors[j->level];
+        if (!compressor) compressor = libdeflate_alloc_compressor(j->level);
         if (text)
             make_member(compressor, text, j);
         else
@@ -113,7 +118,7 @@ void worker(gzip_writer* g) {
         g->done.notify_all();
     }
     free(text);
-    libdeflate_free_compressor(compressor);
+    for (libdeflate_compressor* c : compressors) libdeflate_free_compressor(c);
 }
 
 bool write_out(gzip_writer* g, const void* data, size_t n) {
@@ -142,6 +147,7 @@ void write_next(gzip_writer* g) {
 // written, takes the text.
 void submit(gzip_writer* g) {
     job* j = &g->jobs[g->filling];
+    j->level = g->levels[g->members++ % g->nlevels];
     size_t next = (g->filling + 1) % g->njobs;
     while (g->pending && g->next_write == next) write_next(g);  // the ring is full
     job* n = &g->jobs[next];
@@ -173,12 +179,16 @@ size_t thread_count() {
 
 }  // namespace
 
-gzip_writer* gzip_writer_open(FILE* out, int level) {
+gzip_writer* gzip_writer_open(FILE* out, const int* levels, size_t count) {
+    if (count < 1 || count > GZIP_LEVELS_MAX) return nullptr;
+    for (size_t i = 0; i < count; i++)
+        if (levels[i] < 1 || levels[i] > 12) return nullptr;
     void* memory = memdebug_malloc(sizeof(gzip_writer));
     if (!memory) return nullptr;
     gzip_writer* g = new (memory) gzip_writer();
     g->out = out;
-    g->level = level;
+    memcpy(g->levels, levels, count * sizeof *levels);
+    g->nlevels = count;
     g->nthreads = thread_count();
     g->njobs = 2 * g->nthreads;
     for (size_t i = 0; i < g->njobs; i++) {
@@ -202,6 +212,8 @@ gzip_writer* gzip_writer_open(FILE* out, int level) {
     }
     return g;
 }
+
+gzip_writer* gzip_writer_open(FILE* out, int level) { return gzip_writer_open(out, &level, 1); }
 
 bool gzip_writer_put(gzip_writer* g, const char* data, size_t n) {
     while (n && !g->failed) {

@@ -12,8 +12,14 @@
 
 struct gzip_writer;
 
-// Starts a file at the given compression level (1-12) into `out`; null when
-// memory runs out or no thread can be started.
+enum { GZIP_LEVELS_MAX = 16 };
+
+// Starts a file into `out` whose members are compressed at the given levels
+// (1-12) in turn, so that a mix of a fast level and a tighter one can trade
+// time for size more finely than any one level; null when memory runs out
+// or no thread can be started.
+gzip_writer* gzip_writer_open(FILE* out, const int* levels, size_t count);
+// Every member at one level.
 gzip_writer* gzip_writer_open(FILE* out, int level);
 // Appends text; false once anything has failed.
 bool gzip_writer_put(gzip_writer* g, const char* data, size_t n);

@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "model/memdebug.h"
 
@@ -10,22 +15,95 @@ namespace {
 
 enum : size_t { CHUNK = 1u << 18, FIRST_LINE_CAP = 256 };
 
-// Refills the input chunk; false at the end of the data or on a failure.
-// zlib reports a compressed file that ends early as Z_BUF_ERROR once all the
+// What gzread's result n says about reading on: true while there is data;
+// otherwise *failed tells an error from the plain end of the data. zlib
+// reports a compressed file that ends early as Z_BUF_ERROR once all the
 // data it could decompress has been handed out.
+bool read_result(gzFile file, int n, bool* failed) {
+    if (n > 0) return true;
+    int err = Z_OK;
+    gzerror(file, &err);
+    *failed = n < 0 || (err != Z_OK && err != Z_STREAM_END);
+    return false;
+}
+
+}  // namespace
+
+// Decompressing takes about as long as reading a world dump's lines, so a
+// thread of its own does it into a ring of chunks while the lines of the
+// chunk before are taken. Only that thread touches the file until it has
+// handed out the end.
+struct gz_read_ahead {
+    enum : size_t { CHUNKS = 4 };
+    char* chunks[CHUNKS];
+    int sizes[CHUNKS];  // gzread's result; one of 0 or below is the last
+    bool full[CHUNKS];
+    bool failed;  // how the last one ended
+    bool stopping;
+    size_t next_take;
+    bool taking;  // the chunk before next_take is being read from
+    std::mutex lock;
+    std::condition_variable filled, emptied;
+    std::thread thread;
+};
+
+namespace {
+
+void read_ahead(gzFile file, gz_read_ahead* a) {
+    for (size_t i = 0;; i = (i + 1) % gz_read_ahead::CHUNKS) {
+        {
+            std::unique_lock<std::mutex> hold(a->lock);
+            a->emptied.wait(hold, [a, i] { return a->stopping || !a->full[i]; });
+            if (a->stopping) return;
+        }
+        int n = gzread(file, a->chunks[i], (unsigned)CHUNK);
+        bool failed = false;
+        bool more = read_result(file, n, &failed);
+        {
+            std::lock_guard<std::mutex> hold(a->lock);
+            a->sizes[i] = n;
+            a->full[i] = true;
+            a->failed = failed;
+        }
+        a->filled.notify_one();
+        if (!more) return;
+    }
+}
+
+// Hands the chunk read from back to the thread and takes the next one, of
+// n bytes; otherwise as read_result.
+bool take_chunk(gz_lines* r, int* n, bool* failed) {
+    gz_read_ahead* a = r->ahead;
+    const size_t count = gz_read_ahead::CHUNKS;
+    std::unique_lock<std::mutex> hold(a->lock);
+    if (a->taking) {
+        a->full[(a->next_take + count - 1) % count] = false;
+        a->emptied.notify_one();
+    }
+    a->filled.wait(hold, [a] { return a->full[a->next_take]; });
+    r->in = a->chunks[a->next_take];
+    *n = a->sizes[a->next_take];
+    a->next_take = (a->next_take + 1) % count;
+    a->taking = true;
+    *failed = a->failed;
+    return *n > 0;
+}
+
+// Refills the input chunk; false at the end of the data or on a failure.
 bool refill(gz_lines* r) {
     if (r->at_end) return false;
-    int n = gzread(r->file, r->in, (unsigned)CHUNK);
-    if (n > 0) {
-        r->in_len = (size_t)n;
-        r->in_pos = 0;
-        return true;
+    int n = 0;
+    bool failed = false;
+    bool more = r->ahead ? take_chunk(r, &n, &failed)
+                         : read_result(r->file, n = gzread(r->file, r->in, (unsigned)CHUNK), &failed);
+    if (!more) {
+        r->failed = failed;
+        r->at_end = 1;
+        return false;
     }
-    int err = Z_OK;
-    gzerror(r->file, &err);
-    r->failed = n < 0 || (err != Z_OK && err != Z_STREAM_END);
-    r->at_end = 1;
-    return false;
+    r->in_len = (size_t)n;
+    r->in_pos = 0;
+    return true;
 }
 
 // Appends n bytes to the line, growing its buffer as needed up to
@@ -72,6 +150,31 @@ bool gzline_begin(gz_lines* r, gzFile file) {
     return true;
 }
 
+bool gzline_begin_ahead(gz_lines* r, gzFile file) {
+    if (!gzline_begin(r, file)) return false;
+    void* memory = memdebug_malloc(sizeof(gz_read_ahead));
+    if (!memory) return true;
+    gz_read_ahead* a = new (memory) gz_read_ahead();
+    size_t made = 0;
+    for (; made < gz_read_ahead::CHUNKS; made++)
+        if (!(a->chunks[made] = (char*)memdebug_malloc(CHUNK))) break;
+    if (made == gz_read_ahead::CHUNKS) {
+        try {
+            a->thread = std::thread(read_ahead, file, a);
+            memdebug_free(r->in);
+            r->in = nullptr;
+            r->ahead = a;
+            return true;
+        } catch (const std::system_error&) {
+            // No thread: this one reads, as gzline_begin set it up.
+        }
+    }
+    for (size_t i = 0; i < made; i++) memdebug_free(a->chunks[i]);
+    a->~gz_read_ahead();
+    memdebug_free(a);
+    return true;
+}
+
 bool gzline_next(gz_lines* r) {
     if (!r->line) return false;
     r->len = 0;
@@ -109,7 +212,20 @@ const char* gzline_error(const gz_lines* r) {
 }
 
 void gzline_end(gz_lines* r) {
-    memdebug_free(r->in);
+    if (gz_read_ahead* a = r->ahead) {
+        {
+            std::lock_guard<std::mutex> hold(a->lock);
+            a->stopping = true;
+        }
+        a->emptied.notify_one();
+        a->thread.join();
+        for (char* chunk : a->chunks) memdebug_free(chunk);
+        a->~gz_read_ahead();
+        memdebug_free(a);
+        r->ahead = nullptr;
+    } else {
+        memdebug_free(r->in);
+    }
     memdebug_free(r->line);
     r->in = r->line = nullptr;
 }

@@ -23,11 +23,14 @@
 
 enum : size_t { GZLINE_MAX = 1u << 20 };
 
+struct gz_read_ahead;
+
 struct gz_lines {
     gzFile file;
     char* line;      // the current line, NUL-terminated (it may hold NULs)
     size_t len;      // its length in bytes
     // Internal state.
+    gz_read_ahead* ahead;  // the thread that decompresses ahead, if any
     char* in;
     size_t in_len, in_pos;
     size_t cap;
@@ -46,6 +49,10 @@ gzFile gz_open_for_reading(const char* path);
 // Prepares reading lines from an open file; false when memory runs out (the
 // reader is then empty and gzline_end may still be called).
 bool gzline_begin(gz_lines* r, gzFile file);
+// The same for a large file: a second thread decompresses ahead of the
+// lines being taken (reading by one thread where it cannot start). The
+// file must not be used otherwise until gzline_end.
+bool gzline_begin_ahead(gz_lines* r, gzFile file);
 // Reads the next line; false at the end of the file or after a read error.
 bool gzline_next(gz_lines* r);
 // True when reading stopped because the file could not be read to its end:
@@ -53,4 +60,5 @@ bool gzline_next(gz_lines* r);
 bool gzline_failed(const gz_lines* r);
 // zlib's description of the failure ("" when there is none).
 const char* gzline_error(const gz_lines* r);
+// Frees the buffers, not the file, and stops the thread reading ahead.
 void gzline_end(gz_lines* r);

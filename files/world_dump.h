@@ -5,7 +5,12 @@
 #pragma once
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdio>
+
+// The compression levels of the dump's gzip members, taken in turn.
+extern const int world_dump_gzip_levels[];
+extern const size_t world_dump_gzip_level_count;
 
 // Writes every world of the world list as a gzip stream into the file, which
 // the caller opened for binary writing; the file name is not used. Several

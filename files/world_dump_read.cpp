@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "core/config.h"
@@ -83,11 +84,44 @@ size_t kind_size(value_kind k) {
 
 bool is_real(value_kind k) { return k == V_F32 || k == V_F64; }
 
+const double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A dump's numbers are short plain decimals ("-12.345", "17"), and a
+// million atoms hold tens of millions of them, more than the C library's
+// general conversions can read quickly. Such a number is read here with
+// the value and end strtod or strtoll would give: at most 18 digits make an
+// exact integer, and for a real one below 2^53 divided by an exact power of
+// ten is rounded once, to the nearest double, as strtod rounds. False for
+// anything else (exponents, hexadecimal, inf, long digit runs), which the
+// C library then reads.
+bool plain_number(const char* s, bool real, double* out, const char** end) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) s++;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') s++;
+    uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    for (; *s >= '0' && *s <= '9'; s++, digits++) m = m * 10 + (uint64_t)(*s - '0');
+    if (real && *s == '.')
+        for (s++; *s >= '0' && *s <= '9'; s++, digits++, decimals++) m = m * 10 + (uint64_t)(*s - '0');
+    if (digits == 0 || digits > 18) return false;
+    if (!real) {
+        *out = (double)(negative ? -(long long)m : (long long)m);
+    } else {
+        if (*s == 'e' || *s == 'E' || *s == 'x' || *s == 'X' || m > (1ULL << 53)) return false;
+        double v = (double)m / exact_powers_of_ten[decimals];
+        *out = negative ? -v : v;
+    }
+    *end = s;
+    return true;
+}
+
 // Reads count numbers (decimal integers, or reals in the "C" locale's way)
 // from *p on; false when one is missing. Integers beyond any field's range
 // come back as huge values, for the range test to refuse.
 bool scan_numbers(const char** p, bool real, int count, double* out) {
     for (int i = 0; i < count; i++) {
+        if (plain_number(*p, real, &out[i], p)) continue;
         char* end;
         out[i] = real ? strtod(*p, &end) : (double)strtoll(*p, &end, 10);
         if (end == *p) return false;
@@ -642,39 +676,48 @@ const key_entry keys[] = {
 
 const i32 KEY_COUNT = (i32)(sizeof keys / sizeof keys[0]);
 
-// The keys beginning with the line's first letter.
-const key_entry* find_key(const char* line) {
+// The key the line begins with, or null. Keys are found among those of
+// the line's first letter, whose lengths are counted once.
+const key_entry* find_key(const char* line, size_t len, size_t* key_len) {
     struct span {
         i32 begin, end;
     };
     static const struct table {
         span letter[26];
-        table() : letter{} {
+        size_t length[KEY_COUNT];
+        table() : letter{}, length{} {
             for (i32 i = KEY_COUNT - 1; i >= 0; i--) {
                 span& s = letter[keys[i].key[0] - 'a'];
                 if (!s.end) s.end = i + 1;
                 s.begin = i;
+                length[i] = strlen(keys[i].key);
             }
         }
     } index;
     if (*line < 'a' || *line > 'z') return nullptr;
     const span& s = index.letter[*line - 'a'];
-    for (i32 i = s.begin; i < s.end; i++)
-        if (!strncmp(line, keys[i].key, strlen(keys[i].key))) return &keys[i];
+    for (i32 i = s.begin; i < s.end; i++) {
+        size_t n = index.length[i];
+        if (n <= len && line[1] == keys[i].key[1] && !memcmp(line, keys[i].key, n)) {
+            *key_len = n;
+            return &keys[i];
+        }
+    }
     return nullptr;
 }
 
 // A line of a world block. Lines of no known key are skipped (later
 // versions may add keys); a known key outside its record is out of place.
 void take_key(reader* d, const char* line, size_t len) {
-    const key_entry* k = find_key(line);
+    size_t key_len;
+    const key_entry* k = find_key(line, len, &key_len);
     if (!k) return;
     void* record = record_of(d, k->lvl);
     if (!record) {
         d->harm.misplaced++;
         return;
     }
-    const char* value = line + strlen(k->key);
+    const char* value = line + key_len;
     if (k->handler)
         k->handler(d, value, line, len);
     else if (k->target.kind != V_NONE)
@@ -682,7 +725,7 @@ void take_key(reader* d, const char* line, size_t len) {
 }
 
 void take_line(reader* d, const char* line, size_t len) {
-    bool world_line = !strncmp(line, "worl", 4);
+    bool world_line = len >= 4 && !memcmp(line, "worl", 4);
     if (!d->w) {
         if (world_line) begin_world(d);
         if (!strncmp(line, "%! END OF DUMP", 14)) d->end_mark = true;
@@ -734,7 +777,7 @@ int read_world_dump(gzFile file) {
     reader d = {};
     molecule_links_init(&d.links);
     gz_lines in;
-    if (gzline_begin(&in, file))
+    if (gzline_begin_ahead(&in, file))
         while (!d.harm.out_of_memory && gzline_next(&in)) take_line(&d, in.line, in.len);
     if (d.w) {
         d.harm.truncated = !d.harm.out_of_memory;

@@ -10,12 +10,16 @@
 #include "model/records.h"
 #include "platform/c_numeric.h"
 
-namespace {
+// The dump must stay within a tenth of the size zlib's default level made
+// of it. libdeflate's level 1 is by far its fastest but up to 16 % larger,
+// level 5 about 5 % smaller; members at the two levels in turn make the
+// file 6 to 8 % larger in less time than level 4 (3 to 5 % larger) takes
+// alone. A larger share of level 1 goes past a tenth on some worlds (a
+// single long chain). bench/save_bench.cpp measures the levels and this mix.
+const int world_dump_gzip_levels[] = {1, 5};
+const size_t world_dump_gzip_level_count = sizeof world_dump_gzip_levels / sizeof world_dump_gzip_levels[0];
 
-// libdeflate's level 4 keeps the file within 5 % of the size zlib's default
-// level made of it, in about a quarter of zlib's time (level 3 makes it 12 %
-// larger); bench/save_bench.cpp measures levels 1 to 6.
-enum { DUMP_GZIP_LEVEL = 4 };
+namespace {
 
 bool write_block(void* stream, const char* data, size_t n) { return gzip_writer_put((gzip_writer*)stream, data, n); }
 
@@ -107,12 +111,37 @@ void add_fixed(char** p, const char* before, const f32* v, int n, int width, int
     }
 }
 
-void put_atom(text_buffer* o, const atom* a) {
+// Colours repeat from atom to atom, and an atom's backbone colour is mostly
+// its own, so the text of the last colour is kept and copied while the same
+// values (bit for bit: -0 is written differently from 0) come again.
+struct color_memo {
+    f32 color[3];
+    bool known;
+    size_t len;
+    char text[3 * NUMBER_TEXT_MAX];
+};
+
+void add_color(char** p, const char* before, const f32* color, color_memo* memo) {
+    add(p, before);
+    if (memo->known && !memcmp(memo->color, color, sizeof memo->color)) {
+        memcpy(*p, memo->text, memo->len);
+        *p += memo->len;
+        return;
+    }
+    char* from = *p;
+    add_fixed(p, "", color, 3, 8, 3);
+    memcpy(memo->color, color, sizeof memo->color);
+    memo->len = (size_t)(*p - from);
+    memcpy(memo->text, from, memo->len);
+    memo->known = true;
+}
+
+void put_atom(text_buffer* o, const atom* a, color_memo* memo) {
     put_text(o, "atom ", a->name);
     char* p = text_room(o, 16 * NUMBER_TEXT_MAX);
     add_int(&p, "an ", a->number);
     add_int(&p, "\naf ", a->flag);
-    add_fixed(&p, "\nac ", a->color, 3, 8, 3);
+    add_color(&p, "\nac ", a->color, memo);
     add_int(&p, "\naa ", a->style);
     add_int(&p, "\nab ", a->bb_style);
     const f32 numbers[2] = {a->occupancy, a->temp};
@@ -123,7 +152,7 @@ void put_atom(text_buffer* o, const atom* a) {
     add_int(&p, " ", a->element);
     add_int(&p, " ", a->drawn);
     add_int(&p, "\nal ", a->index);
-    add_fixed(&p, "\nae ", a->bb_color, 3, 8, 3);
+    add_color(&p, "\nae ", a->bb_color, memo);
     add(&p, "\n");
     text_commit(o, p);
     if (a->label) put_text(o, "at ", a->label);
@@ -146,14 +175,14 @@ void put_atom(text_buffer* o, const atom* a) {
     text_put(o, "enda\n", 5);
 }
 
-void put_residuum(text_buffer* o, const residuum* r) {
+void put_residuum(text_buffer* o, const residuum* r, color_memo* memo) {
     put_text(o, "residuum ", r->name);
     // A line break as chain letter would end the line early.
     char chain = r->chain == '\n' || r->chain == '\r' ? ' ' : r->chain;
     put(o, "rn %d\nrf %d\nrc %c\n", r->number, r->flag, chain);
     put(o, "rx %8.3f %8.3f %8.3f\n", r->center[0], r->center[1], r->center[2]);
     put(o, "rl %d\nrt %d\n", r->seq_color, r->type);
-    for (const atom* a = r->atoms; a; a = a->next) put_atom(o, a);
+    for (const atom* a = r->atoms; a; a = a->next) put_atom(o, a, memo);
     put(o, "endr\n");
 }
 
@@ -174,9 +203,9 @@ void put_molecule_tail(text_buffer* o, const molecule* m) {
     put(o, "endm\n");
 }
 
-void put_molecule(text_buffer* o, const molecule* m) {
+void put_molecule(text_buffer* o, const molecule* m, color_memo* memo) {
     put_molecule_head(o, m);
-    for (const residuum* r = m->residua; r; r = r->next) put_residuum(o, r);
+    for (const residuum* r = m->residua; r; r = r->next) put_residuum(o, r, memo);
     put_molecule_tail(o, m);
 }
 
@@ -208,11 +237,15 @@ void put_labels(text_buffer* o, const world* w) {
 enum { RUN_ATOMS = 4096 };
 
 void put_molecules(text_buffer* o, const void* from, const void* to) {
-    for (const molecule* m = (const molecule*)from; m != to; m = m->next) put_molecule(o, m);
+    color_memo memo;
+    memo.known = false;
+    for (const molecule* m = (const molecule*)from; m != to; m = m->next) put_molecule(o, m, &memo);
 }
 
 void put_residua(text_buffer* o, const void* from, const void* to) {
-    for (const residuum* r = (const residuum*)from; r != to; r = r->next) put_residuum(o, r);
+    color_memo memo;
+    memo.known = false;
+    for (const residuum* r = (const residuum*)from; r != to; r = r->next) put_residuum(o, r, &memo);
 }
 
 int atoms_in(const residuum* r) {
@@ -267,7 +300,7 @@ int write_world_dump(FILE* file, const char*) {
     c_numeric_scope numeric;
     // The text block is too large for a thread's stack to be sure of.
     text_buffer* o = (text_buffer*)memdebug_malloc(sizeof(text_buffer));
-    gzip_writer* gz = o ? gzip_writer_open(file, DUMP_GZIP_LEVEL) : nullptr;
+    gzip_writer* gz = o ? gzip_writer_open(file, world_dump_gzip_levels, world_dump_gzip_level_count) : nullptr;
     if (!gz) {
         memdebug_free(o);
         return -1;

@@ -10,8 +10,12 @@
 
 namespace {
 
-class GzLineTest : public FileTest {
+// Every case is read by the calling thread alone and with a second thread
+// decompressing ahead.
+class GzLineTest : public FileTest, public ::testing::WithParamInterface<bool> {
 protected:
+    bool begin(gz_lines* in, gzFile f) { return GetParam() ? gzline_begin_ahead(in, f) : gzline_begin(in, f); }
+
     // Every line of the file, and whether reading failed.
     std::vector<std::string> lines_of(const std::string& path, bool* failed = nullptr) {
         std::vector<std::string> lines;
@@ -19,7 +23,7 @@ protected:
         EXPECT_TRUE(f != nullptr) << path;
         if (!f) return lines;
         gz_lines in;
-        if (gzline_begin(&in, f))
+        if (begin(&in, f))
             while (gzline_next(&in)) lines.emplace_back(in.line, in.len);
         if (failed) *failed = gzline_failed(&in);
         gzline_end(&in);
@@ -34,7 +38,7 @@ struct line_case {
     std::vector<std::string> lines;
 };
 
-TEST_F(GzLineTest, LineEndsPlainAndCompressed) {
+TEST_P(GzLineTest, LineEndsPlainAndCompressed) {
     const std::vector<line_case> cases = {
         {"unix", "a\nbb\n", {"a", "bb"}},
         {"windows", "a\r\nbb\r\n", {"a", "bb"}},
@@ -54,7 +58,7 @@ TEST_F(GzLineTest, LineEndsPlainAndCompressed) {
     }
 }
 
-TEST_F(GzLineTest, LongLinesAreNeverSplit) {
+TEST_P(GzLineTest, LongLinesAreNeverSplit) {
     std::string longline(5000, 'x');
     std::string huge(3 * GZLINE_MAX / 2, 'y');
     std::vector<std::string> got = lines_of(put("long", longline + "\n" + huge + "\nend\n"));
@@ -66,7 +70,7 @@ TEST_F(GzLineTest, LongLinesAreNeverSplit) {
     EXPECT_EQ(got[2], "end");
 }
 
-TEST_F(GzLineTest, LinesAcrossReadChunksAndNulBytes) {
+TEST_P(GzLineTest, LinesAcrossReadChunksAndNulBytes) {
     std::string content;
     std::vector<std::string> expected;
     for (int i = 0; i < 40000; i++) {
@@ -79,7 +83,7 @@ TEST_F(GzLineTest, LinesAcrossReadChunksAndNulBytes) {
     EXPECT_EQ(nul[0], std::string("a\0b", 3));
 }
 
-TEST_F(GzLineTest, TruncatedCompressedFileFails) {
+TEST_P(GzLineTest, TruncatedCompressedFileFails) {
     std::string content;
     for (int i = 0; i < 20000; i++) content += "ATOM line " + std::to_string(i * 7919 % 100003) + "\n";
     std::string whole = read_file(put_gzip("whole.gz", content));
@@ -91,7 +95,38 @@ TEST_F(GzLineTest, TruncatedCompressedFileFails) {
     for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(lines[i], "ATOM line " + std::to_string(i * 7919 % 100003));
 }
 
-TEST_F(GzLineTest, DirectoriesAndMissingFilesAreNotOpened) {
+// A reader that stops early ends the thread reading ahead, which may be
+// waiting for room or inside a read, and the file can be used again.
+TEST_P(GzLineTest, StoppingEarlyLeavesTheFileUsable) {
+    std::string content;
+    for (int i = 0; i < 200000; i++) content += "line " + std::to_string(i) + "\n";
+    std::string path = put_gzip("big.gz", content);
+    for (int taken : {0, 1, 30000, 150000}) {
+        gzFile f = gz_open_for_reading(path.c_str());
+        ASSERT_TRUE(f != nullptr);
+        gz_lines in;
+        ASSERT_TRUE(begin(&in, f));
+        for (int i = 0; i < taken; i++) {
+            ASSERT_TRUE(gzline_next(&in));
+            ASSERT_EQ(std::string(in.line, in.len), "line " + std::to_string(i));
+        }
+        gzline_end(&in);
+        EXPECT_EQ(gzrewind(f), 0) << taken;
+        char first[8] = {};
+        EXPECT_EQ(gzread(f, first, 7), 7) << taken;
+        EXPECT_STREQ(first, "line 0\n") << taken;
+        gzclose(f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, GzLineTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ReadAhead" : "OneThread";
+                         });
+
+class GzLinePathTest : public FileTest {};
+
+TEST_F(GzLinePathTest, DirectoriesAndMissingFilesAreNotOpened) {
     EXPECT_EQ(gz_open_for_reading(dir_.c_str()), nullptr);
     EXPECT_EQ(gz_open_for_reading((dir_ + "/missing").c_str()), nullptr);
     EXPECT_FALSE(openable_path(dir_.c_str()));

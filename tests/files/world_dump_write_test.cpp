@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,19 @@
 
 namespace {
 
-class WorldDumpWriteTest : public FileTest {};
+class WorldDumpWriteTest : public FileTest {
+protected:
+    // Writes the dump straight to a file in the test's directory.
+    std::string write_dump(const std::string& name) {
+        std::string path = dir_ + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        EXPECT_TRUE(f);
+        if (!f) return path;
+        EXPECT_EQ(write_world_dump(f, path.c_str()), 0);
+        fclose(f);
+        return path;
+    }
+};
 
 std::vector<int> numbers_in_model() {
     std::vector<int> out;
@@ -38,11 +51,7 @@ TEST_F(WorldDumpWriteTest, LargeAndSmallMoleculesKeepTheirOrder) {
     add_label("after the molecules", 0, 0, 0);
     std::vector<int> want = numbers_in_model();
 
-    std::string path = dir_ + "/order.zel";
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(write_world_dump(f, path.c_str()), 0);
-    fclose(f);
+    std::string path = write_dump("order.zel");
 
     std::istringstream text(read_gz_file(path));
     std::vector<int> got;
@@ -65,6 +74,35 @@ TEST_F(WorldDumpWriteTest, LargeAndSmallMoleculesKeepTheirOrder) {
     read_world_dump(in);
     gzclose(in);
     EXPECT_TRUE(numbers_in_model() == want);
+}
+
+// A colour that comes again is copied from the last one written; values
+// equal as numbers but written differently (-0 and 0) must not be.
+TEST_F(WorldDumpWriteTest, RepeatedColoursAreWrittenAsPrintfWritesThem) {
+    add_peptide(2);
+    const f32 colors[][3] = {{1.0f, 0.5f, 0.25f}, {1.0f, 0.5f, 0.25f}, {-0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
+                             {0.0f, -0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {2.5f, 0.0f, 0.0f},
+                             {1.0f, 0.5f, 0.25f}, {1.0f, 0.5f, 0.25f}};
+    std::vector<std::string> want;
+    int i = 0;
+    for (residuum* r = cur_world->molecules->residua; r; r = r->next)
+        for (atom* a = r->atoms; a; a = a->next, i++) {
+            const f32* c = colors[i % 10];
+            const f32* bb = colors[(i * 3 + 1) % 10];
+            memcpy(a->color, c, sizeof a->color);
+            memcpy(a->bb_color, bb, sizeof a->bb_color);
+            char line[128];
+            snprintf(line, sizeof line, "ac %8.3f %8.3f %8.3f", c[0], c[1], c[2]);
+            want.push_back(line);
+            snprintf(line, sizeof line, "ae %8.3f %8.3f %8.3f", bb[0], bb[1], bb[2]);
+            want.push_back(line);
+        }
+    ASSERT_GE(i, 10);
+    std::istringstream text(read_gz_file(write_dump("colours.zel")));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(text, line);)
+        if (!line.compare(0, 3, "ac ") || !line.compare(0, 3, "ae ")) got.push_back(line);
+    EXPECT_EQ(got, want);
 }
 
 // The file size limit makes the writes fail after 4 KiB, well inside the
