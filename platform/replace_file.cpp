@@ -1,9 +1,11 @@
 #include "platform/replace_file.h"
 
 #include <sys/stat.h>
-#include <cerrno>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -23,18 +25,35 @@ void take_target_mode(int fd, const char* target) {
     fchmod(fd, mode);
 }
 
+// The file a save really replaces: a symbolic link is followed, so the link
+// stays and the file it names gets the new text. Empty when the target is
+// something other than a plain file (a device, a pipe, a folder): moving a
+// new file over it would take it away instead of writing into it.
+std::string real_target(const char* target) {
+    struct stat st;
+    if (lstat(target, &st) != 0) return target;  // a new file
+    char resolved[PATH_MAX];
+    if (S_ISLNK(st.st_mode)) {
+        if (!realpath(target, resolved)) return target;  // a dangling link is replaced
+        if (stat(resolved, &st) != 0) return "";
+        return S_ISREG(st.st_mode) ? resolved : "";
+    }
+    return S_ISREG(st.st_mode) ? target : "";
+}
+
 }  // namespace
 
 replacing_file open_replacing(const char* target) {
     replacing_file f;
     if (!target || !*target) return f;
-    f.target = target;
+    f.target = real_target(target);
+    if (f.target.empty()) return f;
     std::vector<char> name(f.target.begin(), f.target.end());
     for (char c : std::string(".XXXXXX")) name.push_back(c);
     name.push_back('\0');
     int fd = mkstemp(name.data());
     if (fd < 0) return f;
-    take_target_mode(fd, target);
+    take_target_mode(fd, f.target.c_str());
     f.temp = name.data();
     f.file = fdopen(fd, "w");
     if (!f.file) {

@@ -12,7 +12,9 @@ struct replacing_file {
 };
 
 // Opens the new file beside target, with the permissions the target has
-// (or a new file would get). On failure file stays null and nothing exists.
+// (or a new file would get); a symbolic link is followed, and a target that
+// is not a plain file (a device, a pipe, a folder) is refused. On failure
+// file stays null and nothing exists.
 replacing_file open_replacing(const char* target);
 // Closes the file and moves it over the target when `written` is true and
 // the stream saw no error; otherwise removes it. True when the target was

@@ -1,5 +1,7 @@
 #include "tools/tinker.h"
 
+#include <sys/stat.h>
+
 #include <errno.h>
 #include <unistd.h>
 
@@ -137,6 +139,8 @@ int tinker_write_xyz(const char* path) {
         for (const atom* a = r->atoms; a; a = a->next) write_atom_line(f, a, ++n, numbers);
     bool written = !ferror(f);
     if (fclose(f) != 0) written = false;
-    if (!written) unlink(path);
+    // Only a partial plain file goes, never a device the path may name.
+    struct stat st;
+    if (!written && stat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
     return written ? 1 : 0;
 }

@@ -88,6 +88,32 @@ TEST_F(SaveDriverTest, ReplacingKeepsTheTargetsMode) {
     EXPECT_NE(read_file(path), "OLD\n");
 }
 
+// Saving to a link writes the file it names and keeps the link.
+TEST_F(SaveDriverTest, SavingThroughALinkKeepsTheLink) {
+    add_peptide(1);
+    std::string real = put("real.pdb", "OLD\n");
+    std::string link = dir_ + "/link.pdb";
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_EQ(save_structure_file(link.c_str(), FILE_TYPE_PDB), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(read_file(real).find("ATOM      1  N   ALA"), std::string::npos);
+}
+
+// A target that is no plain file (here a link to a device) is never
+// replaced by a new file: as root that would take the device away.
+TEST_F(SaveDriverTest, ADeviceIsNeverReplaced) {
+    struct stat st;
+    if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full device";
+    add_peptide(1);
+    std::string link = dir_ + "/full.pdb";
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    EXPECT_EQ(save_structure_file(link.c_str(), FILE_TYPE_PDB), -1);
+    EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n"});
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST_F(SaveDriverTest, OutputThatCannotBeCreated) {
     std::string path = dir_ + "/missing/model.pdb";
     EXPECT_EQ(save_structure_file(path.c_str(), FILE_TYPE_PDB), -1);

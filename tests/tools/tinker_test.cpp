@@ -149,6 +149,21 @@ TEST_F(TinkerTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
+// A write that fails on something other than a plain file (here a link to
+// a device that is always full) removes nothing: as root, removing the path
+// could take a device away.
+TEST_F(TinkerTest, AFailedWriteRemovesOnlyAPlainFile) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    if (!S_ISCHR(st.st_mode)) GTEST_SKIP() << "/dev/full is no device here";
+    two_residua();
+    std::string link = dir_ + "/full.xyz";
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    EXPECT_EQ(tinker_write_xyz(link.c_str()), 0);
+    EXPECT_EQ(lstat(link.c_str(), &st), 0) << "the link was removed";
+}
+
 TEST_F(TinkerTest, BareProgramsRunInATerminal) {
     install("minimize");
     install("optimize");
