@@ -12,13 +12,24 @@
 
 extern char** environ;
 
+namespace {
+
+// The argument vector as the spawn calls take it, ended by a null; the
+// pointers stay valid while argv does.
+std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+}  // namespace
+
 bool start_detached(const std::vector<std::string>& argv) { return start_detached_error(argv) == 0; }
 
 int start_detached_error(const std::vector<std::string>& argv) {
     if (argv.empty()) return EINVAL;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = c_argv(argv);
     // Double fork so the child is adopted by init and never left a zombie.
     pid_t middle = fork();
     if (middle < 0) return errno;
@@ -38,9 +49,7 @@ bool open_in_browser(const std::string& address) { return start_detached({"xdg-o
 
 bool run_and_wait(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = c_argv(argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -68,10 +77,8 @@ int start_child(const std::vector<std::string>& argv, const char* work_dir, cons
         char here[PATH_MAX];
         if (getcwd(here, sizeof here)) program = std::string(here) + "/" + program;
     }
-    std::vector<char*> args;
-    args.push_back(const_cast<char*>(program.c_str()));
-    for (size_t k = 1; k < argv.size(); k++) args.push_back(const_cast<char*>(argv[k].c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = c_argv(argv);
+    args[0] = const_cast<char*>(program.c_str());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
