@@ -70,11 +70,6 @@ void TProteinMusic::hideEvent(QHideEvent* e) {
     TModalDialog::hideEvent(e);
 }
 
-void TProteinMusic::reject() {
-    Stop();
-    TModalDialog::reject();
-}
-
 void TProteinMusic::FormShow() {
     DeviceCount = output->device_count();
     if (DeviceCount != 0) {

@@ -18,7 +18,6 @@ public:
     // The output whose devices are listed and played on (the system's
     // unless a test gives another); takes effect at the next showing.
     void UseOutput(midi_output& out);
-    void reject() override;
 
     QLabel *Label1, *Label2;
     QComboBox* ComboBox1;
