@@ -38,19 +38,6 @@ bool plain_extension(const std::string& e) {
     return !e.empty() && std::all_of(e.begin(), e.end(), [](char c) { return isalnum((unsigned char)c); });
 }
 
-// The extensions our MIME package lists, in its order.
-std::vector<std::string> our_extensions() {
-    std::vector<std::string> list;
-    const std::string start = "<glob pattern=\"*.";
-    for (const std::string& line : read_lines(package_path())) {
-        size_t at = line.find(start);
-        if (at == std::string::npos) continue;
-        size_t end = line.find('"', at + start.size());
-        if (end != std::string::npos) list.push_back(line.substr(at + start.size(), end - at - start.size()));
-    }
-    return list;
-}
-
 bool write_package(const std::vector<std::string>& extensions) {
     if (extensions.empty()) {
         unlink(package_path().c_str());
@@ -129,20 +116,38 @@ bool write_open_command(const char* program) {
     return write_whole_file(user_data_dir() + "/applications/" + zel_desktop_file, entry);
 }
 
-bool set_extension_registered(const std::string& extension, bool on) {
-    if (!plain_extension(extension)) return false;
-    std::vector<std::string> list = our_extensions();
-    auto at = std::find(list.begin(), list.end(), extension);
-    if (on && at == list.end()) list.push_back(extension);
-    if (!on && at != list.end()) list.erase(at);
+bool set_extensions_registered(const std::vector<std::string>& extensions, bool on) {
+    std::vector<std::string> list = registered_extensions();
+    bool all_plain = true;
+    for (const std::string& e : extensions) {
+        if (!plain_extension(e)) {
+            all_plain = false;
+            continue;
+        }
+        auto at = std::find(list.begin(), list.end(), e);
+        if (on && at == list.end()) list.push_back(e);
+        if (!on && at != list.end()) list.erase(at);
+    }
     if (!write_package(list) || !set_default_line(!list.empty())) return false;
     // The MIME cache is rebuilt by the system's tool; without it the files
     // written above still take effect at the next rebuild.
     run_and_wait({"update-mime-database", user_data_dir() + "/mime"});
-    return true;
+    return all_plain;
+}
+
+std::vector<std::string> registered_extensions() {
+    std::vector<std::string> list;
+    const std::string start = "<glob pattern=\"*.";
+    for (const std::string& line : read_lines(package_path())) {
+        size_t at = line.find(start);
+        if (at == std::string::npos) continue;
+        size_t end = line.find('"', at + start.size());
+        if (end != std::string::npos) list.push_back(line.substr(at + start.size(), end - at - start.size()));
+    }
+    return list;
 }
 
 bool extension_registered(const std::string& extension) {
-    std::vector<std::string> list = our_extensions();
+    std::vector<std::string> list = registered_extensions();
     return std::find(list.begin(), list.end(), extension) != list.end();
 }

@@ -18,9 +18,12 @@ std::string user_data_dir();
 // Writes the desktop entry for `program`; false when it cannot be written
 // (the caller's "Can't access system registry.").
 bool write_open_command(const char* program);
-// Adds (on) or removes (off) the extension ("pdb") from our MIME type, and
-// keeps our default-application line while any extension is ours; false
-// when the files cannot be written (skipped silently by the caller).
-bool set_extension_registered(const std::string& extension, bool on);
-// True when the extension is one of ours now.
+// Adds (on) or removes (off) the extensions ("pdb") from our MIME type in
+// one write and one rebuild of the MIME cache, and keeps our
+// default-application line while any extension is ours. A name that is not
+// a plain extension ("../pdb") is skipped; false when one was skipped or
+// the files cannot be written (either skipped silently by the caller).
+bool set_extensions_registered(const std::vector<std::string>& extensions, bool on);
+// The extensions that are ours now, and whether one of them is.
+std::vector<std::string> registered_extensions();
 bool extension_registered(const std::string& extension);

@@ -563,10 +563,9 @@ void TSetupDialog::OKBtnClick() {
 }
 
 void TSetupDialog::TabSheet2Show() {
-    for (int i = 0; i < ListBox1->count(); i++) {
-        QListWidgetItem* item = ListBox1->item(i);
-        if (extension_registered(item->text().toStdString())) item->setSelected(true);
-    }
+    for (const std::string& e : registered_extensions())
+        for (QListWidgetItem* item : ListBox1->findItems(QString::fromStdString(e), Qt::MatchExactly))
+            item->setSelected(true);
 }
 
 namespace {

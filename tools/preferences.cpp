@@ -86,6 +86,6 @@ bool register_file_types(const char* program, const std::vector<std::string>& se
         error_box("Can't access system registry.");
         return false;
     }
-    for (const std::string& e : selected) set_extension_registered(e, on);
+    set_extensions_registered(selected, on);
     return true;
 }

@@ -212,9 +212,12 @@ TEST_F(Registration, UnwritableDataDirectoryGivesTheMessage) {
 }
 
 TEST_F(Registration, OnlyPlainExtensionsAreWritten) {
-    EXPECT_FALSE(set_extension_registered("../pdb", true));
-    EXPECT_FALSE(set_extension_registered("", true));
+    EXPECT_FALSE(set_extensions_registered({"../pdb"}, true));
+    EXPECT_FALSE(set_extensions_registered({""}, true));
     EXPECT_FALSE(extension_registered("../pdb"));
+    // The plain ones beside them are still written.
+    EXPECT_FALSE(set_extensions_registered({"../mol", "mol"}, true));
+    EXPECT_EQ(registered_extensions(), std::vector<std::string>{"mol"});
 }
 
 }  // namespace
