@@ -10,14 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/offscreen_engine.h"
 #include "core/config.h"
 #include "files/open_driver.h"
-#include "model/memdebug.h"
 #include "model/records.h"
 #include "model/styles.h"
 #include "model/worlds.h"
 #include "platform/paths.h"
-#include "render/context.h"
 #include "render/render_sink.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/osmesa_surface.h"
@@ -32,14 +31,10 @@ const int kWidth = 800, kHeight = 600;
 OsmesaSurface* movie_surface() {
     static std::unique_ptr<OsmesaSurface> surface;
     if (surface) return surface.get();
-    reset_config_defaults();
-    memdebug_init();
-    init_data_model();
-    surface = std::make_unique<OsmesaSurface>(kWidth, kHeight);
+    surface = start_offscreen_engine(kWidth, kHeight);
     engine_sink s = current_engine_sink();
     bind_renderer(&s);
     install_engine_sink(&s);
-    gl_init();
     if (open_structure_file(ZEL_BENCH_ENTRY, "", 1) != OPEN_DONE) fprintf(stderr, "no structure\n");
     set_atom_style(STYLE_BALLS_STICKS);
     for (molecule* m = cur_world->molecules; m; m = m->next)

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "bench/offscreen_engine.h"
 #include "bench/tiled_entry.h"
 #include "core/config.h"
 #include "files/open_driver.h"
-#include "model/memdebug.h"
 #include "model/records.h"
 #include "model/styles.h"
 #include "model/transform.h"
@@ -33,11 +33,7 @@ const int kWidth = 800, kHeight = 600;
 OsmesaSurface* scene_surface() {
     static std::unique_ptr<OsmesaSurface> surface;
     if (surface) return surface.get();
-    reset_config_defaults();
-    memdebug_init();
-    init_data_model();
-    surface = std::make_unique<OsmesaSurface>(kWidth, kHeight);
-    gl_init();
+    surface = start_offscreen_engine(kWidth, kHeight);
     std::string path = tiled_entry_file(ZEL_BENCH_ENTRY, kTargetAtoms, "tiled_render.pdb");
     if (path.empty() || open_structure_file(path.c_str(), "", 1) != OPEN_DONE) fprintf(stderr, "no structure\n");
     return surface.get();

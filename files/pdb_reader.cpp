@@ -229,6 +229,14 @@ i32 role_flags(const residuum* res, const char* name) {
     return 0;
 }
 
+// A polymer atom shows as backbone wire only, and knows its backbone role.
+// The molecule's style masks are taken from its atoms when it is closed.
+void take_polymer_style(const residuum* res, atom* a) {
+    a->style = STYLE_NONE;
+    a->bb_style = BB_WIRE;
+    a->flag |= role_flags(res, a->name);
+}
+
 void widen_range(f32 v, f32* lo, f32* hi) {
     if (v < *lo) *lo = v;
     if (v > *hi) *hi = v;
@@ -265,14 +273,7 @@ bool make_atom(reader* r, const pdb_record& rec) {
     a->frame->z = rec.xyz[2];
     update_display_coords(a);
     a->index = ++r->atom_index;
-    if (rec.hetero) {
-        r->mol->atom_styles |= STYLE_WIRE;
-    } else {
-        a->style = STYLE_NONE;
-        a->bb_style = BB_WIRE;
-        a->flag |= role_flags(r->res, name);
-        r->mol->bb_styles |= BB_WIRE;
-    }
+    if (!rec.hetero) take_polymer_style(r->res, a);
     residuum_append_atom(r->res, r->res_tail, a);
     r->res_tail = a;
     r->atoms_read++;
@@ -314,11 +315,7 @@ void promote(reader* r, residuum* res) {
     if (res->flag & RES_AMINO) return;
     res->flag = (res->flag & ~RES_OTHER) | RES_AMINO;
     res->type = (u8)aa_index_of(residuum_code(res->name));
-    for (atom* a = res->atoms; a; a = a->next) {
-        a->style = STYLE_NONE;
-        a->bb_style = BB_WIRE;
-        a->flag |= role_flags(res, a->name);
-    }
+    for (atom* a = res->atoms; a; a = a->next) take_polymer_style(res, a);
     r->have_het_res = r->prior_have_het;
     r->het_res = r->prior_het_res;
     r->atom_res = {res->chain, res->number, res->atoms ? res->atoms->icode : ' '};

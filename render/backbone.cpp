@@ -136,7 +136,7 @@ void draw_straight_pass(molecule* m, const backbone_pass& p, int every_point, co
         f32 mp[3], mn[3];
         midpoint(prev ? prev->atom->pos : a->pos, a->pos, mp);
         midpoint(a->pos, bp->next ? bp->next->atom->pos : a->pos, mn);
-        if (scene_can_skip(a->pos, straight_reach(a, mp, mn, p.kind, v), false)) {
+        if (scene_may_skip(false) && scene_outside_view(a->pos, straight_reach(a, mp, mn, p.kind, v))) {
             scene_name_skip();
             continue;
         }
@@ -288,6 +288,7 @@ void close_piece(spline_walk& w) {
 // side of its trace atom, widened by its cross-section. The spring is never
 // passed over: its dashes alternate along the whole chain.
 bool piece_hidden(const backbone_point* bp, const backbone_pass& p, const view* v, f32 scale) {
+    if (!scene_may_skip(is_ring(p.kind))) return false;
     f32 across = 1.0f;
     switch (p.kind) {
         case PASS_SPRING: return false;
@@ -306,7 +307,7 @@ bool piece_hidden(const backbone_point* bp, const backbone_pass& p, const view* 
             fmaxf(1.0f, sqrtf(q->normal[0] * q->normal[0] + q->normal[1] * q->normal[1] + q->normal[2] * q->normal[2]));
         reach = fmaxf(reach, distance(centre, q->atom->pos) + fabsf(q->width * scale) * across * normal);
     }
-    return scene_can_skip(centre, reach, is_ring(p.kind));
+    return scene_outside_view(centre, reach);
 }
 
 void draw_spline_pass(molecule* m, const backbone_pass& p, const view* v) {

@@ -99,12 +99,6 @@ void shift_view_volume(const f32* shift) {
     }
 }
 
-bool sphere_outside(const f32* centre, f32 radius) {
-    for (const f32* plane : molecule_planes)
-        if (plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3] < -radius) return true;
-    return false;
-}
-
 // --- Atom styles. ---
 
 const element_record& element_of(const atom* a) { return element_table[a->element < ELEMENT_COUNT ? a->element : 0]; }
@@ -270,7 +264,7 @@ int takes_part(const atom* a, const atom_pass& p, int fast) {
 
 void draw_style_atom(atom* a, const atom_pass& p, const style_pass_context& c) {
     a->drawn = 1;
-    if (scene_can_skip(a->pos, atom_reach(a, c.v), false)) {
+    if (scene_may_skip(false) && scene_outside_view(a->pos, atom_reach(a, c.v))) {
         scene_name_skip();
         return;
     }
@@ -457,8 +451,12 @@ void scene_name_push(atom* a) {
     glPushName(same ? (GLuint)record : 0u);
 }
 
-bool scene_can_skip(const f32* centre, f32 reach, bool selection_only) {
-    return with_names && (selecting || !selection_only) && sphere_outside(centre, reach);
+bool scene_may_skip(bool selection_only) { return with_names && (selecting || !selection_only); }
+
+bool scene_outside_view(const f32* centre, f32 reach) {
+    for (const f32* plane : molecule_planes)
+        if (plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3] < -reach) return true;
+    return false;
 }
 
 void scene_name_skip() { replay_record++; }

@@ -82,12 +82,14 @@ int add_pick_name(void* object, u8 kind);
 // scene_name_pop ends it.
 void scene_name_push(atom* a);
 void scene_name_pop();
-// While the scene is drawn with names: true when a sphere lies wholly
-// outside the view volume (the pick box), so that the object it bounds may
-// be passed over, with scene_name_skip in place of its name; with
-// `selection_only`, only in selection mode (for objects whose stand-in
-// geometry would show in feedback).
-bool scene_can_skip(const f32* centre, f32 reach, bool selection_only);
+// While the scene is drawn with names, an object wholly outside the view
+// volume (the pick box) may be passed over, with scene_name_skip in place
+// of its name. scene_may_skip is true then (with `selection_only`, only in
+// selection mode, for objects whose stand-in geometry would show in
+// feedback); only then is it worth measuring the object for
+// scene_outside_view, true when a sphere lies wholly outside the volume.
+bool scene_may_skip(bool selection_only);
+bool scene_outside_view(const f32* centre, f32 reach);
 void scene_name_skip();
 // Sets the material by code when it differs from the current one (one
 // current code per build_molecules call).
