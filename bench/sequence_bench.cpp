@@ -1,7 +1,8 @@
 // The sequence processor on a 100,000-residue world: four chains of 25,000
 // residues (four atoms each) gathered, the rows built, and the grid actions a
 // user takes on it: a band in marked mode, Shift+Right, Identities, a double
-// click on a name; and deleting residues that sequences hold.
+// click on a name; and deleting residues that sequences hold. Also the same
+// residues as many short chains, gathered and freed.
 #include <benchmark/benchmark.h>
 
 #include "model/memdebug.h"
@@ -18,15 +19,15 @@ enum { CHAINS = 4, RESIDUES_PER_CHAIN = 25000, ATOMS_PER_RESIDUE = 4 };
 static const char* names[] = {"ALA", "GLY", "LEU", "SER", "VAL"};
 static const u8 types[] = {1, 0, 11, 2, 4};
 
-static void build_world() {
+static void build_world(int chains = CHAINS, int residues_per_chain = RESIDUES_PER_CHAIN) {
     memdebug_init();
     init_data_model();
-    for (int c = 0; c < CHAINS; c++) {
+    for (int c = 0; c < chains; c++) {
         molecule* m = new_molecule();
         m->name = memdebug_strdup("CHAIN");
         world_append_molecule(cur_world, last_molecule(cur_world->molecules), m);
         residuum* r = nullptr;
-        for (int i = 0; i < RESIDUES_PER_CHAIN; i++) {
+        for (int i = 0; i < residues_per_chain; i++) {
             residuum* next = new_residuum();
             next->name = memdebug_strdup(names[i % 5]);
             next->type = types[i % 5];
@@ -64,6 +65,22 @@ static void BM_Gather(benchmark::State& state) {
     tear_down();
 }
 BENCHMARK(BM_Gather)->Unit(benchmark::kMillisecond);
+
+// The same 100,000 residues as 10,000 chains of ten: gathering gives as many
+// sequences, and clearing the world frees every chain they were gathered from.
+static void BM_GatherAndClearManyChains(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        build_world(10000, 10);
+        state.ResumeTiming();
+        gather_sequences();
+        clear_world();
+        state.PauseTiming();
+        tear_down();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GatherAndClearManyChains)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void gathered() {
     build_world();

@@ -1,25 +1,33 @@
 #include "sequence/gathering.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/memdebug.h"
 
 namespace {
 
-bool has_sequence(const molecule* m) {
+// Sorted, so that a world of many molecules and a long list meet in
+// n log n rather than n * n.
+std::vector<const molecule*> gathered_sources() {
+    std::vector<const molecule*> v;
     for (sequence* s = seq_list; s; s = s->next)
-        if (s->source == m) return true;
-    return false;
+        if (s->source) v.push_back(s->source);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<const molecule*> current_molecules() {
+    std::vector<const molecule*> v;
+    if (cur_world)
+        for (molecule* m = cur_world->molecules; m; m = m->next) v.push_back(m);
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 bool has_amino_residuum(const molecule* m) {
     for (residuum* r = m->residua; r; r = r->next)
         if (r->flag & RES_AMINO) return true;
-    return false;
-}
-
-bool in_current_world(const molecule* m) {
-    if (!cur_world) return false;
-    for (molecule* x = cur_world->molecules; x; x = x->next)
-        if (x == m) return true;
     return false;
 }
 
@@ -67,18 +75,22 @@ bool put_parent(sequence* s, i32 k, atom** atoms, int& index) {
 
 i32 gather_sequences() {
     i32 added = 0;
+    std::vector<const molecule*> had = gathered_sources();
+    sequence* tail = seq_last();
     if (cur_world)
         for (molecule* m = cur_world->molecules; m; m = m->next) {
-            if (!m->residua || has_sequence(m) || !has_amino_residuum(m)) continue;
+            if (!m->residua || std::binary_search(had.begin(), had.end(), m) || !has_amino_residuum(m)) continue;
             sequence* s = sequence_of(m);
             if (!s) continue;
-            seq_append(s);
+            seq_insert_after(tail, s);
+            tail = s;
             added++;
         }
+    std::vector<const molecule*> present = current_molecules();
     sequence* s = seq_list;
     while (s) {
         sequence* next = s->next;
-        if (s->source && !in_current_world(s->source)) seq_remove(s);
+        if (s->source && !std::binary_search(present.begin(), present.end(), s->source)) seq_remove(s);
         s = next;
     }
     return added;

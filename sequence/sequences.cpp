@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/hooks.h"
@@ -25,15 +27,40 @@ struct held_slot {
     bool operator<(const held_slot& o) const { return r < o.r; }
 };
 std::vector<held_slot> held;
+// The gathered sequences by source molecule, built with `held`.
+std::vector<std::pair<molecule*, sequence*>> sources;
+// Sequences the notifications dropped since the index was built. Freeing a
+// world notifies once per residuum, so a drop passes over the dropped
+// sequence's entries instead of rebuilding the index. No other sequence can
+// take a dropped one's address meanwhile: linking it would rebuild the index.
+std::unordered_set<sequence*> dropped;
 bool held_valid = false;
 
 void build_held() {
     held.clear();
-    for (sequence* s = seq_list; s; s = s->next)
+    sources.clear();
+    dropped.clear();
+    for (sequence* s = seq_list; s; s = s->next) {
+        if (s->source) sources.push_back({s->source, s});
         for (i32 k = 0; k < s->length; k++)
             if (!s->owned[k] && s->residua[k]) held.push_back({s->residua[k], s, k});
+    }
     std::sort(held.begin(), held.end());
+    std::sort(sources.begin(), sources.end());
     held_valid = true;
+}
+
+bool is_live(sequence* s) { return s && !dropped.count(s); }
+
+// Removes a sequence on the model's word, keeping the index usable.
+void drop(sequence* s) {
+    bool valid = held_valid;
+    seq_remove(s);
+    if (valid) {
+        dropped.insert(s);
+        held_valid = true;
+    }
+    model_changed = true;
 }
 
 void notify_residuum(residuum* r) { seq_model_freeing_residuum(r); }
@@ -228,28 +255,26 @@ void seq_list_changed() {
 u32 seq_generation() { return generation; }
 
 i32 seq_model_freeing_molecule(molecule* m) {
-    i32 dropped = 0;
-    sequence* s = seq_list;
-    while (s) {
-        sequence* next = s->next;
-        if (s->source == m) {
-            seq_remove(s);
-            dropped++;
+    if (!seq_list || !m) return 0;
+    if (!held_valid) build_held();
+    i32 n = 0;
+    auto first = std::lower_bound(sources.begin(), sources.end(), std::make_pair(m, (sequence*)nullptr));
+    for (auto it = first; it != sources.end() && it->first == m; ++it)
+        if (is_live(it->second)) {
+            drop(it->second);
+            n++;
         }
-        s = next;
-    }
-    if (dropped) model_changed = true;
-    return dropped;
+    return n;
 }
 
 i32 seq_model_freeing_residuum(residuum* r) {
     if (!seq_list || !r) return 0;
-    i32 dropped = r->molecule ? seq_model_freeing_molecule(r->molecule) : 0;
+    i32 n = seq_model_freeing_molecule(r->molecule);
     if (!held_valid) build_held();
     std::vector<sequence*> lost;
     auto it = std::lower_bound(held.begin(), held.end(), held_slot{r, nullptr, 0});
     for (; it != held.end() && it->r == r; ++it) {
-        if (!it->s) continue;
+        if (!is_live(it->s)) continue;
         // The index entry is spent in place: the other entries stay valid,
         // so freeing a whole aligned chain never rebuilds the index.
         residuum* c = own_copy(r);
@@ -264,10 +289,10 @@ i32 seq_model_freeing_residuum(residuum* r) {
     std::sort(lost.begin(), lost.end());
     lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
     for (sequence* s : lost) {
-        seq_remove(s);
-        dropped++;
+        drop(s);
+        n++;
     }
-    return dropped;
+    return n;
 }
 
 bool seq_take_model_change() {

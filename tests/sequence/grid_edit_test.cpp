@@ -67,8 +67,7 @@ TEST_F(GridTest, IdentitiesConsiderOnlyMarkedSequences) {
     sequence* a = own_sequence("a", "ACD");
     own_sequence("b", "WWW");
     sequence* c = own_sequence("c", "ACE");
-    a->selected = c->selected = 1;
-    seq_recount_selected();
+    mark_sequences({a, c});
     identity_result r = select_identities(false);
     EXPECT_EQ(r.identical, 2);
     EXPECT_EQ(selected_letters(seq_list->next), "...");
@@ -228,8 +227,7 @@ TEST_F(GridTest, ShiftRightWithTwoMarkedSequencesTogglesTheColumnOfBoth) {
     sequence* a = own_sequence("a", "ACDEF");
     own_sequence("b", "ACDEF");
     sequence* c = own_sequence("c", "ACDEF");
-    a->selected = c->selected = 1;
-    seq_recount_selected();
+    mark_sequences({a, c});
     build_seq_rows();
     seq_caret = {3, 1, 0, 1};
     seq_key_result k = seq_caret_key(SEQ_KEY_RIGHT, true);
@@ -268,8 +266,7 @@ TEST_F(GridTest, BandTwoRowsHighInMarkedModeTogglesEachColumnTwice) {
     seq_block_width = 10;
     sequence* a = own_sequence("a", "ACDEFGH");
     sequence* b = own_sequence("b", "ACDEFGH");
-    a->selected = b->selected = 1;
-    seq_recount_selected();
+    mark_sequences({a, b});
     build_seq_rows();
     toggle_grid_cells(2, 1, 4, 2);
     EXPECT_EQ(selected_letters(a), ".......");
@@ -282,8 +279,7 @@ TEST_F(GridTest, BandTwoRowsHighInMarkedModeTogglesEachColumnTwice) {
 TEST_F(GridTest, RulerRowOfALaterBlockNeverTogglesTheFirstBlock) {
     seq_block_width = 10;
     sequence* s = own_sequence("s", std::string(25, 'A'));
-    s->selected = 1;
-    seq_recount_selected();
+    mark_sequences({s});
     build_seq_rows();
     ASSERT_EQ(seq_rows[3].kind, SEQ_ROW_RULER);
     toggle_grid_cells(0, 3, 1, 3);  // the ruler of block two
@@ -295,8 +291,7 @@ TEST_F(GridTest, RulerRowOfALaterBlockNeverTogglesTheFirstBlock) {
 TEST_F(GridTest, MarkedModeTogglesRecountOncePerAction) {
     molecule* m = protein_from_letters("M", std::string(50, 'A'));
     gather_sequences();
-    seq_list->selected = 1;
-    seq_recount_selected();
+    mark_sequences({seq_list});
     build_seq_rows();
     calls().status.clear();
     toggle_grid_cells(0, 1, 49, 1);
@@ -323,8 +318,7 @@ TEST_F(GridTest, SelectInvertUnselectOverConsideredSequences) {
     sequence* b = own_sequence("b", "DE");
     select_considered(SEQ_SELECT);
     EXPECT_EQ(selected_letters(a) + selected_letters(b), "ACDE");
-    b->selected = 1;
-    seq_recount_selected();
+    mark_sequences({b});
     select_considered(SEQ_INVERT);
     EXPECT_EQ(selected_letters(a) + selected_letters(b), "AC..");
     select_considered(SEQ_UNSELECT);

@@ -260,8 +260,7 @@ TEST_F(SequenceTest, MarkCommandsKeepTheCount) {
     own_sequence("a", "A");
     sequence* b = own_sequence("b", "C");
     own_sequence("c", "D");
-    b->selected = 1;
-    seq_recount_selected();
+    mark_sequences({b});
     invert_sequence_marks();
     EXPECT_EQ(seq_selected_count, 2);
     EXPECT_EQ(b->selected, 0);
@@ -270,8 +269,7 @@ TEST_F(SequenceTest, MarkCommandsKeepTheCount) {
     unmark_all_sequences();
     EXPECT_EQ(seq_selected_count, 0);
     EXPECT_EQ(first_marked_sequence(), seq_list);
-    b->selected = 1;
-    seq_recount_selected();
+    mark_sequences({b});
     EXPECT_EQ(first_marked_sequence(), b);
     remove_marked_sequences();
     EXPECT_EQ(list_names(), "a,c");

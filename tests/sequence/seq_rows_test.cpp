@@ -190,8 +190,7 @@ TEST_F(SequenceTest, ColourModeActsOnMarkedSequencesOrAll) {
     EXPECT_EQ((u32)a->residua[0]->seq_color, seq_type_color((u8)aa_index_of('A')));
     EXPECT_EQ(a->residua[1]->seq_color, 0);
     EXPECT_EQ((u32)b->residua[0]->seq_color, seq_type_color((u8)aa_index_of('R')));
-    b->selected = 1;
-    seq_recount_selected();
+    mark_sequences({b});
     set_seq_colour_mode(2);
     EXPECT_EQ((u32)a->residua[0]->seq_color, seq_type_color((u8)aa_index_of('A')));
     const f32* c = color_ramp[0];

@@ -61,3 +61,8 @@ std::string selected_letters(const sequence* s) {
         out += (s->residua[k]->flag & FLAG_SELECTED) ? seq_slot_letter(s->residua[k]) : '.';
     return out;
 }
+
+void mark_sequences(std::initializer_list<sequence*> marked) {
+    for (sequence* s : marked) s->selected = 1;
+    seq_recount_selected();
+}

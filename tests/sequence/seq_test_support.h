@@ -1,6 +1,7 @@
 // Sequence-list tests: a fixture that frees the list and the row table before
 // the model, and builders of molecules and sequences from one-letter text.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,5 @@ std::string slot_letters(const sequence* s);
 std::string list_names();
 // Letters of slots whose records are selected, '.' for the others.
 std::string selected_letters(const sequence* s);
+// Marks the sequences in the name column (other marks stay) and recounts.
+void mark_sequences(std::initializer_list<sequence*> marked);
