@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -101,8 +102,17 @@ TEST_F(WindowTest, TheSequenceProcessorIsMarkedOnlyWhileItIsShown) {
     EXPECT_TRUE(SeqAnalyser->isVisible());
     EXPECT_TRUE(item({"&Window", "&Sequence Processor"})->isChecked());
     SeqAnalyser->close();
-    ZelWindow->SyncUiWithState();
+    // Opening the menu, as a user does, shows the mark as it now is.
+    QMenuBar* bar = ZelWindow->menuBar();
+    QAction* window = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Window") window = a;
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window).center());
+    for (int i = 0; i < 20 && !QApplication::activePopupWidget(); i++) QTest::qWait(50);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(item({"&Window", "&Sequence Processor"})->isChecked());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
 TEST_F(WindowTest, TheOpenDialogListsCompressedFiles) {
