@@ -276,6 +276,9 @@ void TZelWindow::BuildMenus() {
 
     // ---- Window
     QMenu* window = bar->addMenu("&Window");
+    // A tool window closed by its title bar tells the main window nothing:
+    // the marks are brought up to date as the menu opens.
+    connect(window, &QMenu::aboutToShow, this, &TZelWindow::SyncUiWithState);
     ItemF(window, "&Animation Control Panel", [] { AnimationCtrl->show(); });
     ItemF(window, "&Chain Builder", [this] {
         ChainBuilder->show();

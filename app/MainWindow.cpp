@@ -29,11 +29,15 @@
 #include "render/context.h"
 #include "render/scene.h"
 #include "tools/AnimCtrl.h"
+#include "tools/HierarchyForm.h"
 #include "tools/tinker.h"
 
 void install_window_input();
 
 TZelWindow* ZelWindow = nullptr;
+static void place_window(QWidget* w, int left, int top, int width, int height, bool sized);
+// Room for the frame a window manager adds around a client area.
+static const int frame_room = 30;
 QString cmdline_file;
 
 TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
@@ -49,6 +53,13 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
     init_data_model();
     read_config();
     first_start = main_width <= 0 || main_height <= 0;
+    // Positions are the client area's: the first one leaves the title bar
+    // on the screen.
+    if (first_start) main_top = qMax(main_top, frame_room);
+    // Placed before the first show, so the window manager maps the window
+    // where it was saved instead of choosing a place of its own, and the
+    // tool windows laid out around it later find it there.
+    place_window(this, main_left, main_top, main_width, main_height, true);
     select_first_world_with_defaults();
     reset_view();
     make_color_ramp(1);
@@ -216,10 +227,12 @@ static void place_window(QWidget* w, int left, int top, int width, int height, b
 // corner, over the view: the first start puts them around the main window
 // instead, the sequence processor and the animation panel below it, the
 // hierarchy tree and the chain builder to its right.
-static QPoint first_start_spot(const tool_window& t, const QRect& main, int gap, int hierarchy_width) {
+static QPoint first_start_spot(const tool_window& t, const QRect& main) {
+    const int gap = frame_room;
     if (t.visible == &seqproc_visible) return QPoint(main.left(), main.bottom() + gap);
     if (t.visible == &hierarchy_visible) return QPoint(main.right() + gap, main.top());
-    if (t.visible == &chainbuilder_visible) return QPoint(main.right() + 2 * gap + hierarchy_width, main.top());
+    if (t.visible == &chainbuilder_visible)
+        return QPoint(main.right() + 2 * gap + (Hierarchy ? Hierarchy->width() : 0), main.top());
     return QPoint(main.right() + gap, main.bottom() + gap);
 }
 
@@ -228,16 +241,12 @@ void TZelWindow::ApplyWindowLayout() {
     layout_busy = true;
     place_window(this, main_left, main_top, main_width, main_height, true);
     if (main_maximized) showMaximized();
-    const int gap = 30;  // room for the frames a window manager adds
-    int hierarchy_width = 0;
-    for (const tool_window& t : tool_windows())
-        if (t.form && t.visible == &hierarchy_visible) hierarchy_width = t.form->width();
     for (const tool_window& t : tool_windows()) {
         if (!t.form) continue;
         int height = t.fixed_height ? t.fixed_height : (t.height ? *t.height : 0);
         // The windows take their saved geometry again when they are shown.
         if (first_start) {
-            QPoint at = first_start_spot(t, geometry(), gap, hierarchy_width);
+            QPoint at = first_start_spot(t, geometry());
             *t.left = at.x();
             *t.top = at.y();
             if (t.width) *t.width = t.visible == &seqproc_visible ? width() : t.form->width();

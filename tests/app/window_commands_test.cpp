@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -120,11 +121,36 @@ TEST_F(WindowTest, ChooserClosedByItsTitleBarOrEscIsCancel) {
 
 // ---- Trajectory import options ----------------------------------------------
 
-TEST_F(WindowTest, TrajectoryDialogInChainModeReturnsAllThreeValues) {
+struct tra_values {
+    int header;
+    float unit;
+    int length;
+};
+
+class TrajectoryDialogTest : public WindowTest {
+protected:
+    // Opens the options dialog in the given mode, lets `act` work on it while
+    // it is shown, and returns the dialog's answer; `v` holds what it left.
+    static int run_dialog(tra_values& v, int chain_mode, std::function<void(TTraImport*)> act) {
+        on_next_modal([act](QWidget* w) {
+            auto* d = dynamic_cast<TTraImport*>(w);
+            ASSERT_NE(d, nullptr);
+            act(d);
+        });
+        return show_tra_import_dialog(&v.header, &v.unit, &v.length, chain_mode);
+    }
+};
+
+void expect_tra_values(const tra_values& v, int header, float unit, int length) {
+    EXPECT_EQ(v.header, header);
+    EXPECT_FLOAT_EQ(v.unit, unit);
+    EXPECT_EQ(v.length, length);
+}
+
+TEST_F(TrajectoryDialogTest, InChainModeReturnsAllThreeValues) {
     start("");
-    on_next_modal([](QWidget* w) {
-        auto* d = dynamic_cast<TTraImport*>(w);
-        ASSERT_NE(d, nullptr);
+    tra_values v = {10, 1.45f, 76};
+    int answer = run_dialog(v, 1, [](TTraImport* d) {
         EXPECT_EQ(d->windowTitle().toStdString(), "Chain file setup");
         EXPECT_FALSE(d->Edit1->isEnabled());
         EXPECT_TRUE(d->Edit2->isEnabled());
@@ -139,41 +165,31 @@ TEST_F(WindowTest, TrajectoryDialogInChainModeReturnsAllThreeValues) {
         d->Edit3->setText("99");
         press(d, "ok");
     });
-    int header = 10, length = 76;
-    float unit = 1.45f;
-    EXPECT_EQ(show_tra_import_dialog(&header, &unit, &length, 1), 1);
-    EXPECT_EQ(header, 12);
-    EXPECT_FLOAT_EQ(unit, 3.8f);
-    EXPECT_EQ(length, 99);
+    EXPECT_EQ(answer, 1);
+    expect_tra_values(v, 12, 3.8f, 99);
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(WindowTest, TrajectoryDialogShowsTwoDecimalsAndCancelKeepsTheValues) {
+TEST_F(TrajectoryDialogTest, ShowsTwoDecimalsAndCancelKeepsTheValues) {
     start("");
-    on_next_modal([](QWidget* w) {
-        auto* d = dynamic_cast<TTraImport*>(w);
-        ASSERT_NE(d, nullptr);
+    tra_values v = {0, 12.5f, 5};
+    int answer = run_dialog(v, 0, [](TTraImport* d) {
         EXPECT_EQ(d->windowTitle().toStdString(), "Trajectory setup");
         EXPECT_TRUE(d->Edit1->isEnabled());
         EXPECT_TRUE(d->Edit3->isEnabled());
         EXPECT_EQ(d->Edit2->text().toStdString(), "12.50");
         press(d, "cancel");
     });
-    int header = 0, length = 5;
-    float unit = 12.5f;
-    EXPECT_EQ(show_tra_import_dialog(&header, &unit, &length, 0), 0);
-    EXPECT_EQ(header, 0);
-    EXPECT_FLOAT_EQ(unit, 12.5f);
-    EXPECT_EQ(length, 5);
+    EXPECT_EQ(answer, 0);
+    expect_tra_values(v, 0, 12.5f, 5);
 }
 
 // A box that holds no number is reported and keeps the dialog open; the
 // values read before it are kept even when the dialog is then cancelled.
-TEST_F(WindowTest, TrajectoryDialogReportsABadBoxAndStaysOpen) {
+TEST_F(TrajectoryDialogTest, ReportsABadBoxAndStaysOpen) {
     start("");
-    on_next_modal([](QWidget* w) {
-        auto* d = dynamic_cast<TTraImport*>(w);
-        ASSERT_NE(d, nullptr);
+    tra_values v = {1, 2.0f, 3};
+    int answer = run_dialog(v, 0, [](TTraImport* d) {
         retype(d->Edit2, "1x.5");
         EXPECT_EQ(d->Edit2->text().toStdString(), "1.5") << "a letter cannot be typed into a number box";
         d->Edit1->setText("7");
@@ -184,12 +200,8 @@ TEST_F(WindowTest, TrajectoryDialogReportsABadBoxAndStaysOpen) {
         EXPECT_EQ(errors[0], "'abc' is not a valid floating point value.");
         press(d, "cancel");
     });
-    int header = 1, length = 3;
-    float unit = 2.0f;
-    EXPECT_EQ(show_tra_import_dialog(&header, &unit, &length, 0), 0);
-    EXPECT_EQ(header, 7);
-    EXPECT_FLOAT_EQ(unit, 2.0f);
-    EXPECT_EQ(length, 3);
+    EXPECT_EQ(answer, 0);
+    expect_tra_values(v, 7, 2.0f, 3);
 }
 
 // ---- Renumbering ------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -64,8 +65,19 @@ TEST_F(WindowTest, TheAboutBoxShowsTheWholeRendererLineAndAClickOnItCloses) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box stayed open";
 }
 
-// This build's sequence window is an empty frame that start-up does not
-// show: the menu does not claim it is shown.
+// A window manager places a window that has no position of its own when it
+// maps it, wherever it likes; the tool windows laid out around the main
+// window would then cover its view. A first start gives the main window a
+// place before it is shown, with room above for its title bar.
+TEST_F(WindowTest, AFirstStartPlacesTheMainWindowBeforeShowingIt) {
+    create_forms();
+    ASSERT_FALSE(ZelWindow->isVisible());
+    EXPECT_TRUE(ZelWindow->testAttribute(Qt::WA_Moved)) << "no place of its own";
+    QRect area = ZelWindow->screen()->availableGeometry();
+    EXPECT_EQ(ZelWindow->geometry().left(), area.left());
+    EXPECT_GE(ZelWindow->geometry().top(), area.top() + 30) << "the title bar would be off the screen";
+}
+
 // Without a saved layout (no "zel.cfg") the tool windows that open at
 // start-up stand around the main window, not over its view.
 TEST_F(WindowTest, AFirstStartOpensNoToolWindowOverTheView) {
@@ -90,8 +102,17 @@ TEST_F(WindowTest, TheSequenceProcessorIsMarkedOnlyWhileItIsShown) {
     EXPECT_TRUE(SeqAnalyser->isVisible());
     EXPECT_TRUE(item({"&Window", "&Sequence Processor"})->isChecked());
     SeqAnalyser->close();
-    ZelWindow->SyncUiWithState();
+    // Opening the menu, as a user does, shows the mark as it now is.
+    QMenuBar* bar = ZelWindow->menuBar();
+    QAction* window = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Window") window = a;
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window).center());
+    for (int i = 0; i < 20 && !QApplication::activePopupWidget(); i++) QTest::qWait(50);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(item({"&Window", "&Sequence Processor"})->isChecked());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
 TEST_F(WindowTest, TheOpenDialogListsCompressedFiles) {

@@ -133,6 +133,7 @@ protected:
         EXPECT_EQ(write_config(), 0);
         return read_file(path());
     }
+    std::string non_defaults_round_trip() const;
     std::vector<std::string> dir_entries() const {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
@@ -392,15 +393,22 @@ void expect_non_defaults() {
     EXPECT_STREQ(tinker_exe_path, "/opt/tinker/bin");
 }
 
-TEST_F(ConfigTest, WrittenValuesAreAcceptedWhenReadBack) {
+// Writes the changed settings, reads them back over the defaults and
+// writes them again; returns the first file, which the second must equal.
+std::string ConfigTest::non_defaults_round_trip() const {
     set_non_defaults();
     std::string first = write_and_load();
-    EXPECT_NE(first.find("Stereo angle: -0.250\n"), std::string::npos);
-    EXPECT_NE(first.find("Temporary files path: /var/tmp/zel\n"), std::string::npos);
     reset_config_defaults();
-    ASSERT_EQ(read_config(), 0);
+    EXPECT_EQ(read_config(), 0);
     expect_non_defaults();
     EXPECT_EQ(write_and_load(), first);
+    return first;
+}
+
+TEST_F(ConfigTest, WrittenValuesAreAcceptedWhenReadBack) {
+    std::string first = non_defaults_round_trip();
+    EXPECT_NE(first.find("Stereo angle: -0.250\n"), std::string::npos);
+    EXPECT_NE(first.find("Temporary files path: /var/tmp/zel\n"), std::string::npos);
 }
 
 // Every expectation value the setting accepts comes back from the file as
@@ -482,14 +490,9 @@ TEST_F(ConfigTest, NumbersUseADecimalPointInAnyLocale) {
     char probe[16];
     snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5");
-    set_non_defaults();
-    std::string first = write_and_load();
+    std::string first = non_defaults_round_trip();
     EXPECT_NE(first.find("Flexible ratio: 1.250000\n"), std::string::npos);
     EXPECT_NE(first.find("Selection color: 1.000 0.250 0.000\n"), std::string::npos);
-    reset_config_defaults();
-    ASSERT_EQ(read_config(), 0);
-    expect_non_defaults();
-    EXPECT_EQ(write_and_load(), first);
 }
 
 TEST_F(ConfigTest, TemporaryPathOfThisProcessIsWrittenEmpty) {
