@@ -31,6 +31,7 @@
 #include "platform/file_types.h"
 #include "platform/registry.h"
 #include "render/shapes.h"
+#include "tools/tool_window.h"
 
 // The 61 x 61 light-position picker: silver with a red cross at the light.
 class TLightPicker : public QWidget {
@@ -490,16 +491,21 @@ void TSetupDialog::ResetScale(style_scale s) {
     FullRedraw();
 }
 
-void TSetupDialog::ShowGeneral() {
-    PageControl1->setCurrentWidget(GlobalPages);
-    GlobalPages->setCurrentWidget(GeneralSheet);
-    show();
-    raise();
-}
+void TSetupDialog::ShowGeneral() { ShowPage(GeneralSheet); }
 
-void TSetupDialog::ShowTinker() {
+void TSetupDialog::ShowTinker() { ShowPage(TinkerPage); }
+
+// The first showing puts the window in the middle of the screen: left to the
+// window manager, a window this tall may open with its title bar above the
+// screen. Later showings keep the place the user gave it.
+void TSetupDialog::ShowPage(QWidget* page) {
     PageControl1->setCurrentWidget(GlobalPages);
-    GlobalPages->setCurrentWidget(TinkerPage);
+    GlobalPages->setCurrentWidget(page);
+    if (!placed) {
+        adjustSize();
+        center_on_screen(this);
+        placed = true;
+    }
     show();
     raise();
 }

@@ -70,6 +70,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void ShowPage(QWidget* page);
+    bool placed = false;  // centred on its first showing
     QWidget* GeneralPage();
     QWidget* FileIOPage();
     QWidget* DisplayPage();

@@ -109,6 +109,22 @@ TEST_F(ToolWindowTest, OpeningThePreferencesChangesNoSetting) {
     EXPECT_EQ(SetupDialog->windowTitle().toStdString(), "Zelmoranthe preferences");
 }
 
+// The window first opens in the middle of the screen, wholly on it; a place
+// the user gives it later is kept when it is shown again.
+TEST_F(ToolWindowTest, ThePreferencesOpenInTheMiddleOfTheScreen) {
+    start(data("1ubq.pdb"));
+    show_preferences();
+    QRect area = SetupDialog->screen()->availableGeometry();
+    QRect frame = SetupDialog->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+    EXPECT_LE((frame.center() - area.center()).manhattanLength(), 4);
+    SetupDialog->move(frame.topLeft() + QPoint(40, 30));
+    QPoint moved = SetupDialog->pos();
+    SetupDialog->hide();
+    show_preferences();
+    EXPECT_EQ(SetupDialog->pos(), moved);
+}
+
 TEST_F(ToolWindowTest, ResetBesidePointGivesExactlyOne) {
     start(data("1ubq.pdb"));
     show_preferences();
