@@ -71,8 +71,9 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
     BuildToolbars();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
-    // The platform's "1 ms" timer ticked about every 15 ms, and every speed
-    // users know (rotation per tick, animation steps) follows from that.
+    // 15 ms is the tick a desktop timer delivers when asked for 1 ms, and
+    // every speed users know (rotation per tick, animation steps) is set
+    // for that tick.
     Timer1->setInterval(15);
     connect(Timer1, &QTimer::timeout, this, &TZelWindow::Timer1Timer);
     install_window_input();

@@ -4,10 +4,10 @@
 // the roller-coaster camera and motion blur; with none of them wanted it
 // switches the timer off.
 //
-// The window ticks every 15 ms where the original platform was asked for
-// 1 ms: its "1 ms" timers really fired about every 15 ms, and the speeds
-// users know (auto-rotation per tick, ticks between animation steps) follow
-// from that. Call the tick as ::Timer1Timer from inside the window class.
+// The window ticks every 15 ms: a timer asked for 1 ms delivers about one
+// tick in 15 ms on a desktop, and the speeds users know (auto-rotation per
+// tick, ticks between animation steps) are set for that tick. Call the tick
+// as ::Timer1Timer from inside the window class.
 #pragma once
 
 // What the tick needs from the windows. World steps go through the command

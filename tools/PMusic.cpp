@@ -46,7 +46,8 @@ TProteinMusic::TProteinMusic(QWidget* owner) : TModalDialog(owner), output(&syst
     connect(Button1, &QPushButton::clicked, this, &TProteinMusic::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TProteinMusic::Button2Click);
     Timer1 = new QTimer(this);
-    // The platform's "1 ms" timer ticked about every 15 ms.
+    // Notes are timed in ticks of 15 ms, the tick a desktop timer delivers
+    // when asked for 1 ms.
     Timer1->setInterval(15);
     connect(Timer1, &QTimer::timeout, this, &TProteinMusic::Timer1Timer);
 }
