@@ -318,16 +318,15 @@ bool parse_float_value(const char* line, f32 min, f32 max, f32* out) {
 }
 
 // The value without the blank the writer puts after the ':' and without the
-// line end ("\n" or "\r\n"); refused when the setting cannot hold it.
+// line end ("\n" or "\r\n"; on the last line of a file also a "\r" alone);
+// refused when the setting cannot hold it.
 bool parse_text_value(const char* line, char* out) {
     const char* p = value_of(line);
     if (!p) return false;
     if (*p == ' ') p++;
     size_t n = strlen(p);
-    if (n && p[n - 1] == '\n') {
-        n--;
-        if (n && p[n - 1] == '\r') n--;
-    }
+    if (n && p[n - 1] == '\n') n--;
+    if (n && p[n - 1] == '\r') n--;
     if (n >= CFG_TEXT_MAX) return false;
     memcpy(out, p, n);
     out[n] = 0;

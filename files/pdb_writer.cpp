@@ -121,6 +121,15 @@ char* put_element(char* out, const atom* a) {
     return out + 12;
 }
 
+// A residue read from HETATM records goes back as HETATM even when it joined
+// a chain (a modified amino acid): read as ATOM it would be a residue of
+// unknown kind that the trace steps over. Others are ATOM for amino acids
+// and nucleotides, HETATM for the rest.
+const char* record_name(const residuum* r) {
+    bool polymer = (r->flag & (RES_AMINO | RES_NUCLEIC)) && !(r->flag & RES_HETERO);
+    return polymer ? "ATOM  " : "HETATM";
+}
+
 // One record, column by column:
 //   1-6 record name, 7-11 serial, 13-16 atom name, 18-20 residue name,
 //   22 chain, 23-26 residue number, 27 insertion code, 31-54 x y z,
@@ -130,7 +139,7 @@ void write_atom_record(write_state& st, molecule* m, residuum* r, atom* a, f32 o
     add_molecule_shift(m, &x, &y, &z);
     view_rotate_f(&x, &y, &z);
     char* line = text_room(&st.text, 80);
-    memcpy(line, (r->flag & (RES_AMINO | RES_NUCLEIC)) ? "ATOM  " : "HETATM", 6);
+    memcpy(line, record_name(r), 6);
     put_number(line + 6, a->number, 5, st);
     line[11] = ' ';
     put_atom_name(line + 12, a);

@@ -56,7 +56,7 @@ int save_as(const save_format& f, const char* file_name) {
     if (opened)
         error_printf("Error writing output file %s; it was not saved.\n", file_name);
     else
-        error_box("Can't open output file!\n");
+        error_printf("Can't open output file!\n%s", replacing_refusal(out).c_str());
     return -1;
 }
 

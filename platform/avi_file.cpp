@@ -1,13 +1,13 @@
 #include "platform/avi_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "platform/replace_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,8 +19,8 @@ extern "C" {
 }
 
 struct avi_file {
-    std::string path;
-    bool existed = false;       // the file was there before the recording
+    std::string target;  // the plain file the finished movie becomes
+    std::string temp;    // the movie while it is recorded, beside the target
     bool header_written = false;
     avi_stream_info info = {};
     bool have_stream = false;
@@ -179,21 +179,20 @@ uint32_t avi_file_open(const char* path, avi_file** out) {
     // Encoders report their statistics on the terminal otherwise.
     av_log_set_level(AV_LOG_ERROR);
     if (!av_guess_format("avi", nullptr, nullptr)) return AVIERR_NOHANDLER;
-    struct stat st;
-    bool existed = stat(path, &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) return AVIERR_FILEOPEN;
-    // Proves that the file can be written without truncating one already
-    // there; the muxer opens it for real once the format is known.
-    int fd = open(path, O_WRONLY | O_CREAT, 0666);
-    if (fd < 0) return errno == ENOMEM ? AVIERR_MEMORY : AVIERR_FILEOPEN;
-    close(fd);
+    // Only a plain file can be replaced by the movie: opening a pipe would
+    // wait for a reader for ever, and a device or a folder is no movie.
+    std::string target = replaced_file(path);
+    if (target.empty()) return AVIERR_FILEOPEN;
     auto* f = new (std::nothrow) avi_file;
-    if (!f) {
-        if (!existed) unlink(path);
-        return AVIERR_MEMORY;
+    if (!f) return AVIERR_MEMORY;
+    int fd = create_beside(target, &f->temp);
+    if (fd < 0) {
+        uint32_t rc = errno == ENOMEM ? AVIERR_MEMORY : AVIERR_FILEOPEN;
+        delete f;
+        return rc;
     }
-    f->path = path;
-    f->existed = existed;
+    close(fd);
+    f->target = target;
     *out = f;
     return AVIERR_OK;
 }
@@ -220,7 +219,7 @@ uint32_t avi_stream_set_format(avi_file* f, const avi_bitmap_header* h) {
         return AVIERR_BADFORMAT;
     f->width = h->width;
     f->height = h->height;
-    if (avformat_alloc_output_context2(&f->format, nullptr, "avi", f->path.c_str()) < 0 || !f->format)
+    if (avformat_alloc_output_context2(&f->format, nullptr, "avi", f->temp.c_str()) < 0 || !f->format)
         return AVIERR_NOHANDLER;
     f->stream = avformat_new_stream(f->format, nullptr);
     f->packet = av_packet_alloc();
@@ -232,7 +231,7 @@ uint32_t avi_stream_set_format(avi_file* f, const avi_bitmap_header* h) {
     } else if (uint32_t rc = open_encoder(f)) {
         return rc;
     }
-    if (avio_open(&f->format->pb, f->path.c_str(), AVIO_FLAG_WRITE) < 0) return AVIERR_FILEOPEN;
+    if (avio_open(&f->format->pb, f->temp.c_str(), AVIO_FLAG_WRITE) < 0) return AVIERR_FILEOPEN;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "flipped_raw_rgb", "1", 0);
     int rc = avformat_write_header(f->format, &opts);
@@ -275,6 +274,7 @@ uint32_t avi_file_release(avi_file* f) {
     } else {
         rc = AVIERR_BADFORMAT;
     }
+    if (!rc && !move_into_place(f->temp, f->target)) rc = AVIERR_FILEWRITE;
     if (rc) {
         avi_file_discard(f);
         return rc;
@@ -284,10 +284,7 @@ uint32_t avi_file_release(avi_file* f) {
 }
 
 void avi_file_discard(avi_file* f) {
-    // Only a file of ours goes: never a device or anything but a plain file.
-    struct stat st;
-    bool remove = (f->header_written || !f->existed) && stat(f->path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    std::string path = f->path;
+    std::string temp = f->temp;
     free_file(f);
-    if (remove) unlink(path.c_str());
+    unlink(temp.c_str());
 }

@@ -65,9 +65,12 @@ bool avi_version_ok();
 
 struct avi_file;
 
-// Opens `path` for writing and creating. A file already there is left as it
-// is until the frame format is set, so a recording given up before that
-// (avi_file_discard) leaves it alone and leaves no new file behind.
+// Opens `path` for writing and creating: a plain file, new or already there
+// (a symbolic link is followed to one); anything else gives AVIERR_FILEOPEN.
+// The movie is recorded under a new name beside it and takes its place only
+// when avi_file_release finishes it, so a file already there stays as it
+// was until then, and a recording that fails or is given up leaves no new
+// file behind.
 uint32_t avi_file_open(const char* path, avi_file** out);
 uint32_t avi_file_create_stream(avi_file* f, const avi_stream_info* info);
 // Unknown or unavailable codecs give AVIERR_NOCOMPRESSOR.
@@ -76,8 +79,9 @@ uint32_t avi_stream_set_compression(avi_file* f, const avi_compress_options* opt
 uint32_t avi_stream_set_format(avi_file* f, const avi_bitmap_header* format);
 // One frame of width x height x 3 bytes at `position` (0, 1, 2, ...).
 uint32_t avi_stream_write(avi_file* f, long position, const unsigned char* bgr_rows, long bytes, int flags);
-// Finishes the file (pending frames, index, header) and frees everything.
-// On failure the partial file is removed.
+// Finishes the movie (pending frames, index, header), puts it in place of
+// the file named at the open and frees everything. On failure the partial
+// movie is removed and that file left as it was.
 uint32_t avi_file_release(avi_file* f);
 // Gives the recording up: frees everything and removes what was written.
 void avi_file_discard(avi_file* f);

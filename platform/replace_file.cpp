@@ -1,21 +1,47 @@
 #include "platform/replace_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
-// Gives the open file fd the permissions target has, or those a new file
-// would get when there is no target yet.
-void take_target_mode(int fd, const char* target) {
+// As many links as the system itself follows before it gives up.
+const int LINK_HOPS = 40;
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name a link holds, taken relative to the link's own folder; empty
+// when it cannot be read.
+std::string link_destination(const std::string& link) {
+    char text[PATH_MAX];
+    ssize_t n = readlink(link.c_str(), text, sizeof text);
+    if (n <= 0 || n == (ssize_t)sizeof text) return "";
+    std::string to(text, (size_t)n);
+    if (to[0] == '/') return to;
+    size_t slash = link.rfind('/');
+    return slash == std::string::npos ? to : link.substr(0, slash + 1) + to;
+}
+
+bool give_to(int fd, uid_t owner, gid_t group) { return fchown(fd, owner, group) == 0; }
+
+// Gives the open file fd the owner and permissions target has, or the
+// permissions a new file would get when there is no target yet. Only root
+// may give a file to another user; a group of the user's own still follows.
+// The mode comes last, as a change of owner clears set-id bits.
+void take_target_owner_and_mode(int fd, const char* target) {
     struct stat st;
     mode_t mode;
     if (stat(target, &st) == 0) {
+        if (!give_to(fd, st.st_uid, st.st_gid)) give_to(fd, (uid_t)-1, st.st_gid);
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = umask(0);
@@ -25,38 +51,65 @@ void take_target_mode(int fd, const char* target) {
     fchmod(fd, mode);
 }
 
-// The file a save really replaces: a symbolic link is followed, so the link
-// stays and the file it names gets the new text. Empty when the target is
-// something other than a plain file (a device, a pipe, a folder): moving a
-// new file over it would take it away instead of writing into it.
-std::string real_target(const char* target) {
-    struct stat st;
-    if (lstat(target, &st) != 0) return target;  // a new file
-    char resolved[PATH_MAX];
-    if (S_ISLNK(st.st_mode)) {
-        if (!realpath(target, resolved)) return target;  // a dangling link is replaced
-        if (stat(resolved, &st) != 0) return "";
-        return S_ISREG(st.st_mode) ? resolved : "";
-    }
-    return S_ISREG(st.st_mode) ? target : "";
+// The renamed entry lasts through a crash only once its folder is written.
+// Some file systems cannot sync a folder; the file is in place all the same.
+void sync_folder(const std::string& path) {
+    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+bool sync_file(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0;
+    return close(fd) == 0 && ok;
 }
 
 }  // namespace
 
+std::string replaced_file(const char* path) {
+    if (!path || !*path) return "";
+    std::string name = path;
+    for (int hops = 0; hops <= LINK_HOPS; hops++) {
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0) return name;  // a new file
+        if (S_ISREG(st.st_mode)) return name;
+        if (!S_ISLNK(st.st_mode)) return "";
+        name = link_destination(name);
+        if (name.empty()) return "";
+    }
+    return "";
+}
+
+int create_beside(const std::string& target, std::string* temp) {
+    std::string name = target + ".XXXXXX";
+    int fd = mkostemp(&name[0], O_CLOEXEC);
+    if (fd < 0) return -1;
+    take_target_owner_and_mode(fd, target.c_str());
+    *temp = name;
+    return fd;
+}
+
+bool move_into_place(const std::string& temp, const std::string& target) {
+    if (!sync_file(temp) || rename(temp.c_str(), target.c_str()) != 0) return false;
+    sync_folder(target);
+    return true;
+}
+
 replacing_file open_replacing(const char* target) {
     replacing_file f;
-    if (!target || !*target) return f;
-    f.target = real_target(target);
+    f.target = replaced_file(target);
     if (f.target.empty()) return f;
-    std::vector<char> name(f.target.begin(), f.target.end());
-    for (char c : std::string(".XXXXXX")) name.push_back(c);
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return f;
-    take_target_mode(fd, f.target.c_str());
-    f.temp = name.data();
+    int fd = create_beside(f.target, &f.temp);
+    if (fd < 0) {
+        f.error = errno;
+        return f;
+    }
     f.file = fdopen(fd, "w");
     if (!f.file) {
+        f.error = errno;
         close(fd);
         unlink(f.temp.c_str());
     }
@@ -65,12 +118,20 @@ replacing_file open_replacing(const char* target) {
 
 bool finish_replacing(replacing_file& f, bool written) {
     if (!f.file) return false;
-    bool ok = written && !ferror(f.file);
+    bool ok = written && fflush(f.file) == 0 && !ferror(f.file);
     ok = fclose(f.file) == 0 && ok;
     f.file = nullptr;
-    ok = ok && rename(f.temp.c_str(), f.target.c_str()) == 0;
+    ok = ok && move_into_place(f.temp, f.target);
     if (!ok) unlink(f.temp.c_str());
     return ok;
+}
+
+std::string replacing_refusal(const replacing_file& f) {
+    bool refused = f.error == EACCES || f.error == EPERM || f.error == EROFS;
+    if (f.file || f.target.empty() || !refused) return "";
+    return "The folder " + folder_of(f.target) +
+           " refuses new files: a save writes the new file there first and then renames it over the old "
+           "one. Nothing was changed.\n";
 }
 
 bool replace_file(const char* path, const char* data, size_t size) {

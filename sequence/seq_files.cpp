@@ -114,7 +114,11 @@ void pir_line(pir_reader* rd, const std::string& line) {
 int write_replacing(const char* path, void (*write)(FILE*)) {
     replacing_file r = open_replacing(path);
     if (!r.file) {
-        error_printf("Cannot create %s: %s.", path, strerror(errno));
+        std::string refusal = replacing_refusal(r);
+        if (refusal.empty())
+            error_printf("Cannot create %s: %s.", path, strerror(errno));
+        else
+            error_printf("Cannot create %s.\n%s", path, refusal.c_str());
         return -1;
     }
     write(r.file);

@@ -154,13 +154,15 @@ void TAnimationCtrl::BuildMenus() {
     World1->setChecked(true);
     QMenu* mode = bar->addMenu("&Mode");
     auto* mode_group = new QActionGroup(this);
-    const char* captions[4] = {"&Normal", "&Reverse", "&Loop", "&Bounce"};
-    for (int i = 0; i < 4; i++) {
-        ModeItems[i] = mode->addAction(captions[i], this, [this, i] { ModeClick(i); });
-        ModeItems[i]->setCheckable(true);
-        mode_group->addAction(ModeItems[i]);
+    Normal1 = mode->addAction("&Normal", this, [this] { Normal1Click(); });
+    Reverse1 = mode->addAction("&Reverse", this, [this] { Reverse1Click(); });
+    Loop1 = mode->addAction("&Loop", this, [this] { Loop1Click(); });
+    Bounce1 = mode->addAction("&Bounce", this, [this] { Bounce1Click(); });
+    for (QAction* a : {Normal1, Reverse1, Loop1, Bounce1}) {
+        a->setCheckable(true);
+        mode_group->addAction(a);
     }
-    ModeItems[0]->setChecked(true);
+    Normal1->setChecked(true);
 }
 
 void TAnimationCtrl::showEvent(QShowEvent* e) {
@@ -184,7 +186,7 @@ void TAnimationCtrl::FormShow() {
     CheckBox1->setChecked(flexible_animation != 0);
     flexible_ratio = float(TrackBar1->value()) * 0.001f;
     (animate_models ? Model1 : World1)->setChecked(true);
-    if (anim_mode >= 0 && anim_mode < 4) ModeItems[anim_mode]->setChecked(true);
+    if (QAction* item = ModeItem(anim_mode)) item->setChecked(true);
     animpanel_visible = 1;
     move(animpanel_left, animpanel_top);
     int speed = anim_speed;
@@ -267,10 +269,20 @@ void TAnimationCtrl::Model1Click() {
     ShowNumber(world_current_frame());
 }
 
-void TAnimationCtrl::ModeClick(int mode) {
-    anim_mode = mode;
-    ModeItems[mode]->setChecked(true);
+QAction* TAnimationCtrl::ModeItem(int mode) const {
+    QAction* const items[] = {Normal1, Reverse1, Loop1, Bounce1};
+    return mode >= 0 && mode < 4 ? items[mode] : nullptr;
 }
+
+void TAnimationCtrl::SetMode(int mode) {
+    anim_mode = mode;
+    ModeItem(mode)->setChecked(true);
+}
+
+void TAnimationCtrl::Normal1Click() { SetMode(0); }
+void TAnimationCtrl::Reverse1Click() { SetMode(1); }
+void TAnimationCtrl::Loop1Click() { SetMode(2); }
+void TAnimationCtrl::Bounce1Click() { SetMode(3); }
 
 void TAnimationCtrl::ShowNumber(int number) { MaskEdit1->setText(QString::number(number)); }
 

@@ -32,7 +32,10 @@ public:
     void TrackBar3Change();
     void World1Click();
     void Model1Click();
-    void ModeClick(int mode);
+    void Normal1Click();
+    void Reverse1Click();
+    void Loop1Click();
+    void Bounce1Click();
     void Rendertofile1Click();
     // The play button shows its stopped picture (the timer ended playback).
     void ShowStopped();
@@ -47,7 +50,7 @@ public:
     QLineEdit* MaskEdit1;
     QCheckBox* CheckBox1;
     QAction *Rendertofile1, *Close1, *World1, *Model1, *Camera1;
-    QAction* ModeItems[4];  // Normal1, Reverse1, Loop1, Bounce1
+    QAction *Normal1, *Reverse1, *Loop1, *Bounce1;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -57,6 +60,10 @@ protected:
 private:
     void BuildMenus();
     void ShowPlaying(bool playing);
+    // The play mode's item, Normal1 to Bounce1 for anim_mode 0 to 3; null
+    // for any other value.
+    QAction* ModeItem(int mode) const;
+    void SetMode(int mode);
     // A step by hand: a world command, or a frame step of the current world.
     void Step(const char* world_command, void (*frame_step)());
 };

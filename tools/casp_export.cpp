@@ -24,7 +24,7 @@ void write_casp_header(FILE* file, const casp_fields& fields) {
 int export_casp_file(const char* path, const casp_fields& fields, float error_estimate) {
     replacing_file out = open_replacing(path);
     if (!out.file) {
-        error_box("Can't open output file!\n");
+        error_printf("Can't open output file!\n%s", replacing_refusal(out).c_str());
         return -1;
     }
     write_casp_header(out.file, fields);

@@ -220,8 +220,9 @@ QImage WindowTest::screen_view(int settle) {
     return img;
 }
 
-void WindowTest::choose(std::initializer_list<const char*> path) {
-    QMenuBar* bar = ZelWindow->menuBar();
+void WindowTest::choose(std::initializer_list<const char*> path) { choose(ZelWindow->menuBar(), path); }
+
+void WindowTest::choose(QMenuBar* bar, std::initializer_list<const char*> path) {
     QAction* top = find_in(bar->actions(), *path.begin());
     ASSERT_NE(top, nullptr) << "no menu " << *path.begin();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());

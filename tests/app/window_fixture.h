@@ -36,6 +36,8 @@ protected:
     // Chooses a menu item as a user does: a mouse click on the menu bar's
     // caption, on each submenu and on the item.
     static void choose(std::initializer_list<const char*> path);
+    // The same in another window's menu bar.
+    static void choose(QMenuBar* bar, std::initializer_list<const char*> path);
     // What the X server's screen shows of `area` (in screen coordinates; the
     // whole screen when null) once the pending events were handled, saved as
     // the PNG file `png` for a person to look at.

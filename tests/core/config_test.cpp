@@ -264,6 +264,9 @@ TEST_F(ConfigTest, TextValuesAreKeptWhole) {
         {"Molecule files path: C:\\mol\\files\n", molecule_files_path, "C:\\mol\\files"},
         {"Molecule files path: /data/my mol", molecule_files_path, "/data/my mol"},
         {"Molecule files path: /data/crlf\r\n", molecule_files_path, "/data/crlf"},
+        // The last line of a file written with CR LF line ends but cut after the CR.
+        {"PDB files path: /tmp/x\r", pdb_files_path, "/tmp/x"},
+        {"Fog back: 90\r\nTemporary files path: /tmp/t\r", temp_files_path, "/tmp/t"},
         {"Molecule files path: \n", molecule_files_path, ""},
         {"Molecule files path:\n", molecule_files_path, ""},
         {"Molecule files path /x\n", molecule_files_path, KEPT},

@@ -7,9 +7,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "files/pdb_writer.h"
+#include "model/residues.h"
+#include "model/worlds.h"
 #include "tests/files/file_fixture.h"
 #include "tests/support/external_tool.h"
 
@@ -24,15 +27,16 @@ std::string write_world(const std::string& path) {
     return path;
 }
 
-// gemmi's reading of the first model: atom name by chain, residue and
-// serial (some entries repeat serials in different residues).
+// gemmi's reading of the first model: atom name and record (A for ATOM, H
+// for HETATM) by chain, residue and serial (some entries repeat serials in
+// different residues).
 const char* kGemmiNames = R"(
 import sys, gemmi
 s = gemmi.read_structure(sys.argv[1])
 for ch in s[0]:
     for r in ch:
         for a in r:
-            print("%s/%s/%d %s" % (ch.name, r.seqid, a.serial, a.name))
+            print("%s/%s/%d %s %s" % (ch.name, r.seqid, a.serial, a.name, r.het_flag))
 )";
 
 // A Python interpreter that has gemmi, or empty.
@@ -50,8 +54,8 @@ std::map<std::string, std::string> gemmi_names(const std::string& python, const 
     std::istringstream in(run_program({python, "-c", kGemmiNames, path}, &ok));
     EXPECT_TRUE(ok) << "gemmi could not read " << path;
     std::map<std::string, std::string> names;
-    std::string key, name;
-    while (in >> key >> name) names[key] = name;
+    std::string key, name, record;
+    while (in >> key >> name >> record) names[key] = name + " " + record;
     return names;
 }
 
@@ -65,9 +69,9 @@ void PrintTo(const entry_case& c, std::ostream* os) { *os << c.file; }
 
 class PdbRoundTripTest : public FileTest, public testing::WithParamInterface<entry_case> {};
 
-// Every atom written back has the name the original file gave it, as an
-// independent reader sees both; the names the program shows and derives
-// its flags from are still columns 14-16.
+// Every atom written back has the name and the record (ATOM or HETATM) the
+// original file gave it, as an independent reader sees both; the names the
+// program shows and derives its flags from are still columns 14-16.
 TEST_P(PdbRoundTripTest, NamesReadTheSameByGemmi) {
     const entry_case& c = GetParam();
     opt_first_model_only = 1;
@@ -95,7 +99,7 @@ TEST_P(PdbRoundTripTest, NamesReadTheSameByGemmi) {
     for (const auto& [atom_key, name] : got) {
         ASSERT_TRUE(want.count(atom_key)) << atom_key;
         EXPECT_EQ(name, want[atom_key]) << atom_key;
-        seen |= name == c.name;
+        seen |= name.compare(0, name.find(' '), c.name) == 0;
     }
     EXPECT_TRUE(seen) << c.name << " written back";
 }
@@ -113,6 +117,42 @@ INSTANTIATE_TEST_SUITE_P(RealEntries, PdbRoundTripTest, testing::ValuesIn(kEntri
                              for (const char* p = info.param.file; *p && *p != '.'; p++) name += *p;
                              return name;
                          });
+
+class PdbChainRoundTripTest : public FileTest {};
+
+// The molecules of the current world as the program sees them: for each its
+// residues with their kind (A amino acid, N nucleotide, O other; H when read
+// from HETATM records), its trace and its sequence.
+std::vector<std::string> molecules_seen() {
+    std::vector<std::string> out;
+    for (molecule* m = cur_world->molecules; m; m = m->next) {
+        std::ostringstream residues, trace, sequence;
+        for (residuum* r = m->residua; r; r = r->next) {
+            residues << ' ' << r->number << r->name << (r->flag & RES_AMINO ? "A" : r->flag & RES_NUCLEIC ? "N" : "O")
+                     << (r->flag & RES_HETERO ? "H" : "");
+            if (r->flag & RES_AMINO) sequence << aa_one_letter[r->type];
+        }
+        for (backbone_point* p = m->backbone; p; p = p->next) trace << ' ' << p->atom->residuum->number;
+        out.push_back("residues" + residues.str() + "\ntrace" + trace.str() + "\nsequence " + sequence.str());
+    }
+    return out;
+}
+
+// Selenomethionines read from HETATM records inside the chain are written
+// back as HETATM, so the file read again gives the chain as it was first
+// read: the same molecules, trace and sequence.
+TEST_F(PdbChainRoundTripTest, ModifiedResiduesStayInTheirChain) {
+    opt_auto_center = 0;
+    ASSERT_GT(read_pdb_file(data_path("1A8O.pdb.gz")), 0);
+    std::vector<std::string> first = molecules_seen();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(first[0].find(" 185MSEAH"), std::string::npos) << first[0];
+    EXPECT_EQ(cur_world->molecules->nbb, 70);
+    std::string written = write_world(dir_ + "/1a8o.pdb");
+    add_new_world();
+    ASSERT_GT(read_pdb_file(written), 0);
+    EXPECT_EQ(molecules_seen(), first);
+}
 
 class PdbNumbersRoundTripTest : public FileTest {};
 

@@ -130,6 +130,9 @@ TEST_F(PdbWriterTest, RecordKindAndNamesFollowTheResiduum) {
         {"ALA", RES_AMINO, "HG12", "ATOM  ", "HG1", "ALA"},
         {"A", RES_NUCLEIC, "P", "ATOM  ", "P  ", "  A"},
         {"ALA", RES_OTHER | RES_HETERO, "CA", "HETATM", "CA ", "ALA"},
+        // Read from HETATM records and taken into a chain: still HETATM.
+        {"MSE", RES_AMINO | RES_HETERO, "SE", "HETATM", "SE ", "MSE"},
+        {"5MU", RES_NUCLEIC | RES_HETERO, "P", "HETATM", "P  ", "5MU"},
         {"ABCD", RES_OTHER, "C1", "HETATM", "C1 ", "ABC"},
         {"", RES_OTHER, "C1", "HETATM", "C1 ", "UNK"},
         {nullptr, RES_OTHER, "C1", "HETATM", "C1 ", "UNK"},
@@ -151,6 +154,7 @@ TEST_F(PdbWriterTest, RecordKindAndNamesFollowTheResiduum) {
         EXPECT_EQ(line.substr(13, 3), w.name_columns);
         EXPECT_EQ(line.substr(17, 3), w.residue_columns);
         EXPECT_EQ(line.size(), 78u);
+        EXPECT_EQ(casp_text(5.0f).substr(0, 6), w.record) << "CASP";
     }
 }
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,14 @@ bool choose(avi_compress_options* options) {
 }
 
 const recorder_window test_window = {repaint, show_frame_number, choose};
+
+// The names in a folder, sorted.
+std::vector<std::string> folder_files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 bool tools_present() {
     return command_succeeds("command -v ffmpeg") && command_succeeds("command -v ffprobe");
@@ -285,6 +296,33 @@ TEST_F(RecorderTest, FullDiskRemovesThePartialMovie) {
     EXPECT_EQ(animation_running, 0);
 }
 
+// An older movie of the same name stays whole until the new one is
+// complete: a recording that fills the disk leaves it as it was, and one
+// that ends well replaces it, with its permissions.
+TEST_F(RecorderTest, AnOlderMovieIsReplacedOnlyByACompleteOne) {
+    if (!tools_present()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    make_worlds(3);
+    std::string path = dir + "/movie.avi";
+    anim_frame_skip = 1;
+    ASSERT_EQ(record_avi(path.c_str(), &test_window), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    std::string older = read_file(path);
+    anim_frame_skip = 0;
+    int rc = with_file_size_limit(150 * 1024, [&] { return record_avi(path.c_str(), &test_window); });
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(surface->sink.calls.errors, std::vector<std::string>{"Can't create AVI file (disk write error)"});
+    EXPECT_TRUE(read_file(path) == older) << "the older movie was changed";
+    EXPECT_EQ(decoded_worlds(path), (std::vector<int>{1, 3}));
+    EXPECT_EQ(folder_files(dir), std::vector<std::string>{"movie.avi"});
+    ASSERT_EQ(record_avi(path.c_str(), &test_window), 0);
+    EXPECT_NE(probe(path).find("nb_read_frames=3\n"), std::string::npos);
+    EXPECT_EQ(decoded_worlds(path), (std::vector<int>{1, 2, 3}));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder_files(dir), std::vector<std::string>{"movie.avi"});
+}
+
 struct name_case {
     const char* name;
     const char* chosen;
@@ -385,17 +423,20 @@ INSTANTIATE_TEST_SUITE_P(Codecs, OddSizedMovie, ::testing::ValuesIn(avi_availabl
 // A frame the stream cannot take ends the recording; giving it up removes
 // what was written.
 TEST(AviFile, FailedWriteAndDiscardLeaveNoPartialMovie) {
-    std::string path = make_temp_dir() + "/partial.avi";
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/partial.avi";
     avi_file* f = open_movie(path, 8, 2);
     ASSERT_NE(f, nullptr);
     avi_bitmap_header format = {40, 8, 2, 1, 24, 0};
     ASSERT_EQ(avi_stream_set_format(f, &format), 0u);
     std::vector<unsigned char> frame(8 * 2 * 3);
     ASSERT_EQ(avi_stream_write(f, 0, frame.data(), long(frame.size()), AVIIF_KEYFRAME), 0u);
-    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    // The movie is recorded beside the name it gets when it is complete.
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(folder_files(dir).size(), 1u);
     EXPECT_NE(avi_stream_write(f, 1, frame.data(), long(frame.size()) - 3, AVIIF_KEYFRAME), 0u);
     avi_file_discard(f);
-    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_TRUE(folder_files(dir).empty());
 }
 
 TEST(AviFile, UnknownCodecAndBadFormatAreRefused) {
@@ -413,17 +454,58 @@ TEST(AviFile, UnknownCodecAndBadFormatAreRefused) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
-// A device is never removed, whatever happens to the recording. The device
-// is a null device made in the test's own folder.
-TEST(AviFile, DiscardNeverRemovesAnythingButAPlainFile) {
-    std::string path = make_temp_dir() + "/null";
-    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
-    avi_file* f = open_movie(path, 8, 2);
-    ASSERT_NE(f, nullptr);
-    avi_bitmap_header format = {40, 8, 2, 1, 24, 0};
-    ASSERT_EQ(avi_stream_set_format(f, &format), 0u);
-    avi_file_discard(f);
+struct odd_target {
+    const char* name;
+    // Makes the target at path (in a folder of its own); false when this
+    // machine does not allow it.
+    bool (*make)(const std::string& path);
+    mode_t type;  // what stays at path
+};
+
+void PrintTo(const odd_target& t, std::ostream* os) { *os << t.name; }
+
+class NotAPlainFile : public ::testing::TestWithParam<odd_target> {};
+
+// Only a plain file, new or already there, becomes a movie. A pipe would
+// block the open for ever (the child that tries is stopped after a while),
+// and a device or a folder is no movie; each stays as it was.
+TEST_P(NotAPlainFile, IsRefusedAtOnceAndLeftAlone) {
+    const odd_target& t = GetParam();
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/movie.avi";
+    if (!t.make(path)) GTEST_SKIP() << "cannot make a " << t.name << " here";
+    std::vector<std::string> before = folder_files(dir);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        avi_file* f = nullptr;
+        uint32_t rc = avi_file_open(path.c_str(), &f);
+        if (f) avi_file_discard(f);
+        _exit(rc == AVIERR_FILEOPEN ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the open did not return";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the open was not refused";
     struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0) << "the device was removed";
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << "it was removed";
+    EXPECT_EQ(st.st_mode & S_IFMT, t.type);
+    EXPECT_EQ(folder_files(dir), before);
+    std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, NotAPlainFile,
+    ::testing::Values(
+        odd_target{"Fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0666) == 0; }, S_IFIFO},
+        odd_target{"LinkToFifo",
+                   [](const std::string& p) {
+                       return mkfifo((p + ".fifo").c_str(), 0666) == 0 && symlink("movie.avi.fifo", p.c_str()) == 0;
+                   },
+                   S_IFLNK},
+        // A null device made in the test's own folder.
+        odd_target{"Device", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+                   S_IFCHR},
+        odd_target{"Folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, S_IFDIR}),
+    [](const ::testing::TestParamInfo<odd_target>& info) { return std::string(info.param.name); });

@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -300,6 +302,54 @@ TEST_F(ToolWindowTest, AnimationPanelStepsAndHoldsItsSettings) {
     grab_screen("animation_panel.png");
     AnimationCtrl->hide();
     EXPECT_EQ(animpanel_visible, 0);
+}
+
+// Each play mode chosen with the mouse sets the mode and is the item
+// marked; the handlers are there under their own names.
+TEST_F(ToolWindowTest, ModeMenuItemsSetThePlayMode) {
+    start(data("1ubq.pdb"));
+    AnimationCtrl->hide();
+    anim_mode = 2;
+    AnimationCtrl->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(AnimationCtrl->Loop1->isChecked()) << "showing the panel marks the mode it has";
+    QMenuBar* bar = AnimationCtrl->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    struct mode_item {
+        const char* caption;
+        QAction* item;
+        void (TAnimationCtrl::*handler)();
+        int mode;
+    };
+    const mode_item items[] = {
+        {"&Reverse", AnimationCtrl->Reverse1, &TAnimationCtrl::Reverse1Click, 1},
+        {"&Bounce", AnimationCtrl->Bounce1, &TAnimationCtrl::Bounce1Click, 3},
+        {"&Normal", AnimationCtrl->Normal1, &TAnimationCtrl::Normal1Click, 0},
+        {"&Loop", AnimationCtrl->Loop1, &TAnimationCtrl::Loop1Click, 2},
+    };
+    for (const mode_item& m : items) {
+        SCOPED_TRACE(m.caption);
+        choose(bar, {"&Mode", m.caption});
+        EXPECT_EQ(anim_mode, m.mode);
+        EXPECT_TRUE(m.item->isChecked());
+    }
+    for (size_t i = 0; i < 4; i++) {
+        const mode_item& m = items[i];
+        SCOPED_TRACE(m.caption);
+        anim_mode = -1;
+        items[(i + 1) % 4].item->setChecked(true);
+        (AnimationCtrl->*m.handler)();
+        EXPECT_EQ(anim_mode, m.mode);
+        EXPECT_TRUE(m.item->isChecked());
+    }
+    QAction* mode = item(bar, {"&Mode"});
+    ASSERT_NE(mode, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(mode).center());
+    QTest::qWait(200);
+    QRect shown = AnimationCtrl->frameGeometry().united(mode->menu()->geometry());
+    grab_screen("animation_mode_menu.png", shown.adjusted(-10, -10, 10, 10));
+    mode->menu()->close();
+    AnimationCtrl->hide();
 }
 
 TEST_F(ToolWindowTest, RenderToFileRecordsEveryWorldOfTheView) {
