@@ -114,7 +114,8 @@ BENCHMARK(BM_BandMarked)->Unit(benchmark::kMillisecond);
 static void BM_ShiftRight(benchmark::State& state) {
     gathered();
     for (auto _ : state) {
-        seq_caret = {10, 1, 1, 1};
+        seq_caret_col = 10;
+        seq_caret_row = 1;
         seq_caret_key(SEQ_KEY_RIGHT, true);
     }
     tear_down();
