@@ -200,7 +200,9 @@ static void read_empty_records(benchmark::State& state, const char* header, int 
     destroy_all();
 }
 
-static void BM_ReadPirRecords(benchmark::State& state) { read_empty_records(state, ">P1;\n\n*\n", read_pir_alignment); }
+static void BM_ReadPirRecords(benchmark::State& state) {
+    read_empty_records(state, ">P1;\n\n*\n", read_pir_alignment);
+}
 BENCHMARK(BM_ReadPirRecords)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 static void BM_ReadFastaRecords(benchmark::State& state) { read_empty_records(state, ">\n", read_fasta_sequences); }

@@ -173,7 +173,8 @@ TEST_F(BlastReportTest, AbsurdQueryLengthIsRefused) {
         EXPECT_EQ(list_names(), "kept");
     }
     ASSERT_EQ(calls().errors.size(), 4u);
-    EXPECT_NE(calls().errors[3].find("line 1: a query length of 100001 letters, more than the 100000 a search can hold"),
+    EXPECT_NE(calls().errors[3].find("line 1: a query length of 100001 letters, more than the 100000 a search can "
+                                     "hold; the report was not read."),
               std::string::npos)
         << calls().errors[3];
 }
@@ -205,10 +206,9 @@ TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
     EXPECT_EQ(read_blast_report_within(path_.c_str(), available), -2);
     EXPECT_EQ(list_names(), "kept");
     ASSERT_EQ(calls().errors.size(), 1u);
-    EXPECT_NE(calls().errors[0].find("its 8 pairs, each padded to the query's 20000 letters, need"), std::string::npos)
-        << calls().errors[0];
-    EXPECT_NE(calls().errors[0].find("MB; 10 MB are available; the report was not read."), std::string::npos)
-        << calls().errors[0];
+    const std::string message = calls().errors[0];
+    EXPECT_NE(message.find("its 8 pairs, each padded to the query's 20000 letters, need"), std::string::npos) << message;
+    EXPECT_NE(message.find("MB; 10 MB are available; the report was not read."), std::string::npos) << message;
     write_file(path_, one_letter_pairs(20000, 2));
     EXPECT_EQ(read_blast_report_within(path_.c_str(), available), 0);
     EXPECT_EQ(list_names(), "kept,hit0,hit1");

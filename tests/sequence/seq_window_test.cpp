@@ -438,11 +438,13 @@ TEST_F(SeqWindowTest, FontDialogOffersFixedPitchFontsAndAppliesTheChoice) {
             if (rows.contains(dialog->currentFont().family())) families = rows;
         }
         EXPECT_FALSE(families.isEmpty());
-        for (const QString& family : families) EXPECT_TRUE(QFontDatabase::isFixedPitch(family)) << family.toStdString();
+        for (const QString& family : families)
+            EXPECT_TRUE(QFontDatabase::isFixedPitch(family)) << family.toStdString();
         QStringList effects;
         for (QCheckBox* box : w->findChildren<QCheckBox*>())
             if (box->isVisible()) effects << box->text();
-        EXPECT_TRUE(effects.contains("Stri&keout") && effects.contains("&Underline")) << effects.join(",").toStdString();
+        EXPECT_TRUE(effects.contains("Stri&keout") && effects.contains("&Underline"))
+            << effects.join(",").toStdString();
         QFont big = dialog->currentFont();
         big.setPointSize(16);
         dialog->setCurrentFont(big);
