@@ -2,16 +2,25 @@
 // residues (four atoms each) gathered, the rows built, and the grid actions a
 // user takes on it: a band in marked mode, Shift+Right, Identities, a double
 // click on a name; and deleting residues that sequences hold. Also the same
-// residues as many short chains, gathered and freed.
+// residues as many short chains, gathered and freed; PIR and FASTA files of
+// many records read (linear in the records); and small damaged BLAST reports
+// refused at once.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
+
+#include "core/hooks.h"
 #include "model/memdebug.h"
 #include "model/editing.h"
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/worlds.h"
+#include "sequence/blast_report.h"
 #include "sequence/gathering.h"
 #include "sequence/grid_edit.h"
+#include "sequence/seq_files.h"
 #include "sequence/seq_rows.h"
 
 enum { CHAINS = 4, RESIDUES_PER_CHAIN = 25000, ATOMS_PER_RESIDUE = 4 };
@@ -105,7 +114,8 @@ BENCHMARK(BM_BandMarked)->Unit(benchmark::kMillisecond);
 static void BM_ShiftRight(benchmark::State& state) {
     gathered();
     for (auto _ : state) {
-        seq_caret = {10, 1, 1, 1};
+        seq_caret_col = 10;
+        seq_caret_row = 1;
         seq_caret_key(SEQ_KEY_RIGHT, true);
     }
     tear_down();
@@ -159,5 +169,61 @@ static void BM_DeleteHeldResidues(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteHeldResidues)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of the benchmark's own in the temporary directory.
+static std::string bench_file(const char* name, const std::string& text) {
+    std::string path = std::string(P_tmpdir) + "/sequence_bench_" + std::to_string(getpid()) + "_" + name;
+    FILE* f = fopen(path.c_str(), "w");
+    if (f) {
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+    return path;
+}
+
+// Files of empty records: each is appended at the tail, which takes constant
+// time, so twice the records take twice as long.
+static void read_empty_records(benchmark::State& state, const char* header, int (*reader)(const char*)) {
+    memdebug_init();
+    init_data_model();
+    std::string text;
+    for (int k = 0; k < state.range(0); k++) text += header;
+    std::string path = bench_file("records", text);
+    for (auto _ : state) {
+        reader(path.c_str());
+        state.PauseTiming();
+        clear_sequences_and_rows();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = (double)state.range(0);
+    remove(path.c_str());
+    destroy_all();
+}
+
+static void BM_ReadPirRecords(benchmark::State& state) {
+    read_empty_records(state, ">P1;\n\n*\n", read_pir_alignment);
+}
+BENCHMARK(BM_ReadPirRecords)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+static void BM_ReadFastaRecords(benchmark::State& state) { read_empty_records(state, ">\n", read_fasta_sequences); }
+BENCHMARK(BM_ReadFastaRecords)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Small reports that claim huge queries or far positions: refused before any
+// slot is made.
+static void BM_RefuseDamagedBlastReport(benchmark::State& state) {
+    memdebug_init();
+    init_data_model();
+    const char* reports[] = {"Length=5\nQuery  2147483647 A 1\n\nSbjct  1 A 1\n",
+                             "Length=1000000\nQuery  1 A 1\n\nSbjct  1 A 1\n"};
+    std::string path = bench_file("report", reports[state.range(0)]);
+    engine_sink quiet = current_engine_sink();
+    quiet.error_box = [](const char*) {};
+    install_engine_sink(&quiet);
+    for (auto _ : state) benchmark::DoNotOptimize(read_blast_report(path.c_str()));
+    install_engine_sink(nullptr);
+    remove(path.c_str());
+    destroy_all();
+}
+BENCHMARK(BM_RefuseDamagedBlastReport)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -86,8 +86,9 @@ void TSeqGrid::paintEvent(QPaintEvent* e) {
     for (int row = first_row; row <= last_row; row++)
         for (int col = first_col; col <= last_col; col++) owner->StringGrid1DrawCell(p, col, row, CellRect(col, row));
     // The caret may stand on a row past the rows in use.
-    if (seq_caret.row >= row_count && seq_caret.row >= first_row && seq_caret.row <= TopRow() + area.bottom() / DefaultRowHeight)
-        owner->StringGrid1DrawCell(p, seq_caret.col, seq_caret.row, CellRect(seq_caret.col, seq_caret.row));
+    if (seq_caret_row >= row_count && seq_caret_row >= first_row &&
+        seq_caret_row <= TopRow() + area.bottom() / DefaultRowHeight)
+        owner->StringGrid1DrawCell(p, seq_caret_col, seq_caret_row, CellRect(seq_caret_col, seq_caret_row));
     if (band_corner.x() >= 0) {
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::NoBrush);

@@ -66,6 +66,12 @@ TSeqAnalyser::TSeqAnalyser(QWidget* owner) : QMainWindow(owner, Qt::Tool) {
     SeqTimer->setInterval(250);
     connect(SeqTimer, &QTimer::timeout, this, [this] { SeqTimerTimer(); });
 
+    // Our own dialog rather than the desktop's, which may offer proportional
+    // fonts too: the grids line letters up in columns.
+    FontDialog1 = new QFontDialog(this);
+    FontDialog1->setWindowTitle("Font");
+    FontDialog1->setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+
     BuildMenus();
     FormCreate();
     StringGrid1->setFocus();
@@ -103,8 +109,8 @@ void TSeqAnalyser::BuildMenus() {
     Edit1 = bar->addMenu("&Edit");
     Removeselectedblocks1 = item(Edit1, "Remove selected &blocks", nullptr);
     Removegaps1 = item(Edit1, "Remove &gaps", &TSeqAnalyser::Removegaps1Click);
-    QMenu* fill = Edit1->addMenu("&Fill");
-    withgaps1 = item(fill, "With &Gaps", &TSeqAnalyser::withgaps1Click);
+    N7 = Edit1->addMenu("&Fill");
+    withgaps1 = item(N7, "With &Gaps", &TSeqAnalyser::withgaps1Click);
 
     Sequences1 = bar->addMenu("Se&quences");
     Gatherseqeunces1 = item(Sequences1, "&Gather seqeunces from the main window", &TSeqAnalyser::Gatherseqeunces1Click);
@@ -232,8 +238,8 @@ void TSeqAnalyser::SetStatusText(const QString& text) { StatusPanel0->setText(te
 QString TSeqAnalyser::StatusText() const { return StatusPanel0->text(); }
 
 void TSeqAnalyser::StringGrid1DrawCell(QPainter& p, int ACol, int ARow, const QRect& R) {
-    bool caret_here = ACol == seq_caret.col && ARow == seq_caret.row;
-    bool caret_shown = caret_here && seq_caret.shown;
+    bool caret_here = ACol == seq_caret_col && ARow == seq_caret_row;
+    bool caret_shown = caret_here && seq_caret_shown;
     seq_cell cell = seq_grid_cell(ACol, ARow);
     if (!cell.drawn) {
         if (caret_here) p.fillRect(R, caret_shown ? Qt::white : silver);
@@ -275,9 +281,8 @@ void TSeqAnalyser::SetGridFont(const QFont& font) {
 }
 
 void TSeqAnalyser::Font1Click() {
-    bool ok = false;
-    QFont font = QFontDialog::getFont(&ok, StringGrid1->font(), this, "Font", QFontDialog::MonospacedFonts);
-    if (ok) SetGridFont(font);
+    FontDialog1->setCurrentFont(StringGrid1->font());
+    if (FontDialog1->exec() == QDialog::Accepted) SetGridFont(FontDialog1->selectedFont());
 }
 
 void TSeqAnalyser::SetColourMode(int mode) {
@@ -505,8 +510,8 @@ void TSeqAnalyser::NameWindowDblClick() {
 
 void TSeqAnalyser::SeqTimerTimer() {
     if (!isVisible()) return;
-    StringGrid1->RedrawCell(seq_caret.col, seq_caret.row);
-    if (seq_caret.blink) seq_caret.shown = !seq_caret.shown;
+    StringGrid1->RedrawCell(seq_caret_col, seq_caret_row);
+    if (seq_caret_blink) seq_caret_shown = !seq_caret_shown;
 }
 
 bool TSeqAnalyser::StringGrid1KeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -521,16 +526,16 @@ bool TSeqAnalyser::StringGrid1KeyDown(int key, Qt::KeyboardModifiers shift) {
     for (const auto& k : keys) {
         if (k.qt != key) continue;
         EnsureRows();
-        int old_col = seq_caret.col, old_row = seq_caret.row;
-        seq_caret.shown = 0;
+        int old_col = seq_caret_col, old_row = seq_caret_row;
+        seq_caret_shown = 0;
         StringGrid1->RedrawCell(old_col, old_row);
         seq_key_result r = seq_caret_key(k.key, shift & Qt::ShiftModifier);
         if (r.rows_changed) BuildRows();
-        StringGrid1->ShowCell(seq_caret.col, seq_caret.row);
+        StringGrid1->ShowCell(seq_caret_col, seq_caret_row);
         if (r.rows_changed || r.selection_changed)
             RepaintGrids();
         else
-            StringGrid1->RedrawCell(seq_caret.col, seq_caret.row);
+            StringGrid1->RedrawCell(seq_caret_col, seq_caret_row);
         return true;
     }
     return false;

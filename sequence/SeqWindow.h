@@ -8,6 +8,7 @@
 
 class QAction;
 class QFileDialog;
+class QFontDialog;
 class QLabel;
 class QMenu;
 class QPainter;
@@ -28,7 +29,9 @@ public:
     QSplitter* Splitter2;
     TSeqGrid* StringGrid1;
     QTimer* SeqTimer;
-    QMenu *File1, *Edit1, *Sequences1, *Select1, *Align1, *Search1, *Color1, *Options1;
+    // The grids' font: effects shown, fixed-pitch fonts only.
+    QFontDialog* FontDialog1;
+    QMenu *File1, *Edit1, *N7, *Sequences1, *Select1, *Align1, *Search1, *Color1, *Options1;
     QAction *Open1, *Save1, *Close1;
     QAction *Removeselectedblocks1, *Removegaps1, *withgaps1;
     QAction *Gatherseqeunces1, *Removesequences1, *AllSequences1, *Invertsequenceselection1, *Unselectallseqeunces1,

@@ -1,5 +1,6 @@
 #include "sequence/blast_report.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "files/messages.h"
 #include "model/residues.h"
+#include "platform/memory.h"
 #include "sequence/seq_io.h"
 #include "sequence/sequences.h"
 
@@ -39,19 +41,51 @@ void track_hit_name(const std::string& line, std::string* anchor) {
     if (close != std::string::npos) *anchor = line.substr(open + 1, std::min(close - open - 1, NAME_MAX_CHARS));
 }
 
-// "Query  12  RESIDUES  71": the word, the start and the residue string.
-bool alignment_fields(const std::string& line, int* start, std::string* residues) {
-    char word[16];
-    int n = 0;
-    if (sscanf(line.c_str(), "%15s%d%n", word, start, &n) != 2) return false;
-    const char* p = line.c_str() + n;
+// "Query  12  RESIDUES  71": the word, the start, the residue string and,
+// when the line has one, the end (else 0). Numbers too large for a long
+// come out as LONG_MAX, which every bound refuses.
+struct alignment_line {
+    long start;
+    std::string residues;
+    long end;
+};
+
+const char* skip_blanks(const char* p) {
     while (*p == ' ' || *p == '\t') p++;
+    return p;
+}
+
+bool read_number(const char** p, long* value) {
+    char* end;
+    *value = strtol(*p, &end, 10);
+    if (end == *p) return false;
+    *p = end;
+    return true;
+}
+
+bool alignment_fields(const std::string& line, alignment_line* out) {
+    const char* p = line.c_str();
+    while (*p && *p != ' ' && *p != '\t') p++;
+    p = skip_blanks(p);
+    if (!read_number(&p, &out->start)) return false;
+    p = skip_blanks(p);
     const char* end = p;
     while (*end && *end != ' ' && *end != '\t') end++;
     if (end == p) return false;
-    residues->assign(p, end);
+    out->residues.assign(p, end);
+    p = skip_blanks(end);
+    if (!read_number(&p, &out->end)) out->end = 0;
     return true;
 }
+
+// One high-scoring pair as read: the slots before its first letter, and the
+// subject's letter opposite each query residue. Slots are made only once the
+// whole report is read and its size is known to fit.
+struct blast_pair {
+    std::string name;
+    long start = 1;
+    std::string letters;
+};
 
 struct report_reader {
     FILE* f;
@@ -59,15 +93,12 @@ struct report_reader {
     int line_number = 0;
     std::string anchor;
     int query_length = 0;
-    // The pair being read.
+    // The pair being read: the query residues of its last "Query" line.
     bool open = false;
     bool has_subject = false;
-    int query_start = 1;
     std::string query;
-    std::string name;
-    std::vector<residuum*> slots;
-    // What this report made, linked only when the whole report was read.
-    std::vector<sequence*> made;
+    blast_pair pair;
+    std::vector<blast_pair> pairs;
     bool failed = false;
 
     bool next(std::string* line) {
@@ -80,64 +111,55 @@ struct report_reader {
         error_printf("BLAST report %s, line %d: %s; the report was not read.", path, line_number, why);
         failed = true;
     }
-    void drop_pair() {
-        for (residuum* r : slots) delete_residuum(r);
-        slots.clear();
-        open = has_subject = false;
-    }
-    // The next slot, at most query_length of them.
-    void add_slot(char c) {
-        i32 k = (i32)slots.size();
-        if (k >= query_length) return;
-        residuum* r = c == '-' ? seq_new_gap(GAP_TYPED, k) : seq_new_residue((u8)aa_index_of(c), k);
-        if (r)
-            slots.push_back(r);
-        else
-            failed = true;
+    void refuse_beyond_query(const char* what) {
+        char why[100];
+        snprintf(why, sizeof why, "%s beyond the query's %d letters", what, query_length);
+        refuse(why);
     }
 };
 
+// A "Query" line: its positions must lie within the query. False when the
+// line is no alignment line or was refused.
+bool take_query_line(report_reader* rd, const std::string& line, alignment_line* q) {
+    if (!alignment_fields(line, q)) return false;
+    if (q->start < 1) {
+        rd->refuse("a query position below 1");
+        return false;
+    }
+    if (q->start > rd->query_length || q->end > rd->query_length) {
+        rd->refuse_beyond_query("a query position");
+        return false;
+    }
+    rd->query = q->residues;
+    return true;
+}
+
 void begin_pair(report_reader* rd, const std::string& line) {
-    int start;
-    std::string residues;
-    if (!alignment_fields(line, &start, &residues)) return;
-    if (start < 1) return rd->refuse("a query position below 1");
-    rd->drop_pair();
+    alignment_line q;
+    if (!take_query_line(rd, line, &q)) return;
     rd->open = true;
-    rd->query_start = start;
-    rd->query = residues;
+    rd->has_subject = false;
     // The pair is named after the hit it belongs to, the anchor in force when
     // it begins (later lines may already name the next hit).
-    rd->name = rd->anchor;
+    rd->pair = blast_pair{rd->anchor, q.start, ""};
 }
 
 // One "Sbjct" line of the open pair.
 void take_subject(report_reader* rd, const std::string& line) {
-    int start;
-    std::string subject;
-    if (!alignment_fields(line, &start, &subject)) return rd->refuse("a subject line without residues");
-    if (start < 1) return rd->refuse("a subject position below 1");
-    if (subject.size() != rd->query.size()) return rd->refuse("subject and query lines of different lengths");
-    if (!rd->has_subject)
-        for (int k = 0; k < rd->query_start - 1; k++) rd->add_slot('-');
+    alignment_line subject;
+    if (!alignment_fields(line, &subject)) return rd->refuse("a subject line without residues");
+    if (subject.start < 1) return rd->refuse("a subject position below 1");
+    if (subject.residues.size() != rd->query.size()) return rd->refuse("subject and query lines of different lengths");
     rd->has_subject = true;
-    for (size_t p = 0; p < rd->query.size(); p++) {
+    for (size_t p = 0; p < rd->query.size(); p++)
         // A subject residue opposite a gap of the query has no place.
-        if (rd->query[p] == '-') continue;
-        rd->add_slot(subject[p]);
-    }
+        if (rd->query[p] != '-') rd->pair.letters += subject.residues[p];
+    if (rd->pair.start - 1 + (long)rd->pair.letters.size() > rd->query_length)
+        rd->refuse_beyond_query("a pair reaching");
 }
 
-// The pair is complete: gaps to the query's end, the hit's name, kept.
 void finish_pair(report_reader* rd) {
-    while ((int)rd->slots.size() < rd->query_length && !rd->failed) rd->add_slot('-');
-    sequence* s = rd->failed ? nullptr : new_sequence(rd->name.size() >= 2 ? rd->name.c_str() : nullptr, 0);
-    if (!s || !install_own_slots(s, &rd->slots)) {
-        delete_sequence(s);
-        rd->failed = true;
-        return rd->drop_pair();
-    }
-    rd->made.push_back(s);
+    rd->pairs.push_back(std::move(rd->pair));
     rd->open = rd->has_subject = false;
 }
 
@@ -168,13 +190,10 @@ void read_pairs(report_reader* rd) {
             // The blank line, the next "Query" line, the match line, and the
             // line that may be the next "Sbjct" line.
             std::string skipped;
-            for (int k = 0; k < 3 && (have = rd->next(&skipped)); k++)
-                if (k == 1 && starts_with(skipped, "Query")) {
-                    int start;
-                    std::string residues;
-                    if (alignment_fields(skipped, &start, &residues)) rd->query = residues;
-                }
-            if (have) have = rd->next(&line);
+            alignment_line q;
+            for (int k = 0; k < 3 && !rd->failed && (have = rd->next(&skipped)); k++)
+                if (k == 1 && starts_with(skipped, "Query")) take_query_line(rd, skipped, &q);
+            if (have && !rd->failed) have = rd->next(&line);
             continue;
         }
         if (rd->open && rd->has_subject) finish_pair(rd);
@@ -184,34 +203,99 @@ void read_pairs(report_reader* rd) {
     if (rd->open && rd->has_subject && !rd->failed) finish_pair(rd);
 }
 
+bool check_query_length(report_reader* rd, long q) {
+    char why[100];
+    if (q < 1)
+        snprintf(why, sizeof why, "a query length of %ld letters", q);
+    else if (q > BLAST_MAX_QUERY)
+        snprintf(why, sizeof why, "a query length of %ld letters, more than the %d a search can hold", q,
+                 BLAST_MAX_QUERY);
+    else
+        return true;
+    rd->refuse(why);
+    return false;
+}
+
+bool check_memory(const report_reader& rd, size_t available) {
+    size_t need = blast_report_bytes(rd.pairs.size(), rd.query_length);
+    if (need <= available) return true;
+    error_printf("BLAST report %s: its %zu pairs, each padded to the query's %d letters, need %zu MB; %zu MB are "
+                 "available; the report was not read.",
+                 rd.path, rd.pairs.size(), rd.query_length, need >> 20, available >> 20);
+    return false;
+}
+
+// The pair's sequence: gaps before its first letter, its letters, gaps to
+// the query's end; every slot numbered by its index. Null when memory runs out.
+sequence* make_pair_sequence(const blast_pair& pair, int query_length) {
+    std::vector<residuum*> slots;
+    slots.reserve((size_t)query_length);
+    for (i32 k = 0; k < query_length; k++) {
+        long letter = k - (pair.start - 1);
+        char c = letter >= 0 && letter < (long)pair.letters.size() ? pair.letters[(size_t)letter] : '-';
+        residuum* r = c == '-' ? seq_new_gap(GAP_TYPED, k) : seq_new_residue((u8)aa_index_of(c), k);
+        if (!r) break;
+        slots.push_back(r);
+    }
+    sequence* s = (i32)slots.size() == query_length
+                      ? new_sequence(pair.name.size() >= 2 ? pair.name.c_str() : nullptr, 0)
+                      : nullptr;
+    if (s && install_own_slots(s, &slots)) return s;
+    for (residuum* r : slots) delete_residuum(r);
+    delete_sequence(s);
+    return nullptr;
+}
+
+// Every pair made, or none: a report is added whole or not at all.
+bool make_sequences(const report_reader& rd, std::vector<sequence*>* made) {
+    for (const blast_pair& pair : rd.pairs) {
+        sequence* s = make_pair_sequence(pair, rd.query_length);
+        if (!s) {
+            for (sequence* m : *made) delete_sequence(m);
+            made->clear();
+            error_printf("BLAST report %s: memory ran out; the report was not read.", rd.path);
+            return false;
+        }
+        made->push_back(s);
+    }
+    return true;
+}
+
 }  // namespace
 
-int read_blast_report(const char* path) {
+size_t blast_report_bytes(size_t pairs, int query_length) {
+    // A slot's record and its three-letter name, each a block of its own, the
+    // slot's pointer and its ownership flag.
+    const size_t block_overhead = 16;
+    const size_t per_slot = sizeof(residuum) + 4 + 2 * block_overhead + sizeof(residuum*) + 1;
+    const size_t per_pair = sizeof(sequence) + block_overhead;
+    if (query_length < 0) return 0;
+    size_t per_sequence = (size_t)query_length * per_slot + per_pair;
+    if (pairs > SIZE_MAX / per_sequence) return SIZE_MAX;
+    return pairs * per_sequence;
+}
+
+int read_blast_report_within(const char* path, size_t available) {
     FILE* f = fopen(path, "r");
     if (!f) return -1;
     report_reader rd;
     rd.f = f;
     rd.path = path;
     long q = 0;
-    if (read_query_length(&rd, &q)) {
-        if (q < 1 || q > BLAST_MAX_QUERY) {
-            rd.refuse("a query length that is out of range");
-        } else {
-            rd.query_length = (int)q;
-            read_pairs(&rd);
-        }
+    if (read_query_length(&rd, &q) && check_query_length(&rd, q)) {
+        rd.query_length = (int)q;
+        read_pairs(&rd);
     }
     fclose(f);
-    rd.drop_pair();
-    if (rd.failed) {
-        for (sequence* s : rd.made) delete_sequence(s);
-        return -2;
-    }
+    std::vector<sequence*> made;
+    if (rd.failed || !check_memory(rd, available) || !make_sequences(rd, &made)) return -2;
     // Each pair follows the one before it, the first at the tail of the list.
     sequence* after = seq_last();
-    for (sequence* s : rd.made) {
+    for (sequence* s : made) {
         seq_insert_after(after, s);
         after = s;
     }
     return 0;
 }
+
+int read_blast_report(const char* path) { return read_blast_report_within(path, available_memory_bytes()); }

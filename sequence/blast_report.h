@@ -3,13 +3,22 @@
 // layout with "Length=N") becomes a new sequence of the query's length,
 // aligned to the query and named after its hit.
 #pragma once
+#include <cstddef>
 
-// Longest query the reader accepts; a longer one is taken for a damaged
-// report.
-const int BLAST_MAX_QUERY = 1000000;
+// Longest query the reader accepts: the longest proteins have about 35,000
+// residues, so a longer query is taken for a damaged report.
+const int BLAST_MAX_QUERY = 100000;
+
+// Bytes the sequences of `pairs` pairs take, each padded to `query_length`
+// slots of records of their own; SIZE_MAX when the count does not fit in a
+// size_t.
+size_t blast_report_bytes(size_t pairs, int query_length);
 
 // 0 (also when the report holds no query length or no hit), -1 when the file
-// cannot be opened, -2 when a line is damaged (a position below 1, subject
-// and query lines of different lengths, an absurd query length): an error box
-// tells which line, and nothing of the report is added.
+// cannot be opened, -2 when the report is refused: a damaged line (a position
+// below 1 or beyond the query's length, subject and query lines of different
+// lengths, an absurd query length), or more pairs than the memory available
+// can hold. An error box says why, and nothing of the report is added.
 int read_blast_report(const char* path);
+// The same with the memory limit given (tests).
+int read_blast_report_within(const char* path, size_t available);

@@ -7,7 +7,10 @@
 #include "model/memdebug.h"
 #include "model/selection.h"
 
-seq_caret_state seq_caret = {0, 1, 0, 1};
+i32 seq_caret_col = 0;
+i32 seq_caret_row = 1;
+u8 seq_caret_shown = 0;
+u8 seq_caret_blink = 1;
 seq_drag_state seq_drag = {-1, -1};
 
 namespace {
@@ -192,10 +195,10 @@ i32 seq_caret_last_row() { return std::max<i32>(4999, seq_row_count - 1); }
 
 seq_key_result seq_caret_key(seq_key key, bool shift) {
     seq_key_result result = {false, false};
-    seq_caret.blink = 0;
-    seq_caret.shown = 0;
-    i32& c = seq_caret.col;
-    i32& r = seq_caret.row;
+    seq_caret_blink = 0;
+    seq_caret_shown = 0;
+    i32& c = seq_caret_col;
+    i32& r = seq_caret_row;
     const i32 w = seq_block_width;
     switch (key) {
     case SEQ_KEY_BACKSPACE:
@@ -244,8 +247,8 @@ seq_key_result seq_caret_key(seq_key key, bool shift) {
     }
     if (shift && (key == SEQ_KEY_PAGE_UP || key == SEQ_KEY_PAGE_DOWN || key == SEQ_KEY_LEFT || key == SEQ_KEY_RIGHT))
         seq_selection_changed();
-    seq_caret.shown = 1;
-    seq_caret.blink = 1;
+    seq_caret_shown = 1;
+    seq_caret_blink = 1;
     return result;
 }
 

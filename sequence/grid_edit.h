@@ -41,13 +41,10 @@ void strip_all_gaps();
 
 // The caret: grid column and row, whether it is drawn as shown, and whether
 // the timer may flip it.
-struct seq_caret_state {
-    i32 col;
-    i32 row;
-    u8 shown;
-    u8 blink;
-};
-extern seq_caret_state seq_caret;
+extern i32 seq_caret_col;
+extern i32 seq_caret_row;
+extern u8 seq_caret_shown;
+extern u8 seq_caret_blink;
 
 enum seq_key {
     SEQ_KEY_BACKSPACE,

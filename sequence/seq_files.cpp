@@ -1,9 +1,11 @@
 #include "sequence/seq_files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,68 @@ int write_replacing(const char* path, void (*write)(FILE*)) {
     return -1;
 }
 
-const char* name_of(const sequence* s) { return s->name ? s->name : ""; }
+// A name that programs reading the file can take as an identifier: it holds
+// a character other than a blank.
+bool is_identifier(const char* name) {
+    for (const char* p = name; p && *p; p++)
+        if ((unsigned char)*p > ' ') return true;
+    return false;
+}
+
+// Text for a made identifier: no blank or control character (readers end an
+// identifier there) and no ':' or ';' (the field marks of PIR).
+std::string identifier_text(const char* text) {
+    std::string id = text;
+    for (char& c : id)
+        if ((unsigned char)c <= ' ' || c == ':' || c == ';') c = '_';
+    return id;
+}
+
+// The name of the world a gathered sequence came from, without extensions
+// ("2hhb.ent" gives "2hhb"); empty for any other sequence.
+std::string source_stem(const sequence* s) {
+    const world* w = s->source ? s->source->owner : nullptr;
+    if (!w || !w->name) return "";
+    std::string stem = identifier_text(w->name);
+    size_t dot = stem.find('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    return stem;
+}
+
+// The chain letter of a gathered sequence's molecule; 0 when it has none.
+char source_chain(const sequence* s) {
+    const residuum* r = s->source ? s->source->residua : nullptr;
+    return r && isalnum((unsigned char)r->chain) ? r->chain : 0;
+}
+
+// The identifiers of the records of one file, in list order. Chains gathered
+// from PDB files have no name, and a record without an identifier makes
+// other programs refuse the whole file or read an empty one: such a sequence
+// is written under a name made from its world and chain letter, else from
+// its place in the list, and a made name already written takes the place too.
+struct record_ids {
+    std::set<std::string> written;
+    i32 place = 0;
+    std::string next(const sequence* s);
+};
+
+std::string record_ids::next(const sequence* s) {
+    place++;
+    std::string id;
+    if (is_identifier(s->name)) {
+        id = s->name;
+    } else {
+        std::string stem = source_stem(s);
+        char chain = source_chain(s);
+        if (stem.empty())
+            id = "sequence_" + std::to_string(place);
+        else
+            id = stem + "_" + (chain ? std::string(1, chain) : std::to_string(place));
+        if (written.count(id)) id += "_" + std::to_string(place);
+    }
+    written.insert(id);
+    return id;
+}
 
 // The letters of s with a line end after every seq_block_width of them.
 void write_wrapped(FILE* f, const sequence* s) {
@@ -138,17 +201,20 @@ void write_wrapped(FILE* f, const sequence* s) {
 }
 
 void write_pir(FILE* f) {
+    record_ids ids;
     for (const sequence* s = seq_list; s; s = s->next) {
-        fprintf(f, ">P1;%s\n", name_of(s));
-        fprintf(f, "Zelmoranthe:%s:1::%d:::\n", name_of(s), s->length);
+        std::string id = ids.next(s);
+        fprintf(f, ">P1;%s\n", id.c_str());
+        fprintf(f, "Zelmoranthe:%s:1::%d:::\n", id.c_str(), s->length);
         write_wrapped(f, s);
         fputs("*\n\n", f);
     }
 }
 
 void write_fasta(FILE* f) {
+    record_ids ids;
     for (const sequence* s = seq_list; s; s = s->next) {
-        fprintf(f, "> %s\n", name_of(s));
+        fprintf(f, "> %s\n", ids.next(s).c_str());
         write_wrapped(f, s);
         fputs("\n\n", f);
     }

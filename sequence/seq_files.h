@@ -1,7 +1,8 @@
 // Sequence and alignment files: MONSSTER SEQ, PIR and FASTA readers, and
 // the HTML, text, PIR and FASTA writers. Readers append sequences of their
 // own records at the tail of the list; the HTML and text writers write the
-// grid as shown (the row table), PIR and FASTA every sequence in list order.
+// grid as shown (the row table), PIR and FASTA every sequence in list order,
+// each under a non-empty identifier (its name, or one made for it).
 #pragma once
 
 // 0, or -1 when the file cannot be opened. Each reader closes its file.

@@ -15,6 +15,10 @@ i32 seq_selected_count = 0;
 
 namespace {
 
+// The last sequence of the list, kept by the linking functions so that
+// appending never walks the list: a file of many records reads in linear time.
+sequence* seq_tail = nullptr;
+
 u32 generation = 1;
 bool model_changed = false;
 
@@ -138,11 +142,7 @@ void delete_sequence(sequence* s) {
     memdebug_free(s);
 }
 
-sequence* seq_last() {
-    sequence* s = seq_list;
-    while (s && s->next) s = s->next;
-    return s;
-}
+sequence* seq_last() { return seq_tail; }
 
 i32 seq_count() {
     i32 n = 0;
@@ -161,6 +161,7 @@ void seq_insert_after(sequence* after, sequence* s) {
         s->next = nullptr;
         seq_list = s;
     }
+    if (after == seq_tail) seq_tail = s;
     seq_list_changed();
 }
 
@@ -172,6 +173,7 @@ void seq_unlink(sequence* s) {
     else if (seq_list == s)
         seq_list = s->next;
     if (s->next) s->next->prev = s->prev;
+    if (seq_tail == s) seq_tail = s->prev;
     s->next = s->prev = nullptr;
     seq_list_changed();
 }

@@ -123,12 +123,6 @@ TEST_F(BlastReportTest, ReportWithoutQueryLengthAddsNothing) {
     EXPECT_EQ(read_blast_report((path_ + ".missing").c_str()), -1);
 }
 
-TEST_F(BlastReportTest, PairReachingPastTheQueryKeepsQuerySlots) {
-    ASSERT_EQ(read("(3 letters)\nQuery: 2 ACDE 5\n      \nSbjct: 1 ACDE 4\n"), 0);
-    ASSERT_EQ(seq_count(), 1);
-    EXPECT_EQ(slot_letters(seq_list), "-AC");
-}
-
 struct damaged_case {
     const char* name;
     const char* report;
@@ -156,6 +150,15 @@ const damaged_case damaged_cases[] = {
     {"QueryPositionNegative", "Query: -4 AC 1\n\nSbjct: 1 AC 2\n", "a query position below 1"},
     {"SubjectPositionZero", "Query: 1 AC 2\n\nSbjct: 0 AC 1\n", "a subject position below 1"},
     {"SubjectWithoutResidues", "Query: 1 AC 2\n\nSbjct: 1\n", "a subject line without residues"},
+    // Positions beyond the query's length: a start far out once made the
+    // reader count up to it, one slot at a time.
+    {"QueryStartFarBeyondTheQuery", "Query: 2147483647 A 2147483647\n\nSbjct: 1 A 1\n",
+     "line 9: a query position beyond the query's 5 letters"},
+    {"QueryStartBeyondLong", "Query: 99999999999999999999999 A 1\n\nSbjct: 1 A 1\n", "a query position beyond"},
+    {"QueryEndBeyondTheQuery", "Query: 4 ACD 6\n\nSbjct: 1 ACD 3\n", "line 9: a query position beyond"},
+    {"PairReachingPastTheQuery", "Query: 4 ACD\n\nSbjct: 1 ACD 3\n", "line 11: a pair reaching beyond the query's 5"},
+    {"NextQueryLineBeyondTheQuery", "Query: 1 AC 2\n\nSbjct: 1 AC 2\n\nQuery: 6 A 6\n\nSbjct: 3 A 3\n",
+     "line 13: a query position beyond"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, BlastDamagedTest, ::testing::ValuesIn(damaged_cases),
@@ -164,11 +167,60 @@ INSTANTIATE_TEST_SUITE_P(Lines, BlastDamagedTest, ::testing::ValuesIn(damaged_ca
                          });
 
 TEST_F(BlastReportTest, AbsurdQueryLengthIsRefused) {
-    for (const char* report : {"Length=2000000000\n", "Length=0\n", "     (-3 letters)\n"}) {
+    append_letters("kept", "AC");
+    for (const char* report : {"Length=2000000000\n", "Length=0\n", "     (-3 letters)\n", "Length=100001\n"}) {
         EXPECT_EQ(read(std::string(report) + "Query  1 A 1\n\nSbjct  1 A 1\n"), -2) << report;
-        EXPECT_EQ(seq_count(), 0);
+        EXPECT_EQ(list_names(), "kept");
     }
-    EXPECT_EQ(calls().errors.size(), 3u);
+    ASSERT_EQ(calls().errors.size(), 4u);
+    EXPECT_NE(calls().errors[3].find("line 1: a query length of 100001 letters, more than the 100000 a search can "
+                                     "hold; the report was not read."),
+              std::string::npos)
+        << calls().errors[3];
+}
+
+// The longest query a search can hold, with a pair at its last position.
+TEST_F(BlastReportTest, QueryOfTheLongestLengthIsRead) {
+    ASSERT_EQ(read("Length=100000\nQuery  100000 W 100000\n\nSbjct  7 W 7\n"), 0);
+    ASSERT_EQ(seq_count(), 1);
+    ASSERT_EQ(seq_list->length, 100000);
+    EXPECT_TRUE(seq_is_gap(seq_list->residua[99998]));
+    EXPECT_STREQ(seq_list->residua[99999]->name, "TRP");
+    EXPECT_EQ(seq_list->residua[99999]->number, 99999);
+}
+
+// A report of n one-letter pairs, each padded to a query of `length` letters.
+std::string one_letter_pairs(int length, int n) {
+    std::string report = "Length=" + std::to_string(length) + "\n";
+    for (int k = 0; k < n; k++) report += "> hit" + std::to_string(k) + "\nQuery  1 A 1\n\nSbjct  1 A 1\n\n\n";
+    return report;
+}
+
+// The padded records of all pairs are counted before any is made: eight
+// pairs of 20,000 letters do not fit into 10 MB, two do.
+TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
+    append_letters("kept", "AC");
+    const size_t available = 10u << 20;
+    EXPECT_GT(blast_report_bytes(8, 20000), available);
+    write_file(path_, one_letter_pairs(20000, 8));
+    EXPECT_EQ(read_blast_report_within(path_.c_str(), available), -2);
+    EXPECT_EQ(list_names(), "kept");
+    ASSERT_EQ(calls().errors.size(), 1u);
+    const std::string message = calls().errors[0];
+    EXPECT_NE(message.find("its 8 pairs, each padded to the query's 20000 letters, need"), std::string::npos) << message;
+    EXPECT_NE(message.find("MB; 10 MB are available; the report was not read."), std::string::npos) << message;
+    write_file(path_, one_letter_pairs(20000, 2));
+    EXPECT_EQ(read_blast_report_within(path_.c_str(), available), 0);
+    EXPECT_EQ(list_names(), "kept,hit0,hit1");
+    EXPECT_EQ(calls().errors.size(), 1u);
+}
+
+// A report of a few hundred bytes whose eight pairs once took 712 MB.
+TEST_F(BlastReportTest, SmallReportClaimingAMillionLettersIsRefused) {
+    EXPECT_EQ(read(one_letter_pairs(1000000, 8)), -2);
+    EXPECT_EQ(seq_count(), 0);
+    ASSERT_EQ(calls().errors.size(), 1u);
+    EXPECT_NE(calls().errors[0].find("a query length of 1000000 letters"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,10 @@ class GridTest : public SequenceTest {
 protected:
     void SetUp() override {
         SequenceTest::SetUp();
-        seq_caret = {0, 1, 0, 1};
+        seq_caret_col = 0;
+        seq_caret_row = 1;
+        seq_caret_shown = 0;
+        seq_caret_blink = 1;
         seq_drag_release();
     }
 };
@@ -91,18 +94,19 @@ TEST_F(GridTest, SpaceInThirdBlockInsertsOneGapAndBackspaceRemovesIt) {
     for (int i = 0; i < 25; i++) letters += "ACDEFGHIKL"[i % 10];
     sequence* s = own_sequence("s", letters);
     build_seq_rows();
-    seq_caret = {0, 7, 0, 1};  // row 7: block three's sequence row
+    seq_caret_col = 0;
+    seq_caret_row = 7;  // row 7: block three's sequence row
     ASSERT_EQ(seq_rows[7].start, 20);
     seq_key_result k = seq_caret_key(SEQ_KEY_SPACE, false);
     EXPECT_TRUE(k.rows_changed);
     EXPECT_EQ(s->length, 26);
     EXPECT_EQ(slot_letters(s).substr(18), "KL-ACDEF");
-    EXPECT_EQ(seq_caret.col, 1);
-    EXPECT_EQ(seq_caret.shown, 1);
+    EXPECT_EQ(seq_caret_col, 1);
+    EXPECT_EQ(seq_caret_shown, 1);
     build_seq_rows();
     seq_caret_key(SEQ_KEY_BACKSPACE, false);
     EXPECT_EQ(slot_letters(s), letters);
-    EXPECT_EQ(seq_caret.col, 0);
+    EXPECT_EQ(seq_caret_col, 0);
 }
 
 struct gap_case {
@@ -167,11 +171,12 @@ TEST_F(GridTest, StripGapsFreesOwnGapsAndKeepsModelResidua) {
 TEST_F(GridTest, BackspaceAfterAlignmentGapMovesTheCaretOnly) {
     sequence* s = own_sequence("s", "A=C");
     build_seq_rows();
-    seq_caret = {2, 1, 0, 1};
+    seq_caret_col = 2;
+    seq_caret_row = 1;
     seq_key_result k = seq_caret_key(SEQ_KEY_BACKSPACE, false);
     EXPECT_FALSE(k.rows_changed);
     EXPECT_EQ(s->length, 3);
-    EXPECT_EQ(seq_caret.col, 1);
+    EXPECT_EQ(seq_caret_col, 1);
 }
 
 // ---- Caret keys ---------------------------------------------------------------------------
@@ -187,12 +192,13 @@ class CaretKeys : public GridTest, public ::testing::WithParamInterface<key_case
 
 TEST_P(CaretKeys, MoveWithinTheGrid) {
     const key_case& c = GetParam();
-    seq_caret = {c.col, c.row, 0, 1};
+    seq_caret_col = c.col;
+    seq_caret_row = c.row;
     seq_caret_key(c.key, false);
-    EXPECT_EQ(seq_caret.col, c.new_col);
-    EXPECT_EQ(seq_caret.row, c.new_row);
-    EXPECT_EQ(seq_caret.shown, 1);
-    EXPECT_EQ(seq_caret.blink, 1);
+    EXPECT_EQ(seq_caret_col, c.new_col);
+    EXPECT_EQ(seq_caret_row, c.new_row);
+    EXPECT_EQ(seq_caret_shown, 1);
+    EXPECT_EQ(seq_caret_blink, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,9 +223,10 @@ TEST_F(GridTest, CaretReachesRowsPastFiveThousand) {
     seq_block_width = 2;
     own_sequence("s", std::string(6000, 'A'));
     build_seq_rows();
-    seq_caret = {0, 4999, 0, 1};
+    seq_caret_col = 0;
+    seq_caret_row = 4999;
     seq_caret_key(SEQ_KEY_DOWN, false);
-    EXPECT_EQ(seq_caret.row, 5000);
+    EXPECT_EQ(seq_caret_row, 5000);
     EXPECT_EQ(seq_caret_last_row(), seq_row_count - 1);
 }
 
@@ -229,10 +236,11 @@ TEST_F(GridTest, ShiftRightWithTwoMarkedSequencesTogglesTheColumnOfBoth) {
     sequence* c = own_sequence("c", "ACDEF");
     mark_sequences({a, c});
     build_seq_rows();
-    seq_caret = {3, 1, 0, 1};
+    seq_caret_col = 3;
+    seq_caret_row = 1;
     seq_key_result k = seq_caret_key(SEQ_KEY_RIGHT, true);
     EXPECT_TRUE(k.selection_changed);
-    EXPECT_EQ(seq_caret.col, 4);
+    EXPECT_EQ(seq_caret_col, 4);
     EXPECT_EQ(selected_letters(a), "...E.");
     EXPECT_EQ(selected_letters(a->next), ".....");
     EXPECT_EQ(selected_letters(c), "...E.");
@@ -242,7 +250,8 @@ TEST_F(GridTest, ShiftRightWithTwoMarkedSequencesTogglesTheColumnOfBoth) {
 TEST_F(GridTest, ShiftPageKeysToggleTheCellsLeft) {
     sequence* s = own_sequence("s", std::string(30, 'A'));
     build_seq_rows();
-    seq_caret = {12, 1, 0, 1};
+    seq_caret_col = 12;
+    seq_caret_row = 1;
     seq_caret_key(SEQ_KEY_PAGE_UP, true);
     EXPECT_EQ(selected_letters(s).substr(0, 14), "...AAAAAAAAAA.");
     seq_caret_key(SEQ_KEY_PAGE_DOWN, true);

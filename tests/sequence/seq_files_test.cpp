@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <string>
 
+#include "files/pdb_reader.h"
+#include "model/memdebug.h"
 #include "model/residues.h"
+#include "sequence/gathering.h"
 #include "sequence/seq_files.h"
 #include "sequence/seq_rows.h"
 #include "tests/sequence/align_fixture.h"
@@ -71,7 +75,7 @@ TEST_F(SeqFileTest, FastaReadsWhatTheFastaWriterWrites) {
     append_letters("first one", std::string(85, 'A') + "-C");
     append_letters(nullptr, "W");
     ASSERT_EQ(write_alignment_fasta(path("x.fa").c_str()), 0);
-    EXPECT_EQ(read_file(path("x.fa")), "> first one\n" + std::string(80, 'A') + "\nAAAAA-C\n\n> \nW\n\n");
+    EXPECT_EQ(read_file(path("x.fa")), "> first one\n" + std::string(80, 'A') + "\nAAAAA-C\n\n> sequence_2\nW\n\n");
     EXPECT_EQ(read_fasta_sequences(path("x.fa").c_str()), 0);
     ASSERT_EQ(seq_count(), 4);
     EXPECT_STREQ(nth_sequence(2)->name, "first one");
@@ -160,46 +164,86 @@ const char* biopython_names_and_letters =
     "for r in SeqIO.parse(sys.argv[1], sys.argv[2]):\n"
     "    print(r.id + ' ' + str(r.seq))\n";
 
-TEST_F(SeqFileTest, BiopythonAndSeqretReadOurPirAndFasta) {
-    append_letters("HBA_HUMAN", "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHF-DLS-----HGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPVNFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR");
-    append_letters("LYSC_CHICK", "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMNAWVAWRNRCKGTDVQAWIRGCRL");
-    const std::string expected = "HBA_HUMAN " + slot_letters(nth_sequence(0)) + "\nLYSC_CHICK " + slot_letters(nth_sequence(1)) + "\n";
-    ASSERT_EQ(write_alignment_pir(path("ours.pir").c_str()), 0);
-    ASSERT_EQ(write_alignment_fasta(path("ours.fa").c_str()), 0);
+// seqret's FASTA output as "name letters" lines.
+std::string seqret_names_and_letters(const std::string& out) {
+    std::string lines;
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        std::string l = out.substr(at, end - at);
+        if (l[0] == '>')
+            lines += (lines.empty() ? "" : "\n") + l.substr(1, l.find(' ') - 1) + " ";
+        else
+            lines += l;
+        at = end + 1;
+    }
+    return lines + "\n";
+}
+
+// The list written as PIR and as FASTA is read by Biopython and by seqret
+// as "name letters" lines, one for every record in list order.
+void expect_peers_read_the_list(const std::string& dir, const std::string& expected) {
+    ASSERT_EQ(write_alignment_pir((dir + "/ours.pir").c_str()), 0);
+    ASSERT_EQ(write_alignment_fasta((dir + "/ours.fa").c_str()), 0);
     bool peered = false, ok = false;
     run_program({"/usr/bin/python3", "-c", "import Bio"}, &ok);
     if (ok) {
-        write_file(path("read.py"), biopython_names_and_letters);
-        EXPECT_EQ(run_program({"/usr/bin/python3", path("read.py"), path("ours.pir"), "pir"}, &ok), expected);
+        write_file(dir + "/read.py", biopython_names_and_letters);
+        EXPECT_EQ(run_program({"/usr/bin/python3", dir + "/read.py", dir + "/ours.pir", "pir"}, &ok), expected);
         EXPECT_TRUE(ok);
-        EXPECT_EQ(run_program({"/usr/bin/python3", path("read.py"), path("ours.fa"), "fasta"}, &ok), expected);
+        EXPECT_EQ(run_program({"/usr/bin/python3", dir + "/read.py", dir + "/ours.fa", "fasta"}, &ok), expected);
         EXPECT_TRUE(ok);
         peered = true;
     }
     run_program({"seqret", "-version"}, &ok);
     if (ok) {
-        for (const char* file : {"ours.pir", "ours.fa"}) {
+        for (const char* file : {"/ours.pir", "/ours.fa"}) {
             // seqret writes FASTA: ">" with the name, then the letters (gaps kept).
-            std::string out = run_program({"seqret", "-sequence", path(file), "-outseq", "stdout", "-osformat2",
-                                           "fasta", "-auto"},
-                                          &ok);
+            std::string out = run_program(
+                {"seqret", "-sequence", dir + file, "-outseq", "stdout", "-osformat2", "fasta", "-auto"}, &ok);
             EXPECT_TRUE(ok) << file;
-            std::string lines;
-            for (size_t at = 0; at < out.size();) {
-                size_t end = out.find('\n', at);
-                std::string l = out.substr(at, end - at);
-                if (l[0] == '>')
-                    lines += (lines.empty() ? "" : "\n") + l.substr(1, l.find(' ') - 1) + " ";
-                else
-                    lines += l;
-                at = end + 1;
-            }
-            lines += "\n";
-            EXPECT_EQ(lines, expected) << file << ":\n" << out;
+            EXPECT_EQ(seqret_names_and_letters(out), expected) << file << ":\n" << out;
         }
         peered = true;
     }
     if (!peered) GTEST_SKIP() << "neither Biopython nor EMBOSS seqret is installed";
+}
+
+// "name letters" lines of the list, the names as the writers put them.
+std::string names_and_letters(std::initializer_list<const char*> names) {
+    std::string lines;
+    const char* const* name = names.begin();
+    for (const sequence* s = seq_list; s; s = s->next, name++)
+        lines += std::string(name < names.end() ? *name : "?") + " " + slot_letters(s) + "\n";
+    return lines;
+}
+
+TEST_F(SeqFileTest, BiopythonAndSeqretReadOurPirAndFasta) {
+    append_letters("HBA_HUMAN", "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHF-DLS-----HGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPVNFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR");
+    append_letters("LYSC_CHICK", "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMNAWVAWRNRCKGTDVQAWIRGCRL");
+    expect_peers_read_the_list(dir_, names_and_letters({"HBA_HUMAN", "LYSC_CHICK"}));
+}
+
+// Chains gathered from several real entries opened into one world (named
+// after the first file, as the main window names it) have no names: each
+// record is written under its world and chain letter, a letter seen before
+// adding its place; sequences of no world, under their place.
+TEST_F(SeqFileTest, PeersReadEveryRecordGatheredFromRealEntries) {
+    for (const char* entry : {"2hhb.ent", "1hel.pdb", "1ubq.pdb"}) {
+        gzFile in = gzopen((std::string(ZEL_TEST_DATA) + "/" + entry).c_str(), "rb");
+        ASSERT_TRUE(in != nullptr) << entry;
+        EXPECT_GT(read_pdb(in), 0) << entry;
+        gzclose(in);
+    }
+    cur_world->name = memdebug_strdup("2hhb.ent");
+    EXPECT_EQ(gather_sequences(), 6);
+    append_letters(nullptr, "ACD-E");
+    append_letters(" ", "W");
+    for (int k = 0; k < 7; k++) EXPECT_EQ(nth_sequence(k)->name, nullptr) << k;
+    ASSERT_EQ(nth_sequence(0)->length, 141);
+    EXPECT_EQ(slot_letters(nth_sequence(4)).substr(0, 10), "KVFGRCELAA");
+    EXPECT_EQ(slot_letters(nth_sequence(5)).substr(0, 10), "MQIFVKTLTG");
+    expect_peers_read_the_list(dir_, names_and_letters({"2hhb_A", "2hhb_B", "2hhb_C", "2hhb_D", "2hhb_A_5",
+                                                        "2hhb_A_6", "sequence_7", "sequence_8"}));
 }
 
 }  // namespace

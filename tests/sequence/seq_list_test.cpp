@@ -276,6 +276,46 @@ TEST_F(SequenceTest, MarkCommandsKeepTheCount) {
     EXPECT_EQ(seq_selected_count, 0);
 }
 
+// ---- Linking ----------------------------------------------------------------------------
+
+// The list's end as a walk finds it.
+sequence* walked_last() {
+    sequence* s = seq_list;
+    while (s && s->next) s = s->next;
+    return s;
+}
+
+// Appending goes to the end the list keeps, not found by a walk: after every
+// way a sequence leaves or joins the list, a new one lands at the real end.
+TEST_F(SequenceTest, AppendingFollowsEveryChangeOfTheListsEnd) {
+    own_sequence("a", "A");
+    sequence* b = own_sequence("b", "C");
+    sequence* c = own_sequence("c", "D");
+    seq_remove(c);
+    own_sequence("d", "E");
+    EXPECT_EQ(list_names(), "a,b,d");
+    mark_sequences({seq_list, walked_last()});
+    remove_marked_sequences();
+    sequence* x = new_sequence("x", 0);
+    seq_insert_after(b, x);
+    own_sequence("e", "F");
+    EXPECT_EQ(list_names(), "b,x,e");
+    EXPECT_EQ(seq_last(), walked_last());
+    // A gathered sequence at the end, dropped when the model frees its molecule.
+    protein_from_letters("M", "AC");
+    gather_sequences();
+    EXPECT_EQ(list_names(), "b,x,e,M");
+    clear_world();
+    own_sequence("f", "G");
+    EXPECT_EQ(list_names(), "b,x,e,f");
+    EXPECT_EQ(seq_last(), walked_last());
+    seq_free_all();
+    EXPECT_EQ(seq_last(), nullptr);
+    own_sequence("g", "H");
+    EXPECT_EQ(list_names(), "g");
+    EXPECT_EQ(seq_last(), seq_list);
+}
+
 // ---- The model frees what sequences hold -----------------------------------------
 
 TEST_F(SequenceTest, DeletingAGatheredMoleculeDropsItsSequence) {

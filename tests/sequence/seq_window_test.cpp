@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QListView>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -171,9 +176,10 @@ TEST_F(SeqWindowTest, AClickWithoutMovingSelectsNothing) {
 TEST_F(SeqWindowTest, ShiftRightTogglesTheCellTheCaretLeaves) {
     start_with(data("1ubq.pdb"));
     grid()->setFocus();
-    seq_caret = {3, 1, 0, 1};
+    seq_caret_col = 3;
+    seq_caret_row = 1;
     QTest::keyClick(grid(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(seq_caret.col, 4);
+    EXPECT_EQ(seq_caret_col, 4);
     EXPECT_TRUE(nth_residuum(cur_world->molecules, 3)->flag & FLAG_SELECTED);
     EXPECT_EQ(selected_residua(cur_world->molecules), 1);
 }
@@ -328,7 +334,8 @@ TEST_F(SeqWindowTest, SpaceAndBackspaceInsertAndRemoveAGap) {
     QAction* autoupdate = seq_item("&Options", "&Auto update");
     if (autoupdate->isChecked()) autoupdate->trigger();
     grid()->setFocus();
-    seq_caret = {2, 1, 0, 1};
+    seq_caret_col = 2;
+    seq_caret_row = 1;
     int length = seq_list->length;
     QTest::keyClick(grid(), Qt::Key_Space);
     EXPECT_EQ(seq_list->length, length + 1);
@@ -337,7 +344,7 @@ TEST_F(SeqWindowTest, SpaceAndBackspaceInsertAndRemoveAGap) {
     EXPECT_GT(pixels_of(img, grid()->CellRect(3, 1), DARK), 1);
     QTest::keyClick(grid(), Qt::Key_Backspace);
     EXPECT_EQ(seq_list->length, length);
-    EXPECT_EQ(seq_caret.col, 2);
+    EXPECT_EQ(seq_caret_col, 2);
 }
 
 TEST_F(SeqWindowTest, NameColumnMarksAndDoubleClickInvertsTheResidues) {
@@ -404,6 +411,62 @@ TEST_F(SeqWindowTest, AFontTwiceAsHighDoublesTheRowsOfBothGrids) {
     EXPECT_EQ(SeqAnalyser->NameWindow->DefaultRowHeight, grid()->DefaultRowHeight);
     EXPECT_EQ(seqproc_font_size, 16);
     EXPECT_EQ(QString::fromLocal8Bit(seqproc_font_name), big.family());
+}
+
+// Options > Font... shows the window's font dialog with the grids' font:
+// fixed-pitch families only, the effects offered; OK applies the choice.
+TEST_F(SeqWindowTest, FontDialogOffersFixedPitchFontsAndAppliesTheChoice) {
+    start_with(data("1ubq.pdb"));
+    QString family;
+    for (const QString& f : QFontDatabase::families())
+        if (family.isEmpty() && QFontDatabase::isFixedPitch(f) && QFontDatabase::isSmoothlyScalable(f)) family = f;
+    ASSERT_FALSE(family.isEmpty()) << "no scalable fixed-pitch font is installed";
+    SeqAnalyser->SetGridFont(QFont(family, 8));
+    int height = grid()->DefaultRowHeight;
+    on_next_modal([family](QWidget* w) {
+        QFontDialog* dialog = SeqAnalyser->FontDialog1;
+        ASSERT_EQ(w, dialog);
+        EXPECT_EQ(dialog->currentFont().family(), family);
+        EXPECT_EQ(dialog->currentFont().pointSize(), 8);
+        QTest::qWait(200);
+        grab_screen("seqwindow_font_dialog.png", w->frameGeometry());
+        // The family list is the one that shows the current family.
+        QStringList families;
+        for (QListView* list : w->findChildren<QListView*>()) {
+            QStringList rows;
+            for (int r = 0; r < list->model()->rowCount(); r++) rows << list->model()->index(r, 0).data().toString();
+            if (rows.contains(dialog->currentFont().family())) families = rows;
+        }
+        EXPECT_FALSE(families.isEmpty());
+        for (const QString& family : families)
+            EXPECT_TRUE(QFontDatabase::isFixedPitch(family)) << family.toStdString();
+        QStringList effects;
+        for (QCheckBox* box : w->findChildren<QCheckBox*>())
+            if (box->isVisible()) effects << box->text();
+        EXPECT_TRUE(effects.contains("Stri&keout") && effects.contains("&Underline"))
+            << effects.join(",").toStdString();
+        QFont big = dialog->currentFont();
+        big.setPointSize(16);
+        dialog->setCurrentFont(big);
+        QDialogButtonBox* buttons = w->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    item(SeqAnalyser->menuBar(), {"&Options", "&Font..."})->trigger();
+    EXPECT_NEAR(grid()->DefaultRowHeight, 2 * height, 3);
+    EXPECT_EQ(seqproc_font_size, 16);
+}
+
+// Edit > Fill is the submenu N7; its With Gaps turns selected residues into gaps.
+TEST_F(SeqWindowTest, FillSubmenuHoldsWithGaps) {
+    start_with(data("1ubq.pdb"));
+    EXPECT_EQ(SeqAnalyser->N7->title().toStdString(), "&Fill");
+    EXPECT_TRUE(SeqAnalyser->Edit1->actions().contains(SeqAnalyser->N7->menuAction()));
+    QAction* with_gaps = item(SeqAnalyser->menuBar(), {"&Edit", "&Fill", "With &Gaps"});
+    EXPECT_EQ(with_gaps, SeqAnalyser->withgaps1);
+    seq_list->residua[2]->flag |= FLAG_SELECTED;
+    with_gaps->trigger();
+    EXPECT_EQ(sequence_text(seq_list).substr(0, 4), "MQ-F");
 }
 
 }  // namespace
