@@ -181,6 +181,8 @@ void TZelWindow::StartUp() {
     timer_ticks = 0;
     UpdateWorldStatus();
     render_frame();
+    started_up = true;
+    OpenQueuedFiles();
 }
 
 void TZelWindow::resizeEvent(QResizeEvent* e) {
@@ -344,6 +346,11 @@ void TZelWindow::BringToFront() {
     show();
     raise();
     activateWindow();
+    // A box or dialog that waits for the user stays in front of the window.
+    if (QWidget* waiting = QApplication::activeModalWidget()) {
+        waiting->raise();
+        waiting->activateWindow();
+    }
 }
 
 void TZelWindow::EnableTimer() {

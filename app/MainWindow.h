@@ -59,6 +59,13 @@ public:
     void Outputpostscriptfile1Click();
     void Raytrace1Click();
 
+    // Files handed over by later copies of the program: each opens as
+    // OpenFiles opens it, once the window is free to (no dialog open, no
+    // file being read or written, start-up done), in the order they came.
+    void QueueOpenRequest(const QString& path);
+    void OpenQueuedFiles();
+    bool FreeToOpen() const;
+
     void Fullscreen1Click();
 
     // Mouse handlers of the view (positions in device pixels of the view).
@@ -156,6 +163,10 @@ private:
     // No main-window size was saved: the tool windows get a first layout.
     bool first_start = false;
     bool first_show_done = false;
+    // The first show's start-up steps have run.
+    bool started_up = false;
+    QStringList queued_files;
+    QTimer* queue_timer = nullptr;
     bool destroyed_model = false;
     // Saved at the entry into full screen.
     world* fs_world = nullptr;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <random>
 
@@ -19,6 +20,12 @@ static bool second_copy_allowed() {
     int allowed = 0;
     return registry_read_int("HKEY_CURRENT_USER", "Software\\Zelmoranthe", "AllowMultipleInstances", &allowed) &&
            allowed != 0;
+}
+
+// Why this copy does not take part in handing files over; it runs all the
+// same.
+static void say_why(const QString& problem, const char* consequence) {
+    fprintf(stderr, "Zelmoranthe: %s; %s.\n", problem.toLocal8Bit().constData(), consequence);
 }
 
 static void show_exception(const char* what) {
@@ -40,10 +47,11 @@ int WinMain(int argc, char** argv) {
     QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (!first && !allowed) {
         // The running copy opens the file: the user's request is not lost.
-        instance.hand_over(file.isEmpty() ? file : QFileInfo(file).absoluteFilePath());
-        return 0;
+        if (instance.hand_over(file.isEmpty() ? file : QFileInfo(file).absoluteFilePath())) return 0;
+        // Nor is it lost when no copy takes it: this copy starts itself.
+        say_why(instance.problem(), "starting another copy");
     }
-    if (first) instance.listen();
+    if (first && !instance.listen()) say_why(instance.problem(), "later copies will start on their own");
 
     int result = 0;
     try {
@@ -54,8 +62,7 @@ int WinMain(int argc, char** argv) {
         QApplication::processEvents();
         create_forms();
         QObject::connect(&instance, &SingleInstance::activation_requested, ZelWindow, &TZelWindow::BringToFront);
-        QObject::connect(&instance, &SingleInstance::open_requested, ZelWindow,
-                         [](const QString& path) { ZelWindow->OpenFiles({path}); });
+        QObject::connect(&instance, &SingleInstance::open_requested, ZelWindow, &TZelWindow::QueueOpenRequest);
         delete SplashForm;
         SplashForm = nullptr;
         ZelWindow->show();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/fallback.h"
 
@@ -62,12 +64,44 @@ const engine_sink& headless_engine_sink() { return headless; }
 const char* last_status_text() { return status_text; }
 const engine_sink& current_engine_sink() { return current; }
 
+namespace {
+int file_work_depth = 0;
+std::vector<std::string> held_errors;
+
+// Shows the held error boxes; one that opens another file holds its own.
+void show_held_errors() {
+    std::vector<std::string> texts;
+    texts.swap(held_errors);
+    for (const std::string& t : texts) current.error_box(t.c_str());
+}
+}  // namespace
+
+void begin_file_work() { file_work_depth++; }
+
+void end_file_work() {
+    if (file_work_depth > 0 && --file_work_depth == 0) show_held_errors();
+}
+
+bool file_work_running() { return file_work_depth > 0; }
+
 void set_status_text(const char* text) { current.set_status_text(text); }
-void error_box(const char* text) { current.error_box(text); }
-int question_box(const char* text) { return current.question_box(text); }
-int choose_file_type(int type) { return current.choose_file_type(type); }
+void error_box(const char* text) {
+    if (file_work_depth > 0)
+        held_errors.emplace_back(text ? text : "");
+    else
+        current.error_box(text);
+}
+int question_box(const char* text) {
+    show_held_errors();
+    return current.question_box(text);
+}
+int choose_file_type(int type) {
+    show_held_errors();
+    return current.choose_file_type(type);
+}
 void get_view_size(float* width, float* height) { current.get_view_size(width, height); }
 int show_tra_import_dialog(int* header_size, float* lattice_unit, int* seq_length, int mode) {
+    show_held_errors();
     return current.show_tra_import_dialog(header_size, lattice_unit, seq_length, mode);
 }
 void update_world_status() { current.update_world_status(); }

@@ -60,6 +60,25 @@ void seqview_refresh();
 void seqview_clear();
 void seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b);
 
+// Work on a structure file: reading one into the model or writing one out.
+// While it runs the model may be half-changed, and a box runs the windows'
+// event loop, so: error boxes wait and are shown in order when the
+// outermost work has ended (a question or dialog of the engine shows those
+// held before it first, so the user still reads them in order), and the
+// windows hold back requests that would change the model while
+// file_work_running() is true.
+void begin_file_work();
+void end_file_work();
+bool file_work_running();
+
+class file_work_scope {
+public:
+    file_work_scope() { begin_file_work(); }
+    ~file_work_scope() { end_file_work(); }
+    file_work_scope(const file_work_scope&) = delete;
+    file_work_scope& operator=(const file_work_scope&) = delete;
+};
+
 // The model calls these before it frees a residuum of a molecule, or a
 // molecule, so that holders of pointers into the model (the sequence
 // processor) let go first. One listener; null functions stop listening.

@@ -262,8 +262,9 @@ bool read_later_frame(FILE* f, chain_builder* b, const frame_pass& pass, i32 len
 }
 
 // Frames until the end of the file; 0 when the first is incomplete. A later
-// frame that is incomplete ends the trajectory, keeping the frames before it.
-i32 read_frames(FILE* f, chain_builder* b, i32 length) {
+// frame that is incomplete ends the trajectory, keeping the frames before it,
+// and sets *cut_short.
+i32 read_frames(FILE* f, chain_builder* b, i32 length, bool* cut_short) {
     frame_pass pass = {};
     i32 frames = 0;
     while (!at_end(f)) {
@@ -275,10 +276,7 @@ i32 read_frames(FILE* f, chain_builder* b, i32 length) {
         bool ok = !b->out_of_memory && read_numbers(f, nullptr, std::max(tra_header, 0)) &&
                   (frames ? read_later_frame(f, b, pass, length) : read_first_frame(f, b, length));
         if (!ok) {
-            if (frames && b->out_of_memory)
-                error_box("Not enough memory for the whole trajectory; the frames read before were loaded.\n");
-            else if (frames)
-                error_box("Unexpected end of trajectory.");
+            *cut_short = frames > 0;
             break;
         }
         frames++;
@@ -311,10 +309,16 @@ void read_point_count(gz_lines* in, i32* length) {
 
 int load_trajectory(FILE* file, const sequence_codes* seq, i32 length) {
     chain_builder b;
-    i32 frames = start_chain(&b, seq) ? read_frames(file, &b, length) : 0;
+    bool cut_short = false;
+    i32 frames = start_chain(&b, seq) ? read_frames(file, &b, length, &cut_short) : 0;
     if (!frames) return refuse_chain(&b, "The trajectory holds no complete frame; nothing was loaded.\n");
     finish_chain(&b);
     status_printf("%d frame(s) of %d atom(s) loaded.", frames, b.made);
+    // Told once the molecule is in the world.
+    if (cut_short && b.out_of_memory)
+        error_box("Not enough memory for the whole trajectory; the frames read before were loaded.\n");
+    else if (cut_short)
+        error_box("Unexpected end of trajectory.");
     return b.made;
 }
 

@@ -100,7 +100,10 @@ int run_reader(const format_entry& f, const char* path, const char* seq_dir) {
 
 }  // namespace
 
+// The reader's boxes are held until the file is closed and the view fitted,
+// so nothing can act on a half-read model while they wait for the user.
 int open_structure_file(const char* path, const char* seq_dir, int force) {
+    file_work_scope work;
     int type = chosen_type(path, force);
     if (type == -1) {
         set_status_text("Can't open input file.");

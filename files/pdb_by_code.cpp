@@ -110,6 +110,7 @@ char* search_listing(DIR* dir, const char* path, const char* code, int depth, in
 }
 
 void load_entry(const char* token) {
+    file_work_scope work;
     char code[5] = {0};
     memcpy(code, token, strnlen(token, 4));
     int fd = -1;

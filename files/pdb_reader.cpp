@@ -548,10 +548,11 @@ int read_pdb(gzFile file) {
     if (gzline_begin(&in, file)) read_lines(&r, &in);
     model_frames_free(&r.frames);
     atom_name_set_free(&r.alt_names);
+    // The world is whole again before the user is told why.
     bool refuse = refused(r, in);
     if (refuse) {
-        report_refusal(r, in);
         discard_file(&r);
+        report_refusal(r, in);
     }
     gzline_end(&in);
     if (refuse) return READ_FAILED;

@@ -72,6 +72,7 @@ char* save_file_name(const char* path, int type) {
 }
 
 int save_structure_file(const char* path, int type) {
+    file_work_scope work;
     const save_format* f = find_format(type);
     if (!f) {
         error_box("Only PDB files and Zelmoranthe worlds can be saved.\n");

@@ -175,8 +175,8 @@ void small_close_molecule(small_reader* r) {
 
 int small_finish(small_reader* r, gz_lines* in, const char* format_name, const char* status) {
     if (r->out_of_memory || gzline_failed(in) || !r->atoms) {
+        discard_file(r);  // the world is whole again before the user is told why
         report_refusal(*r, *in, format_name);
-        discard_file(r);
         return READ_FAILED;
     }
     if (opt_auto_center) center_world();

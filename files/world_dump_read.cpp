@@ -785,11 +785,13 @@ int read_world_dump(gzFile file) {
     } else if (d.first && !d.end_mark && !d.harm.out_of_memory) {
         d.harm.truncated = true;
     }
-    report_damage(d.harm, gzline_failed(&in) ? gzline_error(&in) : nullptr);
-    gzline_end(&in);
+    // The worlds read are in place and one of them is current before the
+    // user hears of the damage.
     molecule_links_free(&d.links);
     world_links_free(&d.monitor_links);
     if (d.first) cur_world = d.first;
     set_status_text("Ready.");
+    report_damage(d.harm, gzline_failed(&in) ? gzline_error(&in) : nullptr);
+    gzline_end(&in);
     return 0;
 }

@@ -1,25 +1,40 @@
 // Start-up of the real program under the test's X server: a file on the
 // command line that raises a dialog, a view without an OpenGL context, and a
-// second copy that hands its file to the first. The program's windows are
-// found by their titles in the X server's window tree.
+// second copy that hands its file to the first (also while the first shows
+// a box, and where the copies meet). The program's windows are found by
+// their titles in the X server's window tree.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 #include "app/MainWindow.h"
+#include "core/config.h"
+#include "core/hooks.h"
+#include "files/file_types.h"
+#include "files/open_driver.h"
+#include "files/save_driver.h"
+#include "model/colors.h"
 #include "model/records.h"
 #include "tests/app/window_fixture.h"
+#include "tests/app/x_input.h"
 #include "tests/support/fixtures.h"
 #include "app/window_forms.h"
 #include "tools/FileChooserForm.h"
+#include "sequence/RunBlastForm.h"
 
 namespace {
 
@@ -30,21 +45,27 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-// True when the X server shows a window of that title that belongs to the
-// process `pid` (the test's own hidden windows carry titles too).
-bool shows_window(qint64 pid, const QString& title) {
+// The X window that the process `pid` shows with that title, or 0 (the
+// test's own hidden windows carry titles too).
+unsigned long shown_window(qint64 pid, const QString& title) {
     for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
         if (!line.contains("\"" + title + "\":")) continue;
         QString id = line.trimmed().section(' ', 0, 0);
         if (!run("xprop", {"-id", id, "_NET_WM_PID"}).contains(QString(" = %1").arg(pid))) continue;
-        if (run("xwininfo", {"-id", id}).contains("Map State: IsViewable")) return true;
+        if (run("xwininfo", {"-id", id}).contains("Map State: IsViewable")) return id.toULong(nullptr, 16);
     }
-    return false;
+    return 0;
 }
 
-bool wait_for_window(qint64 pid, const QString& title, int ms = 60000) {
-    for (int waited = 0; waited < ms; waited += 250) {
-        if (shows_window(pid, title)) return true;
+bool shows_window(qint64 pid, const QString& title) { return shown_window(pid, title) != 0; }
+
+// Waits (the event loop running) until the window is shown, or until it is
+// gone when `shown` is false.
+bool wait_for_window(qint64 pid, const QString& title, int ms = 60000, bool shown = true) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!clock.hasExpired(ms)) {
+        if (shows_window(pid, title) == shown) return true;
         QTest::qWait(250);
     }
     return false;
@@ -71,6 +92,7 @@ public:
         }
     }
     void set(const char* name, const char* value) { env_.insert(name, value); }
+    void unset(const char* name) { env_.remove(name); }
     void start(const std::string& file) {
         p_.setProcessEnvironment(env_);
         p_.start(ZEL_PROGRAM, file.empty() ? QStringList() : QStringList{QString::fromStdString(file)});
@@ -104,6 +126,10 @@ QByteArray random_bytes(int n) {
     return b;
 }
 
+// The program's own copies need this process's application only to wait
+// and to look at the screen.
+class ProgramStartUp : public WindowTest {};
+
 struct DialogCase {
     const char* name;
     const char* file;
@@ -113,7 +139,7 @@ struct DialogCase {
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
-class StartUpDialogTest : public ::testing::TestWithParam<DialogCase> {};
+class StartUpDialogTest : public WindowTest, public ::testing::WithParamInterface<DialogCase> {};
 
 // The dialog is shown over the shown main window, and the program keeps
 // running.
@@ -139,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DialogCase>& i) { return std::string(i.param.name); });
 
 // Without an OpenGL context the user is told so, and the window still opens.
-TEST(ProgramStartUp, AViewWithoutOpenGLSaysSo) {
+TEST_F(ProgramStartUp, AViewWithoutOpenGLSaysSo) {
     ProgramCopy program;
     program.set("QT_XCB_GL_INTEGRATION", "none");
     program.start("");
@@ -151,7 +177,7 @@ TEST(ProgramStartUp, AViewWithoutOpenGLSaysSo) {
 // A second copy started with a file hands it to the first, which opens it
 // (and names its world after it) as if it had been chosen in its Open
 // dialog; the second copy ends.
-TEST(ProgramStartUp, ASecondCopyHandsItsFileToTheFirst) {
+TEST_F(ProgramStartUp, ASecondCopyHandsItsFileToTheFirst) {
     ProgramCopy first;
     first.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"));
     qint64 pid = first.process().processId();
@@ -163,6 +189,161 @@ TEST(ProgramStartUp, ASecondCopyHandsItsFileToTheFirst) {
     EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe - 133d.pdb", 20000)) << "the first copy did not open the file";
     keep_screen("second_copy_file");
     EXPECT_TRUE(first.running());
+}
+
+// The first `lines` lines of a world dump of two worlds, written as `name`.
+std::string cut_world_dump(const char* name, int lines) {
+    QFile golden(ZEL_TEST_DATA "/golden/1ubq_h36.zel.txt");
+    EXPECT_TRUE(golden.open(QIODevice::ReadOnly));
+    QByteArray text;
+    for (int i = 0; i < lines && !golden.atEnd(); i++) text += golden.readLine();
+    return write_file(name, text);
+}
+
+// A world dump of 1ubq with its view fitted, as the program saves one; made
+// by the engine in this process, whose windows are closed.
+std::string fitted_world_dump(const char* name) {
+    std::string path = make_temp_dir() + "/" + name;
+    engine_sink windows = current_engine_sink();
+    install_engine_sink(nullptr);
+    init_data_model();
+    make_color_ramp(1);  // blue-green-red, as the main window makes it
+    opt_auto_center = 1;
+    EXPECT_EQ(open_structure_file(ZEL_TEST_DATA "/1ubq.pdb", "", 1), OPEN_DONE);
+    EXPECT_EQ(save_structure_file(path.c_str(), FILE_TYPE_WORLD_DUMP), 0);
+    destroy_all();
+    install_engine_sink(&windows);
+    return path;
+}
+
+QString errors_of(ProgramCopy& p) { return QString::fromLocal8Bit(p.process().readAllStandardError()); }
+
+// A first file whose reader raises its error box half-way: a PDB entry
+// without atom records (refused, so the reader takes back what it made), and
+// a world dump cut off inside its first world (which has already replaced
+// every world).
+struct BoxCase {
+    const char* name;
+    std::function<std::string()> first_file;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class HandOverDuringBoxTest : public WindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
+// A second copy hands over a world dump (which frees every world) while the
+// first copy's reader shows its box. The file waits until the box is closed
+// by a key press and the reader has finished, then opens; the first copy
+// keeps running without a sanitizer report.
+TEST_P(HandOverDuringBoxTest, TheHandedOverFileWaitsUntilTheBoxIsClosed) {
+    ProgramCopy first;
+    first.start(GetParam().first_file());
+    qint64 pid = first.process().processId();
+    ASSERT_TRUE(wait_for_window(pid, "Zelmoranthe Error")) << errors_of(first).toStdString();
+    ProgramCopy second(first.runtime());
+    second.start(fitted_world_dump("second.zel"));
+    ASSERT_TRUE(second.process().waitForFinished(20000)) << "the second copy kept running";
+    EXPECT_EQ(second.process().exitCode(), 0);
+    QTest::qWait(2000);  // the request has reached the first copy
+    unsigned long box = shown_window(pid, "Zelmoranthe Error");
+    ASSERT_NE(box, 0u) << "the box went away by itself: " << errors_of(first).toStdString();
+    EXPECT_FALSE(shows_window(pid, "Zelmoranthe - second.zel")) << "the file was opened inside the box";
+    keep_screen((std::string(GetParam().name) + "_box").c_str());
+    ASSERT_TRUE(press_return_on(box));
+    EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe Error", 20000, false)) << "the key press did not close the box";
+    EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe - second.zel", 30000)) << "the handed-over file did not open";
+    QTest::qWait(1500);  // frames of the new worlds are drawn
+    keep_screen((std::string(GetParam().name) + "_opened").c_str());
+    QString report = errors_of(first);
+    EXPECT_TRUE(first.running()) << report.toStdString();
+    EXPECT_FALSE(report.contains("Sanitizer")) << report.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, HandOverDuringBoxTest,
+    ::testing::Values(BoxCase{"PdbWithoutAtoms",
+                              [] {
+                                  return write_file("no_atoms.pdb",
+                                                    "HEADER    HYDROLASE                               01-JAN-00   1XYZ\n"
+                                                    "END\n");
+                              }},
+                      BoxCase{"TruncatedWorldDump", [] { return cut_world_dump("cut.zel", 3000); }}),
+    [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
+
+// Two runs, each with its own runtime folder and a shared temporary folder,
+// as parallel test runs or two users have: each second copy reaches its own
+// first copy.
+TEST_F(ProgramStartUp, CopiesWithTheirOwnRuntimeFoldersDoNotMeet) {
+    std::string shared_tmp = make_temp_dir();
+    ProgramCopy a, b;
+    a.set("TMPDIR", shared_tmp.c_str());
+    b.set("TMPDIR", shared_tmp.c_str());
+    a.start("");
+    qint64 a_pid = a.process().processId();
+    ASSERT_TRUE(wait_for_window(a_pid, "Zelmoranthe"));
+    b.start("");
+    qint64 b_pid = b.process().processId();
+    ASSERT_TRUE(wait_for_window(b_pid, "Zelmoranthe"));
+    ProgramCopy a_second(a.runtime());
+    a_second.set("TMPDIR", shared_tmp.c_str());
+    a_second.start(std::string(ZEL_TEST_DATA "/133d.pdb"));
+    ASSERT_TRUE(a_second.process().waitForFinished(20000)) << "the second copy kept running";
+    EXPECT_TRUE(wait_for_window(a_pid, "Zelmoranthe - 133d.pdb", 20000)) << "its own first copy did not open it";
+    EXPECT_FALSE(shows_window(b_pid, "Zelmoranthe - 133d.pdb")) << "the other run's copy opened it";
+}
+
+// A copy that may not run beside the first but cannot reach it (the lock is
+// held, nobody answers) says why and starts as a copy of its own, with its
+// file open.
+TEST_F(ProgramStartUp, ACopyThatCannotHandOverStartsItself) {
+    ProgramCopy program;
+    QFile lock(QString::fromStdString(program.runtime() + "/ZelmorantheMutexString.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    program.start(std::string(ZEL_TEST_DATA "/133d.pdb"));
+    qint64 pid = program.process().processId();
+    EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe - 133d.pdb")) << "the copy did not start with its file";
+    EXPECT_TRUE(errors_of(program).contains("starting another copy")) << errors_of(program).toStdString();
+    keep_screen("copy_without_hand_over");
+}
+
+// Without a runtime folder the copies meet in a folder of this user's own,
+// which only the user may enter, in the temporary folder.
+TEST_F(ProgramStartUp, WithoutARuntimeFolderTheCopiesMeetInAPrivateFolder) {
+    std::string tmp = make_temp_dir();
+    ProgramCopy first, second;
+    for (ProgramCopy* p : {&first, &second}) {
+        p->set("TMPDIR", tmp.c_str());
+        p->unset("XDG_RUNTIME_DIR");
+    }
+    first.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"));
+    qint64 pid = first.process().processId();
+    ASSERT_TRUE(wait_for_window(pid, "Zelmoranthe - 1ubq.pdb"));
+    QString folder = QString::fromStdString(tmp) + QString("/zelmoranthe-%1").arg(getuid());
+    struct stat st;
+    ASSERT_EQ(lstat(folder.toLocal8Bit().constData(), &st), 0) << "no folder " << folder.toStdString();
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/ZelmorantheMutexString")) << "the socket is not in the folder";
+    second.start(std::string(ZEL_TEST_DATA "/133d.pdb"));
+    ASSERT_TRUE(second.process().waitForFinished(20000)) << "the second copy kept running";
+    EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe - 133d.pdb", 20000)) << "the first copy did not open the file";
+}
+
+// A folder of that name that others may enter is not used: the copy says
+// so and starts with its file.
+TEST_F(ProgramStartUp, AnOpenFolderIsNotUsedForTheHandOver) {
+    std::string tmp = make_temp_dir();
+    QString folder = QString::fromStdString(tmp) + QString("/zelmoranthe-%1").arg(getuid());
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    ProgramCopy program;
+    program.set("TMPDIR", tmp.c_str());
+    program.unset("XDG_RUNTIME_DIR");
+    program.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"));
+    EXPECT_TRUE(wait_for_window(program.process().processId(), "Zelmoranthe - 1ubq.pdb"));
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "the program wrote into the open folder";
+    EXPECT_TRUE(errors_of(program).contains(folder)) << errors_of(program).toStdString();
 }
 
 // In the test's own process: the chooser raised by the command-line file
@@ -187,6 +368,93 @@ TEST_F(WindowTest, TheChooserForAnUnreadablePdbFileOffersPdb) {
     delete poll;
     EXPECT_TRUE(window_shown);
     EXPECT_EQ(shown.toStdString(), "PDB");
+}
+
+// In the test's own process, the dialogs through which a hand-over could
+// reach the model while the dialog waits: the file-type chooser (inside an
+// open), the PSI-BLAST dialog and the About box (outside any file).
+struct WaitingDialogCase {
+    const char* name;
+    std::function<void()> raise;  // returns when the dialog is closed
+};
+
+void PrintTo(const WaitingDialogCase& c, std::ostream* os) { *os << c.name; }
+
+class HandOverDuringDialogTest : public WindowTest, public ::testing::WithParamInterface<WaitingDialogCase> {
+public:
+    static void about() { trigger({"&Help", "&About"}); }
+};
+
+// The handed-over file opens once the dialog is closed, not inside it.
+TEST_P(HandOverDuringDialogTest, TheHandedOverFileWaitsForTheDialog) {
+    start("");
+    QString handed = QString::fromStdString(data("133d.pdb"));
+    bool opened_inside = true;
+    on_next_modal([&](QWidget* dialog) {
+        ZelWindow->QueueOpenRequest(handed);
+        QTest::qWait(300);
+        opened_inside = ZelWindow->reopenList().contains(handed);
+        dialog->close();
+    });
+    GetParam().raise();
+    EXPECT_FALSE(opened_inside) << "the file was opened inside the dialog";
+    for (int i = 0; i < 100 && !ZelWindow->reopenList().contains(handed); i++) QTest::qWait(50);
+    EXPECT_TRUE(ZelWindow->reopenList().contains(handed)) << "the file did not open after the dialog";
+    EXPECT_EQ(ZelWindow->windowTitle().toStdString(), "Zelmoranthe - 133d.pdb");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, HandOverDuringDialogTest,
+    ::testing::Values(WaitingDialogCase{"FileTypeChooser",
+                                        [] {
+                                            std::string junk = write_file("junk.pdb", random_bytes(4000));
+                                            ZelWindow->OpenFiles({QString::fromStdString(junk)});
+                                        }},
+                      WaitingDialogCase{"PsiBlastDialog", [] { RunBlast->exec(); }},
+                      WaitingDialogCase{"AboutBox", [] { HandOverDuringDialogTest::about(); }}),
+    [](const ::testing::TestParamInfo<WaitingDialogCase>& i) { return std::string(i.param.name); });
+
+// A reader may let the event loop run without a dialog (a progress display
+// does): a file handed over meanwhile still waits until the file is read.
+TEST_F(WindowTest, AHandedOverFileWaitsForTheFileBeingRead) {
+    start("");
+    static QString handed;
+    static bool queued, opened_inside;
+    static void (*window_status)(const char*);
+    handed = QString::fromStdString(data("133d.pdb"));
+    queued = false;
+    opened_inside = true;
+    engine_sink progress = current_engine_sink();
+    window_status = progress.set_status_text;
+    progress.set_status_text = [](const char* text) {
+        window_status(text);
+        if (queued) return;
+        queued = true;
+        ZelWindow->QueueOpenRequest(handed);
+        QTest::qWait(300);
+        opened_inside = ZelWindow->reopenList().contains(handed);
+    };
+    install_engine_sink(&progress);
+    ZelWindow->OpenFiles({QString::fromStdString(data("1ubq.pdb"))});
+    progress.set_status_text = window_status;
+    install_engine_sink(&progress);
+    EXPECT_TRUE(queued);
+    EXPECT_FALSE(opened_inside) << "the file was opened while another was read";
+    for (int i = 0; i < 100 && !ZelWindow->reopenList().contains(handed); i++) QTest::qWait(50);
+    EXPECT_EQ(ZelWindow->reopenList(), QStringList({QString::fromStdString(data("1ubq.pdb")), handed}));
+}
+
+// A file handed over while the window is still starting opens after the
+// start-up files: the command-line file does not name the world over it.
+TEST_F(WindowTest, AFileHandedOverDuringStartUpOpensAfterTheCommandLineFile) {
+    start(data("1ubq.pdb"), false);
+    QString handed = QString::fromStdString(data("133d.pdb"));
+    ZelWindow->QueueOpenRequest(handed);
+    wait_for_view();
+    for (int i = 0; i < 100 && !ZelWindow->reopenList().contains(handed); i++) QTest::qWait(50);
+    EXPECT_EQ(ZelWindow->windowTitle().toStdString(), "Zelmoranthe - 133d.pdb");
+    ASSERT_NE(cur_world->molecules, nullptr);
+    EXPECT_EQ(count_atoms(cur_world->molecules), 602) << "the first molecule is not the command-line file's";
 }
 
 }  // namespace

@@ -68,4 +68,46 @@ TEST(HooksTest, RecordingSinkIsRemovedAtItsEnd) {
     EXPECT_EQ(question_box("Delete?"), 0);
 }
 
+std::vector<std::string> said;
+
+// While a file is worked on, error boxes wait for the end of the outermost
+// work; a question (or a dialog) shows those held before it first, so the
+// user reads everything in the order it came.
+TEST(HooksTest, ErrorBoxesWaitForTheEndOfFileWork) {
+    said.clear();
+    engine_sink sink = {};
+    sink.error_box = [](const char* text) { said.push_back(std::string("error: ") + text); };
+    sink.question_box = [](const char* text) {
+        said.push_back(std::string("question: ") + text);
+        return 1;
+    };
+    sink.choose_file_type = [](int) {
+        said.push_back("chooser");
+        return 1;
+    };
+    install_engine_sink(&sink);
+    EXPECT_FALSE(file_work_running());
+    {
+        file_work_scope outer;
+        error_box("first");
+        EXPECT_TRUE(said.empty());
+        EXPECT_EQ(question_box("Go on?"), 1);
+        error_box("second");
+        {
+            file_work_scope inner;
+            error_box("third");
+        }
+        EXPECT_TRUE(file_work_running());
+        EXPECT_EQ(said, (std::vector<std::string>{"error: first", "question: Go on?"}));
+        choose_file_type(1);
+        error_box("fourth");
+    }
+    EXPECT_FALSE(file_work_running());
+    EXPECT_EQ(said, (std::vector<std::string>{"error: first", "question: Go on?", "error: second", "error: third",
+                                              "chooser", "error: fourth"}));
+    error_box("after");
+    EXPECT_EQ(said.back(), "error: after");
+    install_engine_sink(nullptr);
+}
+
 }  // namespace
