@@ -192,7 +192,9 @@ void TRunBlast::UpDown1Changing() { blast_iterations = UpDown1->value(); }
 // Typing passes through unfinished numbers ("1e-") and, on its way to a
 // small value, through ones out of range ("0"); only a usable one is taken,
 // and Run reports a box that holds none.
-void TRunBlast::Edit5Change() { take_float_box(Edit5->text(), setting_range("PSI-BLAST expectation value"), &blast_evalue); }
+void TRunBlast::Edit5Change() {
+    take_float_box(Edit5->text(), setting_range("PSI-BLAST expectation value"), &blast_evalue);
+}
 
 void TRunBlast::SetRunning(bool running) {
     for (QWidget* w : {(QWidget*)Edit1, (QWidget*)Edit4, (QWidget*)SpeedButton1, (QWidget*)SpeedButton2,

@@ -115,7 +115,8 @@ bool TExportCASPDialog::AskOutputFileName() {
     SaveDialog.setNameFilters({"CASP TS files (*.pdb *.PDB)"});
     if (!SaveDialog.exec() || SaveDialog.selectedFiles().isEmpty()) return false;
     QString file = SaveDialog.selectedFiles().first();
-    if (QFileInfo::exists(file) && !question_box("Output file already exists. Do you wish to overwrite it?")) return false;
+    if (QFileInfo::exists(file) && !question_box("Output file already exists. Do you wish to overwrite it?"))
+        return false;
     OutputFileName = file;
     return true;
 }

@@ -11,15 +11,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "app/MainWindow.h"
+#include "app/window_hooks.h"
 #include "app/window_forms.h"
 #include "core/config.h"
 #include "core/hooks.h"
@@ -47,63 +51,57 @@ struct fixture : WindowTest {
 std::string casp_file() { return case_dir + "/model.pdb"; }
 std::string povray_ran() { return case_dir + "/ran"; }
 
-void trigger_in(QMenuBar* bar, std::initializer_list<const char*> path) {
-    QAction* a = fixture::item(bar, path);
-    if (a)
-        a->trigger();
-    else
-        ADD_FAILURE() << "no menu item " << *(path.end() - 1);
-}
-
 // ---- The windows, opened from the program's menus -------------------------------
 
-QWidget* preferences() {
-    trigger_in(ZelWindow->menuBar(), {"&Options", "Pre&ferences..."});
-    return SetupDialog;
+// A window as the user opens it: an item of the main window's menus or of
+// the sequence window's, after `before` set up what the window works on.
+// `modeless` gives the window that stays open; a modal one has run when
+// open() returns.
+struct opener {
+    bool sequence_window;
+    const char* menu;
+    const char* item;
+    void (*before)();
+    QWidget* (*modeless)();
+};
+
+QWidget* open(const opener& o) {
+    if (o.before) o.before();
+    if (!o.menu) return nullptr;
+    QMenuBar* bar = o.sequence_window ? SeqAnalyser->menuBar() : ZelWindow->menuBar();
+    if (QAction* a = fixture::item(bar, {o.menu, o.item}))
+        a->trigger();
+    else
+        ADD_FAILURE() << "no menu item " << o.item;
+    return o.modeless ? o.modeless() : nullptr;
 }
 
-QWidget* animation_panel() {
-    trigger_in(ZelWindow->menuBar(), {"&Window", "&Animation Control Panel"});
-    return AnimationCtrl;
-}
-
-QWidget* alignment_preferences() {
-    trigger_in(SeqAnalyser->menuBar(), {"&Align", "Alignment &preferences..."});
-    return nullptr;
-}
-
-QWidget* psiblast() {
-    trigger_in(SeqAnalyser->menuBar(), {"Sea&rch", "Run PSI-BLAST search"});
-    return nullptr;
-}
-
-QWidget* casp_export() {
-    ExportCASPDialog->OutputFileName = QString::fromStdString(casp_file());
-    trigger_in(ZelWindow->menuBar(), {"&File", "Export &CASP TS file..."});
-    return nullptr;
-}
+void casp_file_given() { ExportCASPDialog->OutputFileName = QString::fromStdString(casp_file()); }
 
 // A stand-in ray tracer that only notes that it ran.
-QWidget* raytrace() {
+void fake_povray() {
     std::string fake = case_dir + "/fake-povray";
     std::ofstream(fake) << "#!/bin/sh\ntouch '" << povray_ran() << "'\n";
     chmod(fake.c_str(), 0755);
     snprintf(povray_path, CFG_TEXT_MAX, "%s", fake.c_str());
-    trigger_in(ZelWindow->menuBar(), {"&File", "&Raytrace..."});
-    return nullptr;
 }
 
-QWidget* renumbering() {
-    trigger_in(ZelWindow->menuBar(), {"&Build", "R&enumber atoms..."});
-    return nullptr;
-}
+const opener PREFERENCES = {false, "&Options", "Pre&ferences...", nullptr, [] { return (QWidget*)SetupDialog; }};
+const opener ANIMATION_PANEL = {false, "&Window", "&Animation Control Panel", nullptr,
+                                [] { return (QWidget*)AnimationCtrl; }};
+const opener ALIGNMENT_PREFERENCES = {true, "&Align", "Alignment &preferences...", nullptr, nullptr};
+const opener PSIBLAST = {true, "Sea&rch", "Run PSI-BLAST search", nullptr, nullptr};
+const opener CASP_EXPORT = {false, "&File", "Export &CASP TS file...", casp_file_given, nullptr};
+const opener RAYTRACE = {false, "&File", "&Raytrace...", fake_povray, nullptr};
+const opener RENUMBERING = {false, "&Build", "R&enumber atoms...", nullptr, nullptr};
 
-// The import options as a MONSSTER trajectory asks for them.
-QWidget* trajectory_import() {
+// The import options as a MONSSTER trajectory asks for them: no menu item
+// but the reader's question.
+void ask_trajectory_options() {
     tra_length = 76;
     show_tra_import_dialog(&tra_header, &tra_size, &tra_length, 0);
-    return nullptr;
 }
+const opener TRAJECTORY_IMPORT = {false, nullptr, nullptr, ask_trajectory_options, nullptr};
 
 // ---- What the boxes edit ---------------------------------------------------------------
 
@@ -151,8 +149,7 @@ const char* const EACH_KEY = "";
 
 struct box_case {
     const char* name;
-    QWidget* (*open)();  // the window when it is modeless; null after a modal one ran
-    bool modal;
+    const opener* window;
     const char* box;  // the box's object name
     const char* typed;
     const char* end;
@@ -167,76 +164,78 @@ struct box_case {
 
 const box_case cases[] = {
     // Preferences window.
-    {"NeighbourhoodAbove", preferences, false, "Edit1", "100.5", TAB, false,
+    {"NeighbourhoodAbove", &PREFERENCES, "Edit1", "100.5", TAB, false,
      "'100.5' is out of range; enter a number from 0 to 100.", neighbourhood, 0, nullptr},
-    {"NeighbourhoodNegative", preferences, false, "Edit1", "-3", TAB, false,
+    {"NeighbourhoodNegative", &PREFERENCES, "Edit1", "-3", TAB, false,
      "'-3' is out of range; enter a number from 0 to 100.", neighbourhood, 0, nullptr},
-    {"NeighbourhoodTop", preferences, false, "Edit1", "100", TAB, false, nullptr, neighbourhood, 100, nullptr},
-    {"NeighbourhoodNoNumber", preferences, false, "Edit1", "4,5", TAB, false,
+    {"NeighbourhoodTop", &PREFERENCES, "Edit1", "100", TAB, false, nullptr, neighbourhood, 100, nullptr},
+    {"NeighbourhoodNoNumber", &PREFERENCES, "Edit1", "4,5", TAB, false,
      "'4,5' is not a valid floating point value.", neighbourhood, 0, nullptr},
-    {"StrandsAbove", preferences, false, "UpDown1", "101", ENTER, false,
+    {"StrandsAbove", &PREFERENCES, "UpDown1", "101", ENTER, false,
      "'101' is out of range; enter a number from 0 to 100.", strands, 0, nullptr},
-    {"StrandsAboveLeftByTab", preferences, false, "UpDown1", "555", TAB, false,
+    {"StrandsAboveLeftByTab", &PREFERENCES, "UpDown1", "555", TAB, false,
      "'555' is out of range; enter a number from 0 to 100.", strands, 0, nullptr},
-    {"StrandsTyped", preferences, false, "UpDown1", "7", TAB, false, nullptr, strands, 3, nullptr},
+    {"StrandsTyped", &PREFERENCES, "UpDown1", "7", TAB, false, nullptr, strands, 3, nullptr},
     // Animation panel.
-    {"DelayAbove", animation_panel, false, "UpDown1", "30000", ENTER, false,
+    {"DelayAbove", &ANIMATION_PANEL, "UpDown1", "30000", ENTER, false,
      "'30000' is out of range; enter a number from 1 to 1024.", speed, 0, nullptr},
-    {"DelayZero", animation_panel, false, "UpDown1", "0", ENTER, false,
+    {"DelayZero", &ANIMATION_PANEL, "UpDown1", "0", ENTER, false,
      "'0' is out of range; enter a number from 1 to 1024.", speed, 0, nullptr},
-    {"DelayTop", animation_panel, false, "UpDown1", "1024", ENTER, false, nullptr, speed, 1024, nullptr},
-    {"SkipAbove", animation_panel, false, "UpDown2", "256", ENTER, false,
+    {"DelayTop", &ANIMATION_PANEL, "UpDown1", "1024", ENTER, false, nullptr, speed, 1024, nullptr},
+    {"SkipAbove", &ANIMATION_PANEL, "UpDown2", "256", ENTER, false,
      "'256' is out of range; enter a number from 0 to 255.", skip, 0, nullptr},
-    {"SkipNegative", animation_panel, false, "UpDown2", "-1", TAB, false,
+    {"SkipNegative", &ANIMATION_PANEL, "UpDown2", "-1", TAB, false,
      "'-1' is out of range; enter a number from 0 to 255.", skip, 0, nullptr},
     // Alignment preferences.
-    {"GapOpeningHuge", alignment_preferences, true, "Edit1", "99999999999999999999999", "ok", false,
+    {"GapOpeningHuge", &ALIGNMENT_PREFERENCES, "Edit1", "99999999999999999999999", "ok", false,
      "'99999999999999999999999' is out of range; enter a number from -1000 to 0.", opening, 0, nullptr},
-    {"GapOpeningPositive", alignment_preferences, true, "Edit1", "5", "ok", false,
+    {"GapOpeningPositive", &ALIGNMENT_PREFERENCES, "Edit1", "5", "ok", false,
      "'5' is out of range; enter a number from -1000 to 0.", opening, 0, nullptr},
-    {"GapExtensionBelow", alignment_preferences, true, "Edit2", "-1000.5", "ok", false,
+    {"GapExtensionBelow", &ALIGNMENT_PREFERENCES, "Edit2", "-1000.5", "ok", false,
      "'-1000.5' is out of range; enter a number from -1000 to 0.", extension, 0, nullptr},
-    {"GapOpeningBottom", alignment_preferences, true, "Edit1", "-1000", "ok", false, nullptr, opening, -1000,
+    {"GapOpeningBottom", &ALIGNMENT_PREFERENCES, "Edit1", "-1000", "ok", false, nullptr, opening, -1000,
      nullptr},
     // PSI-BLAST search.
-    {"ExpectationZero", psiblast, true, "Edit5", "0", "BitBtn1", true,
+    {"ExpectationZero", &PSIBLAST, "Edit5", "0", "BitBtn1", true,
      "'0' is out of range; enter a number from 1e-14 to 1000.", evalue, 0, nullptr},
-    {"ExpectationAbove", psiblast, true, "Edit5", "1e30", "BitBtn1", true,
+    {"ExpectationAbove", &PSIBLAST, "Edit5", "1e30", "BitBtn1", true,
      "'1e30' is out of range; enter a number from 1e-14 to 1000.", evalue, 0, nullptr},
-    {"IterationsAbove", psiblast, true, "UpDown1", "11", ENTER, false,
+    {"IterationsAbove", &PSIBLAST, "UpDown1", "11", ENTER, false,
      "'11' is out of range; enter a number from 1 to 10.", iterations, 0, nullptr},
-    {"IterationsTyped", psiblast, true, "UpDown1", "10", TAB, false, nullptr, iterations, 10, nullptr},
+    {"IterationsTyped", &PSIBLAST, "UpDown1", "10", TAB, false, nullptr, iterations, 10, nullptr},
     // CASP TS export.
-    {"EstimateAboveColumn", casp_export, true, "Edit3", "1e30", "Button1", false,
+    {"EstimateAboveColumn", &CASP_EXPORT, "Edit3", "1e30", "Button1", false,
      "'1e30' is out of range; enter a number from -99.99 to 999.99.", written_estimate, 0, nullptr},
-    {"EstimateFarAboveColumn", casp_export, true, "Edit3", "1e300", "Button1", false,
+    {"EstimateFarAboveColumn", &CASP_EXPORT, "Edit3", "1e300", "Button1", false,
      "'1e300' is out of range; enter a number from -99.99 to 999.99.", written_estimate, 0, nullptr},
-    {"EstimateBelowColumn", casp_export, true, "Edit3", "-100", "Button1", false,
+    {"EstimateBelowColumn", &CASP_EXPORT, "Edit3", "-100", "Button1", false,
      "'-100' is out of range; enter a number from -99.99 to 999.99.", written_estimate, 0, nullptr},
-    {"EstimateColumnTop", casp_export, true, "Edit3", "999.99", "Button1", false, nullptr, written_estimate, 999.99,
+    {"EstimateColumnTop", &CASP_EXPORT, "Edit3", "999.99", "Button1", false, nullptr, written_estimate, 999.99,
      nullptr},
-    {"ModelAbove", casp_export, true, "Edit1", "9", ENTER, false, "'9' is out of range; enter a number from 1 to 5.",
+    {"ModelAbove", &CASP_EXPORT, "Edit1", "9", ENTER, false, "'9' is out of range; enter a number from 1 to 5.",
      model_number, 0, nullptr},
     // POV-Ray setup.
-    {"WidthZero", raytrace, true, "Edit2", "0", "Button2", false,
+    {"WidthZero", &RAYTRACE, "Edit2", "0", "Button2", false,
      "'0' is out of range; enter a number from 1 to 2147483647.", ray_tracer_started, 0, own_picture_size},
-    {"HeightHuge", raytrace, true, "Edit3", "99999999999", "Button2", false,
+    {"HeightHuge", &RAYTRACE, "Edit3", "99999999999", "Button2", false,
      "'99999999999' is out of range; enter a number from 1 to 2147483647.", ray_tracer_started, 0,
      own_picture_size},
     // Renumbering.
-    {"AtomStartBeyondInt", renumbering, true, "Edit1", "2147483648", EACH_KEY, true,
+    {"AtomStartBeyondInt", &RENUMBERING, "Edit1", "2147483648", EACH_KEY, true,
      "'2147483648' is out of range; enter a number from -2147483648 to 2147483647.", atom_start, 0, nullptr},
-    {"ResidueStepBelowInt", renumbering, true, "Edit5", "-2147483649", EACH_KEY, true,
+    {"ResidueStepBelowInt", &RENUMBERING, "Edit5", "-2147483649", EACH_KEY, true,
      "'-2147483649' is out of range; enter a number from -2147483648 to 2147483647.", residue_step, 0, nullptr},
     // Trajectory import options.
-    {"HeaderAbove", trajectory_import, true, "Edit1", "257", "ok", false,
+    {"HeaderAbove", &TRAJECTORY_IMPORT, "Edit1", "257", "ok", false,
      "'257' is out of range; enter a number from 0 to 256.", header, 0, nullptr},
-    {"LatticeAbove", trajectory_import, true, "Edit2", "100.01", "ok", false,
+    {"LatticeAbove", &TRAJECTORY_IMPORT, "Edit2", "100.01", "ok", false,
      "'100.01' is out of range; enter a number from 0 to 100.", lattice, 0, nullptr},
-    {"LengthZero", trajectory_import, true, "Edit3", "0", "ok", false,
+    {"LengthZero", &TRAJECTORY_IMPORT, "Edit3", "0", "ok", false,
      "'0' is out of range; enter a number from 1 to 2147483647.", length, 0, nullptr},
-    {"LengthTaken", trajectory_import, true, "Edit3", "120", "ok", false, nullptr, length, 120, nullptr},
+    {"LengthTaken", &TRAJECTORY_IMPORT, "Edit3", "120", "ok", false, nullptr, length, 120, nullptr},
 };
+
+void PrintTo(const box_case& c, std::ostream* out) { *out << c.name; }
 
 class NumberBoxTest : public WindowTest, public ::testing::WithParamInterface<box_case> {
 protected:
@@ -258,11 +257,16 @@ protected:
     }
 };
 
-// Brings the page that holds the box to the front, so the user can see it.
+// Brings the pages that hold the box to the front, as clicks on their tabs
+// do, so the user can see it.
 void bring_to_front(QWidget* box) {
     for (QWidget* w = box; w; w = w->parentWidget()) {
         auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
-        if (stack) stack->setCurrentWidget(w);
+        if (!stack) continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+            tabs->setCurrentWidget(w);
+        else
+            stack->setCurrentWidget(w);
     }
 }
 
@@ -321,17 +325,17 @@ void work(const box_case& c, QWidget* window, double* before) {
 TEST_P(NumberBoxTest, OutOfRangeIsRefusedWithTheRangeAndChangesNothing) {
     const box_case& c = GetParam();
     double before = 0;
-    if (c.modal) {
+    if (!c.window->modeless) {
         bool seen = false;
         on_next_modal([&](QWidget* w) {
             seen = true;
             work(c, w, &before);
             if (w && w->isVisible()) QTest::keyClick(w, Qt::Key_Escape);
         });
-        c.open();
+        open(*c.window);
         ASSERT_TRUE(seen);
     } else {
-        QWidget* window = c.open();
+        QWidget* window = open(*c.window);
         work(c, window, &before);
         if (window) window->close();
     }
@@ -343,5 +347,112 @@ TEST_P(NumberBoxTest, OutOfRangeIsRefusedWithTheRangeAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, NumberBoxTest, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<box_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- The message as the user sees it ------------------------------------------------
+
+// The program's own error boxes for one test, each answered by a click on
+// its button once the screen shows it; what they said is kept.
+class RealMessages {
+public:
+    explicit RealMessages(const char* png) : saved(current_engine_sink()) {
+        install_window_hooks();
+        QObject::connect(&watch, &QTimer::timeout, [this, png] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
+                box->setProperty("answered", true);
+                texts.push_back(box->text().toStdString());
+                if (texts.size() == 1) fixture::grab_screen(QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(png));
+                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+            }
+        });
+        watch.start(100);
+    }
+    ~RealMessages() { install_engine_sink(&saved); }
+    std::vector<std::string> texts;
+
+private:
+    engine_sink saved;
+    QTimer watch;
+};
+
+class RealMessageTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        mkdir(ZEL_NUMBER_BOX_PNG_DIR, 0755);
+        case_dir = make_temp_dir();
+        start(data("1ubq.pdb"));
+    }
+    void TearDown() override {
+        ExportCASPDialog->OutputFileName.clear();
+        WindowTest::TearDown();
+    }
+};
+
+struct leave_case {
+    const char* name;
+    const opener* window;
+    const char* box;
+    const char* typed;
+    const char* message;
+    double (*value)();
+};
+
+void PrintTo(const leave_case& c, std::ostream* out) { *out << c.name; }
+
+class LeavingABox : public RealMessageTest, public ::testing::WithParamInterface<leave_case> {};
+
+// Leaving a box for the next control with Tab shows the message once (the
+// message taking the focus from the box does not raise it again), and the
+// value did not change.
+TEST_P(LeavingABox, SaysSoOnce) {
+    const leave_case& c = GetParam();
+    QWidget* window = open(*c.window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* box = window->findChild<QWidget*>(c.box);
+    bring_to_front(box);
+    box->setFocus(Qt::MouseFocusReason);
+    double before = c.value();
+    RealMessages shown(c.name);
+    type_over(box, c.typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTest::qWait(500);
+    EXPECT_EQ(shown.texts, std::vector<std::string>{c.message});
+    EXPECT_EQ(c.value(), before);
+    window->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, LeavingABox,
+    ::testing::Values(leave_case{"real_message_delay", &ANIMATION_PANEL, "UpDown1", "5000",
+                                 "'5000' is out of range; enter a number from 1 to 1024.", speed},
+                      leave_case{"real_message_neighbourhood", &PREFERENCES, "Edit1", "200",
+                                 "'200' is out of range; enter a number from 0 to 100.", neighbourhood}),
+    [](const ::testing::TestParamInfo<leave_case>& info) { return std::string(info.param.name); });
+
+// A click on Export while the model number holds a refused number: the
+// message comes once and nothing is written.
+TEST_F(RealMessageTest, ExportClickedAfterARefusedNumberWritesNothing) {
+    std::vector<std::string> texts;
+    on_next_modal([&](QWidget* w) {
+        auto* model = w->findChild<QSpinBox*>("Edit1");
+        model->setFocus(Qt::MouseFocusReason);
+        RealMessages shown("real_message_model");
+        type_over(model, "9");
+        QTest::mouseClick(w->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        QTest::qWait(500);
+        texts = shown.texts;
+        if (w->isVisible()) QTest::keyClick(w, Qt::Key_Escape);
+    });
+    open(CASP_EXPORT);
+    EXPECT_EQ(texts, std::vector<std::string>{"'9' is out of range; enter a number from 1 to 5."});
+    EXPECT_EQ(written_estimate(), -1) << "a file was written";
+}
 
 }  // namespace

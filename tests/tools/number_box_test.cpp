@@ -21,6 +21,8 @@ struct box_case {
     const char* message;  // null when the text is taken
 };
 
+void PrintTo(const box_case& c, std::ostream* out) { *out << c.name; }
+
 class NumberBox : public ::testing::TestWithParam<box_case> {};
 
 TEST_P(NumberBox, TakesANumberInRangeAndOtherwiseSaysWhy) {
