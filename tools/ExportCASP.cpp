@@ -14,8 +14,8 @@
 
 #include "app/number_boxes.h"
 #include "app/window_forms.h"
-#include "core/hooks.h"
 #include "core/config.h"
+#include "core/hooks.h"
 #include "platform/process.h"
 #include "tools/Renumber.h"
 #include "tools/casp_export.h"
