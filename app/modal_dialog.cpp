@@ -1,14 +1,8 @@
 #include "app/modal_dialog.h"
 
-#include <cmath>
-
 #include <QBoxLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
-
-#include "core/hooks.h"
 
 TModalDialog::TModalDialog(QWidget* owner) : QDialog(owner) {}
 
@@ -28,41 +22,4 @@ void TModalDialog::add_buttons(QBoxLayout* layout, const QString& ok_caption, co
     layout->addLayout(row);
     connect(ok, &QPushButton::clicked, this, on_ok);
     connect(cancel, &QPushButton::clicked, this, [this] { done(RESULT_CANCEL); });
-}
-
-void accept_integers(QLineEdit* box) { box->setValidator(new QIntValidator(box)); }
-
-void accept_decimals(QLineEdit* box) {
-    auto* v = new QDoubleValidator(box);
-    QLocale point = QLocale::c();
-    point.setNumberOptions(QLocale::RejectGroupSeparator);
-    v->setLocale(point);
-    box->setValidator(v);
-}
-
-static void conversion_error(const QString& text, const char* kind) {
-    QByteArray message = QString("'%1' is not a valid %2 value.").arg(text, kind).toLocal8Bit();
-    error_box(message.constData());
-}
-
-bool read_int_box(const QString& text, int* target) {
-    bool ok = false;
-    int v = text.trimmed().toInt(&ok);
-    if (!ok) {
-        conversion_error(text, "integer");
-        return false;
-    }
-    *target = v;
-    return true;
-}
-
-bool read_float_box(const QString& text, float* target) {
-    bool ok = false;
-    float v = text.trimmed().toFloat(&ok);
-    if (!ok || !std::isfinite(v)) {
-        conversion_error(text, "floating point");
-        return false;
-    }
-    *target = v;
-    return true;
 }

@@ -6,7 +6,6 @@
 #include <QDialog>
 
 class QBoxLayout;
-class QLineEdit;
 class QPushButton;
 
 class TModalDialog : public QDialog {
@@ -21,14 +20,3 @@ protected:
     void add_buttons(QBoxLayout* layout, const QString& ok_caption, const QString& cancel_caption,
                      std::function<void()> on_ok);
 };
-
-// Boxes of whole numbers and of decimal numbers (with a point): typing can
-// leave nothing in them but a number or the unfinished start of one.
-void accept_integers(QLineEdit* box);
-void accept_decimals(QLineEdit* box);
-
-// Reads a whole number or a decimal number (with a point) from a box's text;
-// on text that is no such number the user is told through the error box,
-// and false is returned with the target unchanged.
-bool read_int_box(const QString& text, int* target);
-bool read_float_box(const QString& text, float* target);

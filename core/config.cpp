@@ -541,6 +541,17 @@ void reset_config_defaults() {
     copy_text(temp_files_path, private_temp_dir());
 }
 
+bool cfg_key_range(const char* key, double* min, double* max) {
+    for (const cfg_entry& e : settings) {
+        if (strcmp(e.key, key) != 0) continue;
+        if (e.kind == CK_SECTION || e.kind == CK_TEXT || e.kind == CK_TEMP_PATH) return false;
+        *min = e.min;
+        *max = e.max;
+        return true;
+    }
+    return false;
+}
+
 void cfg_parse_int(const char* line, int min, int max, int* target) { parse_int_value(line, min, max, target); }
 
 void cfg_parse_byte(const char* line, int min, int max, u8* target) { parse_byte_value(line, min, max, target); }

@@ -94,6 +94,12 @@ void reset_config_defaults();
 int read_config();
 int write_config();
 
+// The range of values the reader accepts for a key of the file (its number
+// or each of its numbers); false for a text key or a key the file does not
+// have. A box that edits the setting accepts the same, so that whatever is
+// typed there is read back after a save.
+bool cfg_key_range(const char* key, double* min, double* max);
+
 // Value parsers, each given the whole line; the value follows its first ':'.
 void cfg_parse_int(const char* line, int min, int max, int* target);
 void cfg_parse_byte(const char* line, int min, int max, u8* target);

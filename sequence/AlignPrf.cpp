@@ -10,9 +10,16 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/number_boxes.h"
 #include "sequence/matrices.h"
 
 namespace {
+
+// Gap values are added to the pair scores, so they are negative; the scores
+// of the matrices are small whole numbers, and a gap worth more than a
+// thousand of them would forbid gaps outright while drowning the scores in
+// the alignment's single-precision sums.
+const number_range GAP_VALUE = {-1000, 0};
 
 // Two decimals with thousands grouped ("#,##0.00"), always with a point.
 QString two_decimals(float v) {
@@ -26,7 +33,7 @@ QString two_decimals(float v) {
 bool read_gap_box(QLineEdit* box, const QString& shown, float* target) {
     if (box->text() == shown) return true;
     QString text = box->text();
-    return read_float_box(text.remove(','), target);
+    return read_float_box(text.remove(','), GAP_VALUE, target);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/number_boxes.h"
 #include "core/config.h"
 #include "core/hooks.h"
 
@@ -59,8 +59,9 @@ TRunBlast::TRunBlast(QWidget* owner) : TModalDialog(owner) {
     SpeedButton2 = browse_button(this);
     ComboBox1 = new QComboBox(this);
     ComboBox2 = new QComboBox(this);
-    UpDown1 = new QSpinBox(this);
-    UpDown1->setRange(1, 10);
+    UpDown1 = new TNumberSpinBox(this);
+    number_range iterations = setting_range("PSI-BLAST number of iterations");
+    UpDown1->setRange(int(iterations.min), int(iterations.max));
     UpDown1->setValue(1);
     UpDown1->setWrapping(false);
     CheckBox1 = new QCheckBox("Filter low complexity", this);
@@ -121,6 +122,9 @@ TRunBlast::TRunBlast(QWidget* owner) : TModalDialog(owner) {
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(UpDown1, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { UpDown1Changing(); });
     connect(Edit5, &QLineEdit::textEdited, this, [this] { Edit5Change(); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Change(); });
+    connect(Edit4, &QLineEdit::textEdited, this, [this] { Edit4Change(); });
+    connect(Edit4, &QLineEdit::editingFinished, this, [this] { ScanDataDirectoryIfChanged(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
@@ -145,11 +149,16 @@ void TRunBlast::showEvent(QShowEvent* e) {
 }
 
 void TRunBlast::ScanDataDirectory() {
+    scanned_path = blast_data_path;
     blast_data_lists lists = scan_blast_data_directory(blast_data_path);
     ComboBox1->clear();
     ComboBox2->clear();
     for (const std::string& d : lists.databases) ComboBox1->addItem(QString::fromLocal8Bit(d.c_str()));
     for (const std::string& m : lists.matrices) ComboBox2->addItem(QString::fromLocal8Bit(m.c_str()));
+}
+
+void TRunBlast::ScanDataDirectoryIfChanged() {
+    if (scanned_path != blast_data_path) ScanDataDirectory();
 }
 
 void TRunBlast::SpeedButton1Click() {
@@ -166,16 +175,25 @@ void TRunBlast::SpeedButton2Click() {
     ScanDataDirectory();
 }
 
+// A typed path counts as a chosen one. The lists follow the data path when
+// its typing ends, not at each keystroke: a directory is read file by file.
+void TRunBlast::Edit1Change() {
+    snprintf(blast_exe_path, sizeof blast_exe_path, "%s", Edit1->text().toLocal8Bit().constData());
+}
+
+void TRunBlast::Edit4Change() {
+    snprintf(blast_data_path, sizeof blast_data_path, "%s", Edit4->text().toLocal8Bit().constData());
+}
+
 void TRunBlast::CheckBox1Click() { blast_low_complexity = CheckBox1->isChecked() ? 1 : 0; }
 
 void TRunBlast::UpDown1Changing() { blast_iterations = UpDown1->value(); }
 
-// Typing passes through unfinished numbers ("1e-"); only a whole one is
-// taken, and Run reports a box that holds none.
+// Typing passes through unfinished numbers ("1e-") and, on its way to a
+// small value, through ones out of range ("0"); only a usable one is taken,
+// and Run reports a box that holds none.
 void TRunBlast::Edit5Change() {
-    bool ok = false;
-    float v = Edit5->text().trimmed().toFloat(&ok);
-    if (ok && std::isfinite(v)) blast_evalue = v;
+    take_float_box(Edit5->text(), setting_range("PSI-BLAST expectation value"), &blast_evalue);
 }
 
 void TRunBlast::SetRunning(bool running) {
@@ -190,7 +208,10 @@ void TRunBlast::SetRunning(bool running) {
 }
 
 void TRunBlast::BitBtn1Click() {
-    if (Running() || !read_float_box(Edit5->text(), &blast_evalue)) return;
+    if (Running() || !UpDown1->TypedValueFits() ||
+        !read_float_box(Edit5->text(), setting_range("PSI-BLAST expectation value"), &blast_evalue))
+        return;
+    ScanDataDirectoryIfChanged();
     blast_iterations = UpDown1->value();
     blast_low_complexity = CheckBox1->isChecked() ? 1 : 0;
     blast_request r = {blast_exe_path,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/modal_dialog.h"
+#include "app/number_boxes.h"
 #include "sequence/blast_run.h"
 
 class QCheckBox;
@@ -13,7 +14,6 @@ class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTimer;
 
 // The report of the last run.
@@ -28,7 +28,7 @@ public:
     QLineEdit *Edit1, *Edit2, *Edit4, *Edit5;
     QPushButton *SpeedButton1, *SpeedButton2;
     QComboBox *ComboBox1, *ComboBox2;
-    QSpinBox* UpDown1;  // with its buddy edit Edit3
+    TNumberSpinBox* UpDown1;  // with its buddy edit Edit3
     QCheckBox* CheckBox1;
     QPushButton *BitBtn1, *BitBtn2;
     QFileDialog *OpenDialog1, *OpenDialog2;
@@ -40,6 +40,8 @@ public:
 
     void SpeedButton1Click();
     void SpeedButton2Click();
+    void Edit1Change();
+    void Edit4Change();
     void CheckBox1Click();
     void UpDown1Changing();
     void Edit5Change();
@@ -52,6 +54,8 @@ protected:
 
 private:
     std::string query_text, query_name;
+    std::string scanned_path;  // the data path the lists were made from
+    void ScanDataDirectoryIfChanged();
     blast_run run;
     QTimer* poll_timer;
     void RunFinished();

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -93,9 +92,10 @@ TAnimationCtrl::TAnimationCtrl(QWidget* owner) : QDialog(owner) {
     auto* speed = new QHBoxLayout(GroupBox3);
     speed->addWidget(new QLabel("Delay", GroupBox3));
     TrackBar4 = track_bar(GroupBox3, 1, 1000, 40, "TrackBar4");
-    UpDown1 = new QSpinBox(GroupBox3);
+    UpDown1 = new TNumberSpinBox(GroupBox3);
     UpDown1->setObjectName("UpDown1");
-    UpDown1->setRange(1, 30000);
+    // At least one tick, and no more than a saved configuration keeps.
+    UpDown1->setRange(1, int(setting_range("Animation speed").max));
     UpDown1->setValue(40);
     speed->addWidget(TrackBar4);
     speed->addWidget(UpDown1);
@@ -104,10 +104,10 @@ TAnimationCtrl::TAnimationCtrl(QWidget* owner) : QDialog(owner) {
     GroupBox1->setToolTip("Animation mode");
     auto* skip = new QHBoxLayout(GroupBox1);
     skip->addWidget(new QLabel("Skip", GroupBox1));
-    UpDown2 = new QSpinBox(GroupBox1);
+    UpDown2 = new TNumberSpinBox(GroupBox1);
     UpDown2->setObjectName("UpDown2");
-    // The configuration keeps the skip in one byte.
-    UpDown2->setRange(0, 255);
+    number_range skips = setting_range("Animation frame skip");
+    UpDown2->setRange(int(skips.min), int(skips.max));
     skip->addWidget(UpDown2);
     row->addWidget(GroupBox1);
     layout->addLayout(row);

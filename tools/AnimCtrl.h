@@ -4,11 +4,12 @@
 #pragma once
 #include <QDialog>
 
+#include "app/number_boxes.h"
+
 class QAction;
 class QCheckBox;
 class QLineEdit;
 class QSlider;
-class QSpinBox;
 class QToolButton;
 
 class TAnimationCtrl : public QDialog {
@@ -45,7 +46,7 @@ public:
     void ShowNumber(int number);
 
     QToolButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4, *BitBtn5;
-    QSpinBox *UpDown1, *UpDown2;  // with their edit boxes Edit1 and Edit2
+    TNumberSpinBox *UpDown1, *UpDown2;  // with their edit boxes Edit1 and Edit2
     QSlider *TrackBar1, *TrackBar3, *TrackBar4;
     QLineEdit* MaskEdit1;
     QCheckBox* CheckBox1;

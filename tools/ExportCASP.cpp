@@ -1,6 +1,8 @@
 #include "tools/ExportCASP.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,11 +10,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/number_boxes.h"
 #include "app/window_forms.h"
 #include "core/config.h"
+#include "core/hooks.h"
 #include "platform/process.h"
 #include "tools/Renumber.h"
 #include "tools/casp_export.h"
@@ -21,6 +24,10 @@
 char casp_page_address[CFG_TEXT_MAX] = "https://predictioncenter.org/";
 
 namespace {
+
+// What the temperature-factor columns of an atom record hold with their
+// two decimals.
+const number_range ERROR_ESTIMATE = {-99.99, 999.99};
 
 QPushButton* button(const char* caption, const char* name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
@@ -44,7 +51,7 @@ TExportCASPDialog::TExportCASPDialog(QWidget* owner) : TModalDialog(owner) {
     layout->addWidget(new QLabel("Prediction format: TS", this));
     auto* grid = new QGridLayout();
     Edit4 = edit("T0129", "Edit4", this);
-    Edit1 = new QSpinBox(this);
+    Edit1 = new TNumberSpinBox(this);
     Edit1->setObjectName("Edit1");
     Edit1->setRange(1, 5);
     Edit1->setWrapping(false);
@@ -99,14 +106,30 @@ void TExportCASPDialog::showEvent(QShowEvent* e) {
     center_on_screen(this);
 }
 
-// The error estimate is checked before anything is created, and a file that
-// cannot be written keeps the dialog open so nothing typed is lost.
+// The save dialog, for Export before any name was given; false when it is
+// cancelled or an existing file is not to be replaced.
+bool TExportCASPDialog::AskOutputFileName() {
+    QFileDialog SaveDialog(this, "Save CASP TS file as...", QString::fromLocal8Bit(molecule_files_path));
+    SaveDialog.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog.setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog.setNameFilters({"CASP TS files (*.pdb *.PDB)"});
+    if (!SaveDialog.exec() || SaveDialog.selectedFiles().isEmpty()) return false;
+    QString file = SaveDialog.selectedFiles().first();
+    if (QFileInfo::exists(file) && !question_box("Output file already exists. Do you wish to overwrite it?"))
+        return false;
+    OutputFileName = file;
+    return true;
+}
+
+// The numbers are checked before anything is asked or created, and a file
+// that cannot be written keeps the dialog open so nothing typed is lost.
 void TExportCASPDialog::Button1Click() {
     float error_estimate = 0;
-    if (!read_float_box(Edit3->text(), &error_estimate)) return;
+    if (!Edit1->TypedValueFits() || !read_float_box(Edit3->text(), ERROR_ESTIMATE, &error_estimate)) return;
+    if (OutputFileName.isEmpty() && !AskOutputFileName()) return;
     casp_fields fields;
     fields.target = Edit4->text().toLocal8Bit().toStdString();
-    fields.model = Edit1->text().toLocal8Bit().toStdString();
+    fields.model = std::to_string(Edit1->value());
     fields.refined = RadioButton1->isChecked();
     fields.author = Edit5->text().toLocal8Bit().toStdString();
     fields.method = Memo1->toPlainText().toLocal8Bit().toStdString();

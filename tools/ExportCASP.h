@@ -3,6 +3,7 @@
 // OutputFileName.
 #pragma once
 #include "app/modal_dialog.h"
+#include "app/number_boxes.h"
 
 class QCheckBox;
 class QLabel;
@@ -10,7 +11,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 
 // The prediction centre's web page.
 extern char casp_page_address[];
@@ -19,11 +19,13 @@ class TExportCASPDialog : public TModalDialog {
     Q_OBJECT
 public:
     explicit TExportCASPDialog(QWidget* owner);
-    // The file Export writes; set by the caller before the dialog is shown.
+    // The file Export writes; set by the caller before the dialog is shown,
+    // or asked for at the first Export when it is empty, and kept for the
+    // next showing.
     QString OutputFileName;
 
     QLineEdit* Edit4;  // target ID
-    QSpinBox* Edit1;   // model number, with its up-down arrows (UpDown1)
+    TNumberSpinBox* Edit1;  // model number, with its up-down arrows (UpDown1)
     QRadioButton *RadioButton1, *RadioButton2;  // refined, unrefined
     QLineEdit* Edit2;  // parent (not written)
     QLineEdit* Edit3;  // atom positions error estimate
@@ -39,4 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    bool AskOutputFileName();
 };

@@ -34,6 +34,10 @@ TProteinMusic::TProteinMusic(QWidget* owner) : TModalDialog(owner), output(&syst
     grid->addWidget(Label2, 1, 0);
     grid->addWidget(TrackBar1, 1, 1);
     layout->addLayout(grid);
+    Label3 = new QLabel("No MIDI output was found.", this);
+    Label3->setObjectName("Label3");
+    Label3->hide();
+    layout->addWidget(Label3);
     auto* buttons = new QHBoxLayout();
     Button1 = new QPushButton("&Play", this);
     Button1->setObjectName("Button1");
@@ -81,6 +85,7 @@ void TProteinMusic::FormShow() {
     } else {
         Button1->setEnabled(false);
     }
+    Label3->setVisible(DeviceCount == 0);
     Stop();
 }
 

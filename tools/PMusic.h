@@ -20,6 +20,7 @@ public:
     void UseOutput(midi_output& out);
 
     QLabel *Label1, *Label2;
+    QLabel* Label3;  // says that no MIDI output was found, when none was
     QComboBox* ComboBox1;
     QSlider* TrackBar1;
     QPushButton *Button1, *Button2;

@@ -146,7 +146,7 @@ void TRaySetup::Button3Click() {
     if (!cur_world || !cur_world->molecules) return;
     ray_setup s = Settings();
     int width, height;
-    ray_image_size(s, &width, &height);
+    if (!ray_image_size(s, &width, &height)) return;
     done(RESULT_OK);
     QString name = QFileDialog::getSaveFileName(parentWidget(), "Save POV Ray input file", QString(),
                                                 "POV Ray files (*.pov);;All files (*)");

@@ -1,10 +1,13 @@
 #include "tools/Renumber.h"
 
+#include <climits>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/number_boxes.h"
 #include "model/editing.h"
 
 int renumber_atom_start = 1, renumber_atom_step = 1, renumber_res_start = 1, renumber_res_step = 1,
@@ -21,24 +24,27 @@ TRenumberForm::TRenumberForm(QWidget* owner) : TModalDialog(owner) {
     grid->addWidget(new QLabel("Increment", this), 2, 0);
     struct box {
         QLineEdit** edit;
+        const char* name;
         int* value;
         int row, column;
     };
-    const box boxes[] = {{&Edit1, &renumber_atom_start, 1, 1}, {&Edit4, &renumber_atom_step, 2, 1},
-                         {&Edit2, &renumber_res_start, 1, 2},  {&Edit5, &renumber_res_step, 2, 2},
-                         {&Edit3, &renumber_mol_start, 1, 3},  {&Edit6, &renumber_mol_step, 2, 3}};
+    const box boxes[] = {{&Edit1, "Edit1", &renumber_atom_start, 1, 1}, {&Edit4, "Edit4", &renumber_atom_step, 2, 1},
+                         {&Edit2, "Edit2", &renumber_res_start, 1, 2},  {&Edit5, "Edit5", &renumber_res_step, 2, 2},
+                         {&Edit3, "Edit3", &renumber_mol_start, 1, 3},  {&Edit6, "Edit6", &renumber_mol_step, 2, 3}};
     for (const box& b : boxes) {
         *b.edit = new QLineEdit(this);
+        (*b.edit)->setObjectName(b.name);
         accept_integers(*b.edit);
         grid->addWidget(*b.edit, b.row, b.column);
         int* value = b.value;
         QLineEdit* edit = *b.edit;
-        // Each edit is read at once; text that is no integer keeps the value.
-        // A box emptied or holding just a sign is still being typed.
+        // Each edit is read at once; text that is no integer, or a number
+        // beyond the int that each value is, keeps the value. A box emptied
+        // or holding just a sign is still being typed.
         connect(edit, &QLineEdit::textEdited, this, [edit, value] {
             QString t = edit->text().trimmed();
             if (t.isEmpty() || t == "-" || t == "+") return;
-            read_int_box(t, value);
+            read_int_box(t, {INT_MIN, INT_MAX}, value);
         });
     }
     layout->addLayout(grid);

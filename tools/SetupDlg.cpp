@@ -19,13 +19,11 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
-#include "app/modal_dialog.h"
 #include "core/config.h"
 #include "core/hooks.h"
 #include "platform/file_types.h"
@@ -341,8 +339,7 @@ QWidget* TSetupDialog::CalculationsPage() {
     });
     // Read when the edit is finished, so a half-typed number raises nothing.
     connect(Edit1, &QLineEdit::editingFinished, this, [this] {
-        float value;
-        if (read_float_box(Edit1->text(), &value)) set_neighborhood_size(value);
+        read_float_box(Edit1->text(), setting_range("Neighborhood size"), &neighborhood_size);
     });
     return page;
 }
@@ -463,7 +460,7 @@ QWidget* TSetupDialog::StylePage() {
     layout->addWidget(scale);
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel("Number of strands:", page));
-    UpDown1 = new QSpinBox(page);
+    UpDown1 = new TNumberSpinBox(page);
     UpDown1->setObjectName("UpDown1");
     UpDown1->setRange(0, 100);
     row->addWidget(UpDown1);

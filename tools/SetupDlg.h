@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/number_boxes.h"
 #include "tools/preferences.h"
 
 class QCheckBox;
@@ -17,7 +18,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class QSpinBox;
 class QTabWidget;
 class TLightPicker;
 
@@ -57,7 +57,7 @@ public:
     QRadioButton* QualityButtons[4];  // RadioButton2..RadioButton5
     QSlider* ScaleSliders[SCALE_COUNT];  // TrackBar3, 4, 6, 7, 8
     QPushButton* ResetButtons[SCALE_COUNT];
-    QSpinBox* UpDown1;  // the strands box with its edit Edit2
+    TNumberSpinBox* UpDown1;  // the strands box with its edit Edit2
     QSlider *TrackBar1, *TrackBar2, *TrackBar5, *TrackBar10, *TrackBar11, *TrackBar12, *TrackBar13, *TrackBar14;
     QSlider* Elevation;
     QComboBox* ComboBox1;

@@ -1,9 +1,28 @@
 #include "tools/TraSetup.h"
 
+#include <climits>
+
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include "app/number_boxes.h"
+
+namespace {
+
+// A trajectory needs at least one residue; more than an int holds cannot be
+// counted.
+const number_range SEQUENCE_LENGTH = {1, INT_MAX};
+
+// A box that the mode disables holds the value the import was given, which
+// the user cannot mend there: any int it holds is read, and the reader
+// judges it.
+number_range typed_or_given(const QLineEdit* box, number_range typed) {
+    return box->isEnabled() ? typed : number_range{INT_MIN, INT_MAX};
+}
+
+}  // namespace
 
 TTraImport::TTraImport(QWidget* owner) : TModalDialog(owner) {
     setWindowTitle("Trajectory Import Setup");
@@ -12,6 +31,9 @@ TTraImport::TTraImport(QWidget* owner) : TModalDialog(owner) {
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
     Edit3 = new QLineEdit(this);
+    Edit1->setObjectName("Edit1");
+    Edit2->setObjectName("Edit2");
+    Edit3->setObjectName("Edit3");
     accept_integers(Edit1);
     accept_decimals(Edit2);
     accept_integers(Edit3);
@@ -41,8 +63,8 @@ void TTraImport::showEvent(QShowEvent* e) {
 // Boxes are read in order; a bad one stops there, keeps the dialog open and
 // leaves the values read before it stored.
 void TTraImport::Import() {
-    if (!read_int_box(Edit1->text(), &header_size)) return;
-    if (!read_float_box(Edit2->text(), &lattice_unit)) return;
-    if (!read_int_box(Edit3->text(), &seq_length)) return;
+    if (!read_int_box(Edit1->text(), typed_or_given(Edit1, setting_range("TRA header")), &header_size)) return;
+    if (!read_float_box(Edit2->text(), setting_range("TRA size"), &lattice_unit)) return;
+    if (!read_int_box(Edit3->text(), typed_or_given(Edit3, SEQUENCE_LENGTH), &seq_length)) return;
     done(RESULT_OK);
 }

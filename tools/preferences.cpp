@@ -70,10 +70,6 @@ void picker_move(light* l, int x, int y) {
     l->position[1] = (v - 0.5f) * 2.0f;
 }
 
-void set_neighborhood_size(f32 value) {
-    if (value > 0 && value < 100) neighborhood_size = value;
-}
-
 void set_temp_files_path(const std::string& text) { snprintf(temp_files_path, CFG_TEXT_MAX, "%s", text.c_str()); }
 
 const std::vector<std::string>& registrable_extensions() {

@@ -40,9 +40,6 @@ void set_light_color(f32* c, int packed);
 void picker_cross(const light& l, int* px, int* py);
 void picker_move(light* l, int x, int y);
 
-// "Neighborhood size (angstroms):": a value outside 0 < value < 100 is
-// ignored.
-void set_neighborhood_size(f32 value);
 // The temporary files path: the whole text, cut to the buffer.
 void set_temp_files_path(const std::string& text);
 

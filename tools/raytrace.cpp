@@ -1,19 +1,39 @@
 #include "tools/raytrace.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/config.h"
 #include "core/hooks.h"
 #include "model/records.h"
 #include "platform/process.h"
 #include "render/povray_export.h"
+#include "tools/number_box.h"
 
 namespace {
 
-int integer_or(const std::string& text, int fallback) {
-    int value;
-    if (sscanf(text.c_str(), "%d", &value) != 1 || value < 1) return fallback;
-    return value;
+// A picture is at least one pixel wide, and its switches take an int.
+const number_range IMAGE_SIDE = {1, INT_MAX};
+
+// The integer at the start of a size box's text as "%d" finds it, or the
+// fallback when the text starts with none; false after the message for a
+// size that no picture can have.
+bool image_side(const std::string& text, int fallback, int* side) {
+    const char* p = text.c_str();
+    char* end;
+    errno = 0;
+    long long v = strtoll(p, &end, 10);
+    if (end == p) {
+        *side = fallback;
+        return true;
+    }
+    double value = errno == ERANGE ? (v < 0 ? -HUGE_VAL : HUGE_VAL) : double(v);
+    if (!number_in_range(text.c_str(), value, IMAGE_SIDE)) return false;
+    *side = int(v);
+    return true;
 }
 
 // POV-Ray 3.7 takes radiosity from the scene, not from a switch; a second
@@ -28,13 +48,13 @@ bool append_radiosity(const char* path) {
 
 }  // namespace
 
-void ray_image_size(const ray_setup& s, int* width, int* height) {
-    *width = integer_or(s.width_text, 640);
-    *height = integer_or(s.height_text, 480);
+bool ray_image_size(const ray_setup& s, int* width, int* height) {
     if (s.preserve_window) {
         *width = s.view_width;
         *height = s.view_height;
+        return true;
     }
+    return image_side(s.width_text, 640, width) && image_side(s.height_text, 480, height);
 }
 
 int povray_quality(int item) {
@@ -88,7 +108,7 @@ bool write_ray_scene(const ray_setup& s, const char* path, int width, int height
 int raytrace_world(const ray_setup& s) {
     if (!cur_world || !cur_world->molecules) return 1;
     int width, height;
-    ray_image_size(s, &width, &height);
+    if (!ray_image_size(s, &width, &height)) return 1;
     std::string scene = povray_scene_path();
     if (!write_ray_scene(s, scene.c_str(), width, height)) return -1;
     if (!start_detached(povray_arguments(s, scene, width, height))) {

@@ -16,9 +16,10 @@ struct ray_setup {
     std::string picture;  // the picture POV-Ray writes
 };
 
-// Width and height: the integers at the start of the texts (640 and 480 when
-// there is none or it is below 1), or the view's size when preserving it.
-void ray_image_size(const ray_setup& s, int* width, int* height);
+// Width and height: the view's size when preserving it, else the integers at
+// the start of the texts (640 and 480 when a text starts with none). False
+// after the message when a text's integer is no size a picture can have.
+bool ray_image_size(const ray_setup& s, int* width, int* height);
 // POV-Ray's quality for an item of the quality list (9 when none is chosen).
 int povray_quality(int item);
 // The words of the options text, split at blanks.
@@ -34,7 +35,8 @@ std::string povray_scene_path();
 // message) when the scene could not be written.
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height);
 // Writes the scene and starts POV-Ray on it, detached. Nothing while the
-// current world has no molecule (returns 1); 0 when started; -1 when the
+// current world has no molecule or a size is refused (returns 1); 0 when
+// started; -1 when the
 // scene could not be written (the ray tracer is then not started) or the
 // program could not be started (with the message saying so).
 int raytrace_world(const ray_setup& s);

@@ -215,6 +215,42 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     grab_screen("seqwindow_psiblast.png", SeqAnalyser->frameGeometry());
 }
 
+// Paths typed into the two path boxes count like chosen ones: the database
+// list follows the typed data path and Run starts the typed program.
+TEST_F(AlignWindowTest, TypedPathsCountLikeChosenOnes) {
+    bool ok = false;
+    std::string psiblast = run_program({"sh", "-c", "command -v psiblast"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    psiblast = psiblast.substr(0, psiblast.find('\n'));
+    run_program({"makeblastdb", "-in", data("proteins.fa"), "-dbtype", "prot", "-out", dir_ + "/proteins"}, &ok);
+    ASSERT_TRUE(ok);
+    blast_exe_path[0] = blast_data_path[0] = 0;
+    blast_evalue = 1e-14f;
+    int before = seq_count();
+    on_next_modal([&](QWidget* w) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        auto* databases = w->findChild<QComboBox*>("ComboBox1");
+        EXPECT_EQ(databases->count(), 0);
+        auto* program = w->findChild<QLineEdit*>("Edit1");
+        program->setFocus();
+        QTest::keyClicks(program, QString::fromStdString(psiblast));
+        auto* folder = w->findChild<QLineEdit*>("Edit4");
+        folder->setFocus();
+        QTest::keyClicks(folder, QString::fromStdString(dir_));
+        QTest::keyClick(folder, Qt::Key_Tab);
+        EXPECT_EQ(databases->currentText(), "proteins");
+        grab_screen("psiblast_typed_paths.png", w->frameGeometry());
+        QTest::mouseClick(w->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    });
+    seq_trigger("Sea&rch", "Run PSI-BLAST search");
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    EXPECT_STREQ(blast_exe_path, psiblast.c_str());
+    EXPECT_STREQ(blast_data_path, dir_.c_str());
+    ASSERT_EQ(seq_count(), before + 1) << "the search found its hit";
+    EXPECT_STREQ(last()->name, "1UBQ_A");
+}
+
 // The controls write their settings at once; an unfinished number stops
 // Run with the conversion message and leaves the dialog open.
 TEST_F(AlignWindowTest, SearchDialogControlsAndAnUnfinishedExpectationValue) {

@@ -98,18 +98,6 @@ TEST(Preferences, PickerCentreAndCorners) {
     EXPECT_FLOAT_EQ(l.position[3], 0.5f);
 }
 
-TEST(Preferences, NeighbourhoodSizeOnlyInsideItsRange) {
-    neighborhood_size = 4.5f;
-    set_neighborhood_size(6.25f);
-    EXPECT_FLOAT_EQ(neighborhood_size, 6.25f);
-    set_neighborhood_size(100.0f);
-    set_neighborhood_size(0.0f);
-    set_neighborhood_size(-3.0f);
-    EXPECT_FLOAT_EQ(neighborhood_size, 6.25f);
-    set_neighborhood_size(99.5f);
-    EXPECT_FLOAT_EQ(neighborhood_size, 99.5f);
-}
-
 TEST(Preferences, ShorterTemporaryPathLeavesNothingBehind) {
     set_temp_files_path("/var/tmp/zelmoranthe");
     set_temp_files_path("/var/tmp");

@@ -14,6 +14,7 @@
 #include "model/styles.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/recording_sink.h"
 #include "tools/raytrace.h"
 
 namespace {
@@ -24,30 +25,52 @@ struct size_case {
     const char* height_text;
     bool preserve;
     int expected_width, expected_height;
+    const char* message;  // the refusal, or null when the size is taken
 };
 
 class RayImageSize : public ::testing::TestWithParam<size_case> {};
 
+// Text that starts with no integer takes the default size; an integer that
+// no picture can have is refused with the range, and the sizes stay unset.
 TEST_P(RayImageSize, ComesFromTheBoxesOrTheView) {
     const size_case& c = GetParam();
+    RecordingSink sink;
     ray_setup s;
     s.width_text = c.width_text;
     s.height_text = c.height_text;
     s.preserve_window = c.preserve;
     s.view_width = 700;
     s.view_height = 500;
-    int w, h;
-    ray_image_size(s, &w, &h);
+    int w = -1, h = -1;
+    bool taken = ray_image_size(s, &w, &h);
+    if (c.message) {
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(sink.calls.errors, std::vector<std::string>{c.message});
+        return;
+    }
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(sink.calls.errors.empty());
     EXPECT_EQ(w, c.expected_width);
     EXPECT_EQ(h, c.expected_height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RayImageSize,
-                         ::testing::Values(size_case{"NoNumberAndZero", "abc", "0", false, 640, 480},
-                                           size_case{"Typed", "800", "600", false, 800, 600},
-                                           size_case{"LeadingNumber", " 320px", "-5", false, 320, 480},
-                                           size_case{"PreservedView", "800", "600", true, 700, 500}),
-                         [](const ::testing::TestParamInfo<size_case>& info) { return std::string(info.param.name); });
+const char* const NO_ZERO = "'0' is out of range; enter a number from 1 to 2147483647.";
+const char* const NO_NEGATIVE = "'-5' is out of range; enter a number from 1 to 2147483647.";
+const char* const NO_HUGE = "'99999999999999999999999' is out of range; enter a number from 1 to 2147483647.";
+const char* const NO_INT = "'2147483648' is out of range; enter a number from 1 to 2147483647.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RayImageSize,
+    ::testing::Values(size_case{"NoNumber", "abc", "", false, 640, 480, nullptr},
+                      size_case{"Typed", "800", "600", false, 800, 600, nullptr},
+                      size_case{"LeadingNumber", " 320px", "+1", false, 320, 1, nullptr},
+                      size_case{"LargestInt", "2147483647", "1", false, 2147483647, 1, nullptr},
+                      size_case{"Zero", "abc", "0", false, 0, 0, NO_ZERO},
+                      size_case{"Negative", " 320px", "-5", false, 0, 0, NO_NEGATIVE},
+                      size_case{"BeyondEveryInteger", "99999999999999999999999", "600", false, 0, 0, NO_HUGE},
+                      size_case{"BeyondInt", "800", "2147483648", false, 0, 0, NO_INT},
+                      size_case{"PreservedViewReadsNoBox", "0", "-5", true, 700, 500, nullptr}),
+    [](const ::testing::TestParamInfo<size_case>& info) { return std::string(info.param.name); });
 
 std::vector<std::string> arguments(const ray_setup& s) { return povray_arguments(s, "/tmp/d/zelmoranthe.pov", 800, 600); }
 
@@ -217,4 +240,18 @@ TEST_F(RaytraceTest, EmptyWorldDoesNothing) {
     EXPECT_EQ(raytrace_world(setup), 1);
     EXPECT_NE(access(povray_scene_path().c_str(), F_OK), 0);
     EXPECT_TRUE(surface->sink.calls.errors.empty());
+}
+
+// A size no picture can have is refused before anything is written or run,
+// so the dialog can stay open for another try.
+TEST_F(RaytraceTest, RefusedSizeWritesAndStartsNothing) {
+    open_structure("1ubq.pdb");
+    setup.povray_path = fake_povray();
+    setup.height_text = "0";
+    EXPECT_EQ(raytrace_world(setup), 1);
+    EXPECT_EQ(surface->sink.calls.errors,
+              std::vector<std::string>{"'0' is out of range; enter a number from 1 to 2147483647."});
+    EXPECT_NE(access(povray_scene_path().c_str(), F_OK), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(access((dir + "/ran").c_str(), F_OK), 0) << "the ray tracer ran";
 }

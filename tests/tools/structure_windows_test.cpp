@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <string>
@@ -258,6 +260,64 @@ TEST_F(WindowTest, CaspCancelRenumberAndWebPage) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/never.pdb")));
     for (int i = 0; i < 50 && read_file(log).empty(); i++) QTest::qWait(100);
     EXPECT_EQ(read_file(log), std::string("1\n") + casp_page_address + "\n");
+}
+
+// From its own menu item, before any file name was given, Export asks for
+// one with the save dialog: cancelling it writes nothing and keeps the
+// export dialog open; the name chosen is written and kept, so a later use
+// writes there again without asking.
+TEST_F(WindowTest, CaspExportFromItsMenuAsksForTheFileOnce) {
+    start(data("1ubq.pdb"));
+    std::string out = make_temp_dir() + "/prediction.pdb";
+    int asked = 0;
+    auto answer_save_dialog = [&](bool choose) {
+        on_next_modal([&, choose](QWidget* save) {
+            auto* files = qobject_cast<QFileDialog*>(save);
+            ASSERT_NE(files, nullptr) << "no save dialog";
+            asked++;
+            EXPECT_EQ(files->nameFilters(), QStringList{"CASP TS files (*.pdb *.PDB)"});
+            if (choose) files->selectFile(QString::fromStdString(out));
+            QMetaObject::invokeMethod(files, choose ? "accept" : "reject");
+        });
+    };
+    on_next_modal([&](QWidget* w) {
+        answer_save_dialog(false);
+        QTest::mouseClick(ExportCASPDialog->Button1, Qt::LeftButton);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(w->isVisible()) << "cancelling the file closed the export";
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+        answer_save_dialog(true);
+        QTest::mouseClick(ExportCASPDialog->Button1, Qt::LeftButton);
+    });
+    trigger({"&File", "Export &CASP TS file..."});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ExportCASPDialog->result(), 1);
+    EXPECT_EQ(ExportCASPDialog->OutputFileName.toStdString(), out);
+    QStringList lines = QString::fromLocal8Bit(read_file(out).c_str()).split('\n');
+    ASSERT_GT(lines.size(), 6);
+    EXPECT_EQ(lines[0].toStdString(), "PFRMAT TS");
+    EXPECT_EQ(lines[4].mid(54, 12).toStdString(), "  1.00  5.00");
+
+    // The next use writes to the same file; a save dialog would be a fault.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            asked++;
+            files->reject();
+        }
+    });
+    guard.start(1500);
+    on_next_modal([&](QWidget*) {
+        ExportCASPDialog->Edit3->selectAll();
+        QTest::keyClicks(ExportCASPDialog->Edit3, "7.25");
+        QTest::mouseClick(ExportCASPDialog->Button1, Qt::LeftButton);
+    });
+    trigger({"&File", "Export &CASP TS file..."});
+    EXPECT_EQ(asked, 2) << "the second use asked for a file again";
+    EXPECT_EQ(ExportCASPDialog->result(), 1);
+    EXPECT_NE(read_file(out).find("  1.00  7.25"), std::string::npos);
+    EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
 // ---- Hierarchy -----------------------------------------------------------------

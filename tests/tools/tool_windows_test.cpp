@@ -244,6 +244,7 @@ TEST_F(ToolWindowTest, ProteinMusicPlaysOnTheChosenDeviceAndStops) {
         EXPECT_EQ(m->ComboBox1->currentIndex(), 0);
         EXPECT_EQ(m->ComboBox1->itemText(1).toStdString(), "Synth");
         EXPECT_TRUE(m->Button1->isEnabled());
+        EXPECT_FALSE(m->Label3->isVisible());
         EXPECT_EQ(m->TrackBar1->value(), 120);
         m->ComboBox1->setCurrentIndex(1);
         click(m->Button1);
@@ -277,6 +278,9 @@ TEST_F(ToolWindowTest, ProteinMusicWithoutDevicesCannotPlay) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->DeviceCount, 0);
         EXPECT_FALSE(m->Button1->isEnabled());
+        // The window says why nothing can play.
+        EXPECT_TRUE(m->Label3->isVisible());
+        EXPECT_EQ(m->Label3->text().toStdString(), "No MIDI output was found.");
         screen_shot("protein_music_no_device");
         click(m->Button1);
         EXPECT_TRUE(none.log.empty());
