@@ -197,10 +197,11 @@ int finish(write_state& st) {
     text_puts(&st.text, "END\n");
     bool written = text_flush(&st.text);
     if (st.overflowed)
-        error_box("Some values do not fit the PDB format and were written as '*'; the file is incomplete.\n");
+        error_box("Some values do not fit the PDB format; the file was not saved.\n");
     else if (st.shortened)
         error_box("Some values did not fit their PDB columns and were written with fewer decimals.\n");
-    return (!written || ferror(st.file) || st.overflowed) ? -1 : 0;
+    if (st.overflowed) return PDB_VALUES_REFUSED;
+    return (!written || ferror(st.file)) ? -1 : 0;
 }
 
 // The state of one run, its text block included, lives on the heap: it is

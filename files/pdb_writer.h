@@ -5,8 +5,11 @@
 
 // A PDB file: header line, one ATOM/HETATM record per atom, TER after each
 // molecule, CONECT records as the "Save CONECT" settings ask, END.
-// Returns 0, or -1 when the stream reported a write error or a value could
-// not be put into its columns (the latter is reported through error_box).
+// Returns 0, -1 when the stream reported a write error, or PDB_VALUES_REFUSED
+// when a value could not be put into its columns; that has already been
+// reported through error_box, as a file that is not saved, so the caller
+// discards what was written and adds no message of its own.
+const int PDB_VALUES_REFUSED = -2;
 int write_pdb(FILE* file);
 
 // The coordinate part of a CASP tertiary-structure file: the atom records

@@ -47,12 +47,14 @@ int save_as(const save_format& f, const char* file_name) {
     status_printf("Saving %s...", file_name);
     replacing_file out = open_replacing(file_name);
     bool opened = out.file != nullptr;
-    bool saved = opened && finish_replacing(out, f.write(out.file, file_name) >= 0);
+    int written = opened ? f.write(out.file, file_name) : -1;
+    bool saved = opened && finish_replacing(out, written >= 0);
     if (saved) {
         set_status_text("File saved.");
         return 0;
     }
     set_status_text("");
+    if (written == PDB_VALUES_REFUSED) return -1;  // the writer has said so
     if (opened)
         error_printf("Error writing output file %s; it was not saved.\n", file_name);
     else

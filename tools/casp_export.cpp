@@ -28,8 +28,9 @@ int export_casp_file(const char* path, const casp_fields& fields, float error_es
         return -1;
     }
     write_casp_header(out.file, fields);
-    bool written = write_pdb_casp(out.file, error_estimate) == 0;
-    if (!finish_replacing(out, written)) {
+    int written = write_pdb_casp(out.file, error_estimate);
+    if (!finish_replacing(out, written == 0)) {
+        if (written == PDB_VALUES_REFUSED) return -1;  // the writer has said so
         error_printf("Error writing output file %s; it was not saved.\n", path);
         return -1;
     }

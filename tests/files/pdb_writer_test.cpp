@@ -270,7 +270,7 @@ TEST_F(PdbWriterTest, NumbersBeyondTheirColumnsUseHybrid36) {
         {99999, "99999", 9999, "9999", 0},        {100000, "A0000", 10000, "A000", 0},
         {100036, "A0010", 10036, "A010", 0},       {43770015, "ZZZZZ", 1223055, "ZZZZ", 0},
         {43770016, "a0000", 1223056, "a000", 0},   {-9999, "-9999", -999, "-999", 0},
-        {87440032, "*****", -1000, "****", -1},
+        {87440032, "*****", -1000, "****", PDB_VALUES_REFUSED},
     };
     opt_save_conect = 1;
     opt_conect_hetero_only = 0;
@@ -306,10 +306,10 @@ TEST_F(PdbWriterTest, ValuesTooWideDropDecimalsOrFailButNeverShiftColumns) {
         {12345.678f, "12345.68   1.000   2.000", 0, "Some values did not fit"},
         {-1234.5f, "-1234.50   1.000   2.000", 0, "Some values did not fit"},
         {12345678.0f, "12345678   1.000   2.000", 0, "Some values did not fit"},
-        {-12345678.0f, "********   1.000   2.000", -1, "Some values do not fit"},
-        {1e9f, "********   1.000   2.000", -1, "Some values do not fit"},
+        {-12345678.0f, "********   1.000   2.000", PDB_VALUES_REFUSED, "Some values do not fit"},
+        {1e9f, "********   1.000   2.000", PDB_VALUES_REFUSED, "Some values do not fit"},
         // The view rotation spreads a NaN over all three screen axes.
-        {NAN, "************************", -1, "Some values do not fit"},
+        {NAN, "************************", PDB_VALUES_REFUSED, "Some values do not fit"},
     };
     for (const row& w : rows) {
         clear_world();

@@ -299,8 +299,9 @@ TEST_F(SaveDriverTest, WriterErrorKeepsTheOldFile) {
     std::string path = put("old.pdb", "OLD CONTENT\n");
     EXPECT_EQ(save_structure_file(path.c_str(), FILE_TYPE_PDB), -1);
     EXPECT_EQ(read_file(path), "OLD CONTENT\n");
-    ASSERT_FALSE(calls().errors.empty());
-    EXPECT_EQ(calls().errors.back(), "Error writing output file " + path + "; it was not saved.\n");
+    // One message: the file is not saved (not also "written incomplete").
+    EXPECT_EQ(calls().errors,
+              std::vector<std::string>{"Some values do not fit the PDB format; the file was not saved.\n"});
     EXPECT_NE(calls().status.back(), "File saved.");
     EXPECT_EQ(files_in_dir(), std::vector<std::string>{"old.pdb"});
 }

@@ -99,15 +99,16 @@ TEST_F(CaspExportTest, AFileThatCannotBeCreatedIsReported) {
 }
 
 // A write that fails (here a coordinate too large for its columns) leaves
-// the earlier file as it was and no temporary file behind.
+// the earlier file as it was and no temporary file behind, and says so once:
+// a first word that the file was written incomplete would contradict it.
 TEST_F(CaspExportTest, AFailedWriteKeepsTheEarlierFile) {
     std::string path = put("model.pdb", "earlier\n");
     molecule* m = add_peptide(1, "P");
     m->residua->atoms->pos[0] = 1e9f;
     EXPECT_EQ(export_casp_file(path.c_str(), defaults(), 5.0f), -1);
     EXPECT_EQ(read_file(path), "earlier\n");
-    ASSERT_FALSE(calls().errors.empty());
-    EXPECT_EQ(calls().errors.back(), "Error writing output file " + path + "; it was not saved.\n");
+    EXPECT_EQ(calls().errors,
+              std::vector<std::string>{"Some values do not fit the PDB format; the file was not saved.\n"});
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
     EXPECT_EQ(files, 1);
