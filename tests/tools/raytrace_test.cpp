@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RayPicturePath,
     ::testing::Values(picture_case{"Default", "/w d/zelmoranthe.png", "+UA", "/w d/zelmoranthe.png"},
                       picture_case{"Absolute", "/w d/zelmoranthe.png", "+O/x/a.png", "/x/a.png"},
-                      picture_case{"RelativeInThePictureFolder", "/w d/zelmoranthe.png", "-Oout/b.png", "/w d/out/b.png"},
+                      picture_case{"RelativeInThePictureFolder", "/w d/zelmoranthe.png", "-Oout/b.png",
+                                   "/w d/out/b.png"},
                       picture_case{"LastOneCounts", "/w/z.png", "+Oa.png +A +Ob.png", "/w/b.png"},
                       picture_case{"OtherSwitchesAreNoOutput", "/w/z.png", "+O +FN", "/w/z.png"}),
     [](const ::testing::TestParamInfo<picture_case>& info) { return std::string(info.param.name); });
@@ -260,8 +261,9 @@ TEST_F(RaytraceTest, AFailingRayTracerIsReportedWithItsExitStatusAndMessage) {
     ASSERT_EQ(raytrace_world(setup, &run), 0);
     EXPECT_EQ(finish(&run), -1);
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(errors()[0].rfind("POV-Ray failed with exit status 1.\n\n", 0), 0u) << errors()[0];
-    EXPECT_GT(errors()[0].size(), strlen("POV-Ray failed with exit status 1.\n\n")) << "POV-Ray's own words are missing";
+    const std::string failed = "POV-Ray failed with exit status 1.\n\n";
+    EXPECT_EQ(errors()[0].rfind(failed, 0), 0u) << errors()[0];
+    EXPECT_GT(errors()[0].size(), failed.size()) << "POV-Ray's own words are missing";
     EXPECT_EQ(surface->sink.last_status(), "POV-Ray failed: no picture " + setup.picture + ".");
     EXPECT_NE(access(setup.picture.c_str(), F_OK), 0);
 }
