@@ -272,6 +272,8 @@ void TZelWindow::BuildMenus() {
             a->setData(k);
             connect(a, &QAction::triggered, this, [this, a] { TinkerToolClick(a); });
         }
+        // Without any program the menu says why, in an item that does nothing.
+        if (!tinker_module_count) Tinker1->addAction(tinker_missing_caption())->setEnabled(false);
     }
 
     // ---- Window

@@ -3,6 +3,8 @@
 // bond partners.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "core/config.h"
@@ -59,7 +61,11 @@ void BM_WriteTinkerXyz(benchmark::State& state) {
     init_data_model();
     build_chain();
     std::string path = std::string(private_temp_dir()) + "/tinker.xyz";
-    for (auto _ : state) benchmark::DoNotOptimize(tinker_write_xyz(path.c_str()));
+    // The writer makes a new file each time, never overwriting one.
+    for (auto _ : state) {
+        unlink(path.c_str());
+        benchmark::DoNotOptimize(tinker_write_xyz(path.c_str()));
+    }
     state.counters["atoms"] = kResidua * 5;
     destroy_all();
 }

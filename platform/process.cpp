@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -64,8 +65,10 @@ bool run_and_wait(const std::vector<std::string>& argv) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+const char* const CHILD_INPUT_NAME = "/proc/self/fd/3";
+
 int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
-                const char* err_path, std::string* error) {
+                const char* err_path, std::string* error, const char* input_path) {
     if (argv.empty() || argv[0].empty()) {
         *error = "no program given";
         return -1;
@@ -86,6 +89,9 @@ int start_child(const std::vector<std::string>& argv, const char* work_dir, cons
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path ? err_path : "/dev/null",
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Opened before the change of directory, so a relative path names a
+    // file below our own working directory.
+    if (input_path) posix_spawn_file_actions_addopen(&actions, CHILD_INPUT_FD, input_path, O_RDONLY, 0);
     if (work_dir && *work_dir) posix_spawn_file_actions_addchdir_np(&actions, work_dir);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -98,6 +104,8 @@ int start_child(const std::vector<std::string>& argv, const char* work_dir, cons
 }
 
 int poll_child(int pid, int* status) {
+    // waitpid would take any child for these.
+    if (pid <= 0) return -1;
     int st = 0;
     pid_t got = waitpid((pid_t)pid, &st, WNOHANG);
     if (got == 0) return 0;
@@ -111,4 +119,30 @@ void end_child(int pid) {
     kill((pid_t)pid, SIGKILL);
     int st;
     waitpid((pid_t)pid, &st, 0);
+}
+
+std::string child_end_text(const char* name, int state, int status) {
+    std::string who = name;
+    if (state < 0) return who + " was lost.";
+    if (status > 128) return who + " was ended by signal " + std::to_string(status - 128) + ".";
+    if (status != 0) return who + " failed with exit status " + std::to_string(status) + ".";
+    return "";
+}
+
+std::string read_child_output(const std::string& path, size_t max, bool last) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return text;
+    if (last && fseek(f, 0, SEEK_END) == 0) {
+        long size = ftell(f);
+        if (size > (long)max) fseek(f, size - (long)max, SEEK_SET);
+        else rewind(f);
+    }
+    char buf[512];
+    size_t n;
+    while (text.size() < max && (n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    if (text.size() > max) text.resize(max);
+    while (!text.empty() && strchr("\n\r \t", text.back())) text.pop_back();
+    return text;
 }

@@ -17,13 +17,25 @@ bool run_and_wait(const std::vector<std::string>& argv);
 
 // A child that runs while the caller goes on: started with the working
 // directory `work_dir` (the caller's own never changes) and its standard
-// output and error written to the two files (null: discarded). Returns its
-// process id, or -1 when it cannot be started (*error then tells why).
+// output and error written to the two files (null: discarded). A file given
+// as `input_path` is open for reading in the child as descriptor
+// CHILD_INPUT_FD, which the child reaches as CHILD_INPUT_NAME whatever
+// bytes the file's own path holds. Returns its process id, or -1 when it
+// cannot be started (*error then tells why).
+enum { CHILD_INPUT_FD = 3 };
+extern const char* const CHILD_INPUT_NAME;
 int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
-                const char* err_path, std::string* error);
+                const char* err_path, std::string* error, const char* input_path = nullptr);
 // 1 once the child has ended (its exit status in *status: the exit code, or
 // 128 + the signal that ended it), 0 while it runs, -1 when it is no child
 // of ours.
 int poll_child(int pid, int* status);
 // Ends the child by its process id and collects it.
 void end_child(int pid);
+// How a child ended, as poll_child told it (state and exit status), for a
+// message: "<name> failed with exit status N.", "<name> was ended by
+// signal N." or "<name> was lost."; empty for a clean exit.
+std::string child_end_text(const char* name, int state, int status);
+// At most `max` bytes of a text file that a child wrote, its first ones or,
+// with `last`, its last ones; line ends and blanks at its end dropped.
+std::string read_child_output(const std::string& path, size_t max, bool last);

@@ -432,6 +432,32 @@ void write_scene(FILE* f, int shadows, int background_plane_flag, f32 right) {
     fprintf(f, "background { color rgb <%8.3f,%8.3f,%8.3f> }\n", bg[0], bg[1], bg[2]);
 }
 
+// --- Styles the scene has no form for, as the Style menu names them. ---
+
+struct style_name {
+    i32 bit;
+    const char* name;
+};
+
+const style_name left_out_backbone[] = {{BB_SPLINE, "Spline"},
+                                        {BB_STRANDS, "Strands"},
+                                        {BB_FLAT_RIBBON, "Flat Ribbon"},
+                                        {BB_ZIGZAG_RIBBON, "Zigzag Ribbon"},
+                                        {BB_SOLID_RIBBON, "Solid Ribbon"},
+                                        {BB_SPRING, "Spring"},
+                                        {BB_CARTOON, "Cartoon"},
+                                        {BB_LADDER, "Ladder"},
+                                        {0, nullptr}};
+const style_name left_out_atom_styles[] = {
+    {STYLE_CYLINDER_CAP, "Capped cylinders"}, {STYLE_POINTS, "Points"}, {STYLE_POLYGON, "Polygon"}, {0, nullptr}};
+
+std::string style_names(i32 styles, const style_name* table) {
+    std::string names;
+    for (const style_name* s = table; s->name; s++)
+        if (styles & s->bit) names += (names.empty() ? "" : ", ") + std::string(s->name);
+    return names;
+}
+
 }  // namespace
 
 void write_pov_texture(FILE* f, float r, float g, float b, unsigned char finish) {
@@ -444,19 +470,46 @@ void write_pov_molecules(FILE* f) {
     for (const molecule* m = cur_world->molecules; m; m = m->next) write_molecule(f, m, ++k);
 }
 
-int export_povray(const char* path, int shadows, int background_plane_flag, float right) {
-    if (!gl_ready || !cur_world) return 0;
+bool povray_scene_ready() {
+    if (gl_ready && cur_world) return true;
+    error_box("The 3-D view has no OpenGL context yet: no POV-Ray scene was written.");
+    return false;
+}
+
+void write_povray_scene(FILE* f, int shadows, int background_plane_flag, float right) {
     c_numeric_scope numbers;
-    FILE* f = path && *path ? fopen(path, "w") : nullptr;
-    if (!f) {
-        error_box("Can't open output file!\n");
-        return -1;
-    }
     write_scene(f, shadows, background_plane_flag, right);
+}
+
+int close_povray_file(FILE* f, const char* path) {
     bool written = !ferror(f);
     if (fclose(f) != 0 || !written) {
         error_printf("Error writing output file %s; the scene is incomplete.\n", path);
         return -1;
     }
     return 0;
+}
+
+int export_povray(const char* path, int shadows, int background_plane_flag, float right) {
+    if (!povray_scene_ready()) return -1;
+    FILE* f = path && *path ? fopen(path, "w") : nullptr;
+    if (!f) {
+        error_box("Can't open output file!\n");
+        return -1;
+    }
+    write_povray_scene(f, shadows, background_plane_flag, right);
+    return close_povray_file(f, path);
+}
+
+std::string povray_left_out_styles() {
+    i32 atom_styles = 0, bb_styles = 0;
+    for (const molecule* m = cur_world ? cur_world->molecules : nullptr; m; m = m->next) {
+        atom_styles |= m->atom_styles;
+        if (m->backbone && m->nbb) bb_styles |= m->bb_styles;
+    }
+    std::string backbone = style_names(bb_styles, left_out_backbone);
+    std::string atoms = style_names(atom_styles, left_out_atom_styles);
+    if (!backbone.empty()) backbone = "backbone " + backbone;
+    if (!atoms.empty()) atoms = "atoms " + atoms;
+    return backbone + (!backbone.empty() && !atoms.empty() ? "; " : "") + atoms;
 }

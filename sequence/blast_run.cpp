@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/config.h"
@@ -39,31 +38,6 @@ bool has_matrix_header(const std::string& file) {
 std::string program_name(const char* exe) {
     const char* slash = strrchr(exe, '/');
     return slash ? slash + 1 : exe;
-}
-
-// Our directory inside a shared temporary directory, made once and removed
-// with its files when the program ends.
-std::string own_run_dir;
-std::string own_run_base;
-
-void remove_own_run_dir() {
-    if (own_run_dir.empty()) return;
-    for (const char* name : {"psiblast_input.zel", "psiblast_output.zel", "psiblast_errors.zel"})
-        unlink(join(own_run_dir, name).c_str());
-    rmdir(own_run_dir.c_str());
-}
-
-std::string read_errors(const std::string& path) {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return text;
-    char buf[512];
-    size_t n;
-    while (text.size() < ERROR_TEXT_MAX && (n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-    if (text.size() > ERROR_TEXT_MAX) text.resize(ERROR_TEXT_MAX);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
 }
 
 bool write_query(const std::string& path, const char* name, const char* text) {
@@ -119,19 +93,7 @@ std::vector<std::string> blast_arguments(const blast_request& r, const std::stri
     return a;
 }
 
-std::string blast_run_directory() {
-    std::string base = temp_files_path;
-    const char* own = private_temp_dir();
-    if (own && *own && base == own) return base;
-    if (!own_run_dir.empty() && own_run_base == base) return own_run_dir;
-    std::string pattern = join(base, "zelmoranthe-blast-XXXXXX");
-    if (base.empty() || !mkdtemp(&pattern[0])) return "";
-    remove_own_run_dir();
-    if (own_run_dir.empty()) atexit(remove_own_run_dir);
-    own_run_dir = pattern;
-    own_run_base = base;
-    return own_run_dir;
-}
+std::string blast_run_directory() { return own_temp_dir(temp_files_path); }
 
 blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
                                std::string* why) {
@@ -155,15 +117,8 @@ int poll_blast(blast_run* run, std::string* message) {
     run->pid = -1;
     struct stat st;
     if (state == 1 && status == 0 && stat(run->output.c_str(), &st) == 0) return 1;
-    std::string errors = read_errors(run->errors);
-    if (state < 0)
-        *message = "The PSI-BLAST program was lost.";
-    else if (status == 0)
-        *message = "PSI-BLAST wrote no report.";
-    else if (status > 128)
-        *message = "PSI-BLAST was ended by signal " + std::to_string(status - 128) + ".";
-    else
-        *message = "PSI-BLAST failed with exit status " + std::to_string(status) + ".";
+    std::string errors = read_child_output(run->errors, ERROR_TEXT_MAX, false);
+    *message = state == 1 && status == 0 ? "PSI-BLAST wrote no report." : child_end_text("PSI-BLAST", state, status);
     if (!errors.empty()) *message += "\n\n" + errors;
     return -1;
 }

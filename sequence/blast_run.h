@@ -34,9 +34,9 @@ struct blast_request {
 std::vector<std::string> blast_arguments(const blast_request& r, const std::string& input,
                                          const std::string& output);
 
-// The directory of this process's query and report files: the temporary
-// files path itself when it is the program's private directory, else a
-// directory of our own made inside it. Empty when it cannot be made.
+// The directory of this process's query and report files: our own folder
+// in the temporary files path (see own_temp_dir). Empty when it cannot be
+// made.
 std::string blast_run_directory();
 
 // One search. Start writes the query (a FASTA record of `name` and `text`)

@@ -1,5 +1,6 @@
 #include "tools/RaySetupDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
@@ -36,6 +39,21 @@ QPushButton* button(QWidget* parent, const char* caption, const char* name) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     return b;
+}
+
+// Follows a POV-Ray run after the dialog has gone, until it has told how the
+// run ended. The timer rests while a message about the end is shown.
+void follow_run(QObject* owner, const raytrace_run& started) {
+    auto* timer = new QTimer(owner);
+    auto run = std::make_shared<raytrace_run>(started);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, run] {
+        timer->stop();
+        if (watch_raytrace(run.get()) == 0)
+            timer->start();
+        else
+            timer->deleteLater();
+    });
+    timer->start(200);
 }
 
 }  // namespace
@@ -75,6 +93,10 @@ TRaySetup::TRaySetup(QWidget* owner) : TModalDialog(owner) {
     boxes->addWidget(CheckBox3, 2, 0);
     boxes->addWidget(CheckBox4, 2, 1);
     layout->addLayout(boxes);
+    PictureLabel = new QLabel(this);
+    PictureLabel->setObjectName("PictureLabel");
+    PictureLabel->setWordWrap(true);
+    layout->addWidget(PictureLabel);
     auto* buttons = new QHBoxLayout();
     Button2 = button(this, "Ray&trace", "Button2");
     Button3 = button(this, "&Generate POV Ray input file", "Button3");
@@ -85,12 +107,14 @@ TRaySetup::TRaySetup(QWidget* owner) : TModalDialog(owner) {
 
     connect(CheckBox5, &QCheckBox::toggled, this, [this] { CheckBox5Click(); });
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connect(Edit4, &QLineEdit::textChanged, this, [this] { ShowPicturePath(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     FormCreate();
     CheckBox5Click();
+    ShowPicturePath();
 }
 
 void TRaySetup::FormCreate() { ComboBox1->setCurrentIndex(2); }
@@ -132,13 +156,21 @@ ray_setup TRaySetup::Settings() const {
     s.background = CheckBox4->isChecked();
     s.options = Edit4->text().toLocal8Bit().toStdString();
     // The picture lands in the folder the program was started in, under a
-    // fixed name; a "+O" among the user's options chooses another.
+    // fixed name; a "+O" among the user's options chooses another. The
+    // status line names it when the ray tracer starts.
     s.picture = QDir::current().absoluteFilePath("zelmoranthe.png").toLocal8Bit().toStdString();
     return s;
 }
 
+void TRaySetup::ShowPicturePath() {
+    PictureLabel->setText("The picture goes to " + QString::fromLocal8Bit(ray_picture_path(Settings()).c_str()));
+}
+
 void TRaySetup::Button2Click() {
-    if (raytrace_world(Settings()) == 1) return;
+    raytrace_run run;
+    int started = raytrace_world(Settings(), &run);
+    if (started == 1) return;
+    if (started == 0) follow_run(parentWidget() ? (QObject*)parentWidget() : qApp, run);
     done(RESULT_OK);
 }
 

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,11 +26,14 @@ public:
     void Button4Click();
     // The dialog's settings as the launch takes them.
     ray_setup Settings() const;
+    // Says where the picture will go, before it is drawn.
+    void ShowPicturePath();
 
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
     QComboBox* ComboBox1;
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5;
     QPushButton *Button1, *Button2, *Button3, *Button4;
+    QLabel* PictureLabel;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -29,6 +29,7 @@
 #include "platform/file_types.h"
 #include "platform/registry.h"
 #include "render/shapes.h"
+#include "tools/tinker.h"
 #include "tools/tool_window.h"
 
 // The 61 x 61 light-position picker: silver with a red cross at the light.
@@ -99,7 +100,15 @@ TSetupDialog::TSetupDialog(QWidget* owner) : QDialog(owner) {
     GlobalPages->addTab(DisplayPage(), "Display");
     GlobalPages->addTab(CalculationsPage(), "Calculations");
     TinkerPage = new QWidget(GlobalPages);
+    TinkerPage->setObjectName("TinkerPage");
     GlobalPages->addTab(TinkerPage, "Tinker");
+    // The page says where the programs were looked for when none was found.
+    auto* tinker_note = new QLabel(TinkerPage);
+    tinker_note->setObjectName("TinkerNote");
+    tinker_note->setWordWrap(true);
+    page_layout(TinkerPage)->addWidget(tinker_note);
+    page_layout(TinkerPage)->addStretch(1);
+    loaders.push_back([tinker_note] { tinker_note->setText(QString::fromLocal8Bit(tinker_missing_text().c_str())); });
     WorldPages = new QTabWidget(PageControl1);
     WorldPages->setObjectName("WorldPages");
     WorldPages->addTab(EnvironmentPage(), "Environment");

@@ -1,19 +1,28 @@
 #include "tools/raytrace.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/config.h"
 #include "core/hooks.h"
+#include "files/messages.h"
 #include "model/records.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "render/povray_export.h"
 #include "tools/number_box.h"
 
 namespace {
+
+// Most of POV-Ray's complaint shown when it fails.
+const size_t COMPLAINT_MAX = 1500;
 
 // A picture is at least one pixel wide, and its switches take an int.
 const number_range IMAGE_SIDE = {1, INT_MAX};
@@ -36,14 +45,68 @@ bool image_side(const std::string& text, int fallback, int* side) {
     return true;
 }
 
-// POV-Ray 3.7 takes radiosity from the scene, not from a switch; a second
-// global_settings block adds to the first.
-bool append_radiosity(const char* path) {
-    FILE* f = fopen(path, "a");
-    if (!f) return false;
-    fputs("\nglobal_settings { radiosity { } }\n", f);
-    bool written = !ferror(f);
-    return fclose(f) == 0 && written;
+bool is_output_option(const std::string& word) {
+    return word.size() > 2 && (word[0] == '+' || word[0] == '-') && (word[1] == 'O' || word[1] == 'o');
+}
+
+std::string file_name_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The scene, with radiosity added when asked for (POV-Ray 3.7 takes it from
+// the scene, not from a switch; a second global_settings block adds to the
+// first), into a file already open; it is closed here. The styles the
+// scene leaves out are named, so that an empty picture is no surprise.
+bool write_ray_scene_into(const ray_setup& s, FILE* f, const char* path, int width, int height) {
+    float right = height > 0 ? float(width) / float(height) : 1.0f;
+    write_povray_scene(f, s.shadows, s.background, right);
+    if (s.radiosity) fputs("\nglobal_settings { radiosity { } }\n", f);
+    if (close_povray_file(f, path) != 0) return false;
+    std::string left_out = povray_left_out_styles();
+    if (!left_out.empty())
+        error_printf("These styles have no ray-traced form and are left out of the picture: %s.", left_out.c_str());
+    return true;
+}
+
+// The scene of a run, in our own folder: a scene of an earlier run goes
+// first, and the new one is made afresh, never through a link.
+bool write_run_scene(const ray_setup& s, const std::string& scene, int width, int height) {
+    if (scene.empty() || !povray_scene_ready()) {
+        if (scene.empty()) error_box("Can't open output file!\n");
+        return false;
+    }
+    unlink(scene.c_str());
+    FILE* f = create_new_file(scene.c_str());
+    if (!f) {
+        error_box("Can't open output file!\n");
+        return false;
+    }
+    return write_ray_scene_into(s, f, scene.c_str(), width, height);
+}
+
+// A new, empty file of ours beside the scene for what POV-Ray prints.
+std::string new_errors_file(const std::string& scene) {
+    std::string path = scene.substr(0, scene.rfind('/') + 1) + "povray-XXXXXX.txt";
+    int fd = mkstemps(&path[0], 4);
+    if (fd < 0) return "";
+    close(fd);
+    return path;
+}
+
+// What POV-Ray said about its failure: the part after its last section
+// header ("==== [Parsing...] ====" and the like), which holds the error,
+// with the scene called by its own name.
+std::string povray_complaint(const raytrace_run& run) {
+    std::string text = read_child_output(run.errors, COMPLAINT_MAX, true);
+    size_t header = text.rfind("\n====");
+    if (header != std::string::npos) {
+        size_t end = text.find('\n', header + 1);
+        text = end == std::string::npos ? "" : text.substr(end + 1);
+    }
+    for (size_t at; (at = text.find(CHILD_INPUT_NAME)) != std::string::npos;)
+        text.replace(at, strlen(CHILD_INPUT_NAME), run.scene);
+    return text;
 }
 
 }  // namespace
@@ -76,11 +139,27 @@ std::vector<std::string> option_words(const std::string& text) {
     return words;
 }
 
-std::vector<std::string> povray_arguments(const ray_setup& s, const std::string& scene, int width, int height) {
+std::string ray_picture_folder(const ray_setup& s) {
+    size_t slash = s.picture.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : s.picture.substr(0, slash);
+}
+
+std::string ray_picture_path(const ray_setup& s) {
+    std::string named;
+    for (const std::string& w : option_words(s.options))
+        if (is_output_option(w)) named = w.substr(2);
+    if (named.empty()) return s.picture;
+    std::string folder = ray_picture_folder(s);
+    if (named[0] == '/' || folder.empty()) return named;
+    return folder + (folder.back() == '/' ? "" : "/") + named;
+}
+
+std::vector<std::string> povray_arguments(const ray_setup& s, int width, int height) {
     char sign = s.antialiasing ? '+' : '-';
     std::vector<std::string> argv = {s.povray_path,
-                                      "+I" + scene,
-                                      "+O" + s.picture,
+                                      std::string("+I") + CHILD_INPUT_NAME,
+                                      "+O" + file_name_of(s.picture),
                                       "+FN",
                                       "+W" + std::to_string(width),
                                       "+H" + std::to_string(height),
@@ -93,27 +172,61 @@ std::vector<std::string> povray_arguments(const ray_setup& s, const std::string&
     return argv;
 }
 
-std::string povray_scene_path() { return std::string(temp_files_path) + "/zelmoranthe.pov"; }
+std::string povray_scene_path() {
+    std::string own = own_temp_dir(temp_files_path);
+    return own.empty() ? "" : own + "/zelmoranthe.pov";
+}
 
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height) {
-    float right = height > 0 ? float(width) / float(height) : 1.0f;
-    if (export_povray(path, s.shadows, s.background, right) != 0) return false;
-    if (s.radiosity && !append_radiosity(path)) {
+    if (!povray_scene_ready()) return false;
+    FILE* f = path && *path ? fopen(path, "w") : nullptr;
+    if (!f) {
         error_box("Can't open output file!\n");
         return false;
     }
-    return true;
+    return write_ray_scene_into(s, f, path, width, height);
 }
 
-int raytrace_world(const ray_setup& s) {
+int raytrace_world(const ray_setup& s, raytrace_run* run) {
     if (!cur_world || !cur_world->molecules) return 1;
     int width, height;
     if (!ray_image_size(s, &width, &height)) return 1;
-    std::string scene = povray_scene_path();
-    if (!write_ray_scene(s, scene.c_str(), width, height)) return -1;
-    if (!start_detached(povray_arguments(s, scene, width, height))) {
+    run->pid = -1;
+    run->scene = povray_scene_path();
+    run->picture = ray_picture_path(s);
+    if (!write_run_scene(s, run->scene, width, height)) return -1;
+    run->errors = new_errors_file(run->scene);
+    std::string why;
+    std::string folder = ray_picture_folder(s);
+    run->pid = start_child(povray_arguments(s, width, height), folder.c_str(), nullptr,
+                           run->errors.empty() ? nullptr : run->errors.c_str(), &why, run->scene.c_str());
+    if (run->pid < 0) {
+        if (!run->errors.empty()) unlink(run->errors.c_str());
         error_box("Can't execute POV-Ray engine. Check the POV-Ray executable path.");
         return -1;
     }
+    status_printf("POV-Ray is drawing %s ...", run->picture.c_str());
     return 0;
+}
+
+int watch_raytrace(raytrace_run* run) {
+    int status = 0;
+    int state = poll_child(run->pid, &status);
+    if (state == 0) return 0;
+    run->pid = -1;
+    std::string message = child_end_text("POV-Ray", state, status);
+    struct stat st;
+    if (message.empty() && stat(run->picture.c_str(), &st) != 0) message = "POV-Ray wrote no picture.";
+    if (!message.empty()) {
+        std::string complaint = povray_complaint(*run);
+        if (!complaint.empty()) message += "\n\n" + complaint;
+    }
+    if (!run->errors.empty()) unlink(run->errors.c_str());
+    if (message.empty()) {
+        status_printf("Ray-traced picture done: %s", run->picture.c_str());
+        return 1;
+    }
+    status_printf("POV-Ray failed: no picture %s.", run->picture.c_str());
+    error_box(message.c_str());
+    return -1;
 }

@@ -1,6 +1,7 @@
 // The Raytracing Setup dialog's work without any window system: the image
-// size from the dialog's boxes, the scene written into the temporary
-// directory, and the argument vector that starts POV-Ray 3.7 on it.
+// size from the dialog's boxes, the scene written into our own folder in
+// the temporary files directory, the argument vector that starts POV-Ray 3.7
+// on it, and the run followed until it tells how it ended.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ struct ray_setup {
     int quality_item = 2;  // "Worst", "Medium", "Best"; -1 none chosen
     bool antialiasing = true, radiosity = false, shadows = true, background = false;
     std::string options;  // the user's extra options, split into words
-    std::string picture;  // the picture POV-Ray writes
+    std::string picture;  // the picture POV-Ray writes, unless the options name another
 };
 
 // Width and height: the view's size when preserving it, else the integers at
@@ -24,19 +25,40 @@ bool ray_image_size(const ray_setup& s, int* width, int* height);
 int povray_quality(int item);
 // The words of the options text, split at blanks.
 std::vector<std::string> option_words(const std::string& text);
+// The folder POV-Ray works in: the picture's (empty: the one we run in).
+std::string ray_picture_folder(const ray_setup& s);
+// Where the picture goes: the name of the last "+O" or "-O" option among the
+// user's options (a relative one taken in the picture's folder), else
+// `picture`.
+std::string ray_picture_path(const ray_setup& s);
 // The argument vector: program, input scene, output picture, size, quality,
 // antialiasing and jitter, the user's options, and no display window.
-std::vector<std::string> povray_arguments(const ray_setup& s, const std::string& scene, int width, int height);
-// Where the scene for the ray tracer goes: "zelmoranthe.pov" in the
-// temporary files directory.
+// POV-Ray 3.7 cannot open a file whose name holds a blank or a letter beyond
+// ASCII, so it gets neither path: it reads the scene as its input file
+// (CHILD_INPUT_NAME) and writes the picture under its own name in
+// ray_picture_folder, where it runs.
+std::vector<std::string> povray_arguments(const ray_setup& s, int width, int height);
+// Where the scene for the ray tracer goes: "zelmoranthe.pov" in our own
+// folder in the temporary files directory (empty when that cannot be made).
 std::string povray_scene_path();
 // Writes the current world's scene for an image of width x height into
-// `path`, with radiosity added when asked for; false (after the exporter's
-// message) when the scene could not be written.
+// `path`, a file the user chose, with radiosity added when asked for; false
+// (after the message saying why) when the scene could not be written. Styles
+// that the scene cannot show are named in a message.
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height);
-// Writes the scene and starts POV-Ray on it, detached. Nothing while the
-// current world has no molecule or a size is refused (returns 1); 0 when
-// started; -1 when the
-// scene could not be written (the ray tracer is then not started) or the
-// program could not be started (with the message saying so).
-int raytrace_world(const ray_setup& s);
+
+// One POV-Ray run.
+struct raytrace_run {
+    int pid = -1;
+    std::string scene, errors, picture;
+};
+// Writes the scene and starts POV-Ray on it, the status line saying where
+// the picture goes. Nothing while the current world has no molecule or a
+// size is refused (returns 1); 0 when started; -1 when the scene could not be written (the
+// ray tracer is then not started) or the program could not be started (with
+// the message saying so).
+int raytrace_world(const ray_setup& s, raytrace_run* run);
+// 0 while POV-Ray runs. Once it has ended: 1 with the status line saying
+// that the picture is done, or -1 after error_box has shown why it failed
+// (its exit status and the end of what it printed).
+int watch_raytrace(raytrace_run* run);

@@ -1,7 +1,5 @@
 #include "tools/tinker.h"
 
-#include <sys/stat.h>
-
 #include <errno.h>
 #include <unistd.h>
 
@@ -14,7 +12,9 @@
 #include "core/hooks.h"
 #include "files/messages.h"
 #include "model/memdebug.h"
+#include "model/elements.h"
 #include "model/records.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 // The programs carry no ".exe" here. All four ask their user for what the
@@ -30,7 +30,7 @@ int tinker_module_count = 0;
 
 namespace {
 
-enum { ROW_DYNAMICS = 2 };
+enum { ROW_DISTGEOM, ROW_MINIMIZE, ROW_DYNAMICS, ROW_OPTIMIZE };
 
 const char* const TERMINAL = "x-terminal-emulator";
 
@@ -47,8 +47,28 @@ std::unordered_map<const atom*, int> number_atoms(const molecule* m) {
     return numbers;
 }
 
+// The title after the count: one line of the molecule's name.
+std::string title_of(const molecule* m) {
+    std::string title = m->name ? m->name : "";
+    for (char& c : title)
+        if ((unsigned char)c < ' ') c = ' ';
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    size_t start = title.find_first_not_of(' ');
+    return start == std::string::npos ? "Zelmoranthe" : title.substr(start);
+}
+
+// The name field is one word: blanks inside a name would shift the columns
+// after it, and an atom without a name takes its element's symbol.
+std::string name_field(const atom* a) {
+    std::string name;
+    for (const char* c = a->name ? a->name : ""; *c; c++)
+        if ((unsigned char)*c > ' ') name += *c;
+    if (name.empty()) name = element_table[a->element < ELEMENT_COUNT ? a->element : 0].symbol;
+    return name.empty() ? "X" : name;
+}
+
 void write_atom_line(FILE* f, const atom* a, int number, const std::unordered_map<const atom*, int>& numbers) {
-    fprintf(f, "%6d %3s %12.6f%12.6f%12.6f     %d", number, a->name ? a->name : "", a->pos[0], a->pos[1], a->pos[2],
+    fprintf(f, "%6d %3s %12.6f%12.6f%12.6f     %d", number, name_field(a).c_str(), a->pos[0], a->pos[1], a->pos[2],
             1);
     // A bond that leaves the molecule has no partner in the file.
     for (const bond_entry* b = a->bonds; b; b = b->next) {
@@ -71,16 +91,18 @@ void report_start_error(int error) {
     if (error) error_printf("Can't execute TINKER module (error %d)", error);
 }
 
-void tinker_run_bare(int row) { report_start_error(start_in_terminal({tinker_modules[row].path})); }
+void tinker_run_bare(int row) {
+    if (tinker_modules[row].path) report_start_error(start_in_terminal({tinker_modules[row].path}));
+}
 
-void tinker_run_dynamics() {
-    std::string xyz = in_directory(temp_files_path, "tinker.xyz");
-    if (!tinker_write_xyz(xyz.c_str())) {
-        error_box("Can't open output file!\n");
-        return;
-    }
-    report_start_error(
-        start_in_terminal({tinker_modules[ROW_DYNAMICS].path, xyz, tinker_param_file, "10000", " ", " ", " "}));
+// A folder of its own for one run, inside our folder in the temporary files
+// directory: the program writes its results beside the coordinate file, and
+// the clearing at exit leaves a folder with everything in it.
+std::string new_run_folder() {
+    std::string own = own_temp_dir(temp_files_path);
+    if (own.empty()) return "";
+    std::string pattern = own + "/tinker-XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : "";
 }
 
 }  // namespace
@@ -117,30 +139,64 @@ const char* tinker_module_caption(int k) {
     return k >= 0 && k < tinker_module_count ? tinker_modules[tinker_found[k]].caption : "";
 }
 
+std::string tinker_missing_text() {
+    if (tinker_module_count > 0) return "";
+    std::string where = *tinker_exe_path ? "\"" + std::string(tinker_exe_path) + "\"" : "the root folder \"/\"";
+    return "No TINKER programs (distgeom, minimize, dynamic, optimize) were found in " + where +
+           ", the TINKER directory named by the setting \"TINKER executable path\" in zel.cfg.";
+}
+
+const char* tinker_missing_caption() {
+    return tinker_module_count > 0 ? "" : "No TINKER programs in the folder of \"TINKER executable path\"";
+}
+
 int tinker_run_module(int k) {
+    static void (*const runs[TINKER_MODULES])() = {tinker_run_distgeom, tinker_run_minimize, tinker_run_dynamics,
+                                                   tinker_run_optimize};
     if (!cur_world || !cur_world->molecules) return 0;
     if (k < 0 || k >= tinker_module_count) return 0;
-    int row = tinker_found[k];
-    if (row == ROW_DYNAMICS) tinker_run_dynamics();
-    else tinker_run_bare(row);
+    runs[tinker_found[k]]();
     return 1;
+}
+
+void tinker_run_distgeom() { tinker_run_bare(ROW_DISTGEOM); }
+void tinker_run_minimize() { tinker_run_bare(ROW_MINIMIZE); }
+void tinker_run_optimize() { tinker_run_bare(ROW_OPTIMIZE); }
+
+void tinker_run_dynamics() {
+    if (!tinker_modules[ROW_DYNAMICS].path) return;
+    std::string folder = new_run_folder();
+    std::string xyz = folder + "/tinker.xyz";
+    if (folder.empty() || !tinker_write_xyz(xyz.c_str())) {
+        if (!folder.empty()) rmdir(folder.c_str());
+        error_box("Can't open output file!\n");
+        return;
+    }
+    int error = start_in_terminal({tinker_modules[ROW_DYNAMICS].path, xyz, tinker_param_file, "10000", " ", " ", " "});
+    report_start_error(error);
+    if (error) {
+        unlink(xyz.c_str());
+        rmdir(folder.c_str());
+        return;
+    }
+    status_printf("TINKER works in %s; its results stay there.", folder.c_str());
 }
 
 int tinker_write_xyz(const char* path) {
     const molecule* m = cur_world && cur_world->molecules ? cur_world->molecules : nullptr;
     if (!m) return 0;
-    FILE* f = fopen(path, "w");
+    FILE* f = create_new_file(path);
     if (!f) return 0;
     std::unordered_map<const atom*, int> numbers = number_atoms(m);
-    // The header counts the lines that follow, whatever the molecule's counter says.
-    fprintf(f, "%6d\n", (int)numbers.size());
+    // The header counts the lines that follow, whatever the molecule's
+    // counter says; readers of the format take the title after it.
+    fprintf(f, "%6d  %s\n", (int)numbers.size(), title_of(m).c_str());
     int n = 0;
     for (const residuum* r = m->residua; r; r = r->next)
         for (const atom* a = r->atoms; a; a = a->next) write_atom_line(f, a, ++n, numbers);
     bool written = !ferror(f);
     if (fclose(f) != 0) written = false;
-    // Only a partial plain file goes, never a device the path may name.
-    struct stat st;
-    if (!written && stat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
+    // The file is our own new one: a partial one goes.
+    if (!written) unlink(path);
     return written ? 1 : 0;
 }

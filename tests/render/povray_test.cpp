@@ -25,6 +25,7 @@
 #include "render/povray_export.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/recording_sink.h"
 
 namespace {
 
@@ -710,12 +711,17 @@ TEST_F(PovrayTest, CylindersWithoutLengthAreLeftOut) {
     }
 }
 
-TEST(PovrayNoContext, WritesNothing) {
+// Without a GL context the scene's curves are not built: nothing is
+// written, and the caller learns that it failed.
+TEST(PovrayNoContext, WritesNothingAndSaysSo) {
     ASSERT_EQ(gl_ready, 0);
+    RecordingSink sink;
     std::string dir = make_temp_dir();
     std::string file = dir + "/scene.pov";
-    EXPECT_EQ(export_povray(file.c_str(), 1, 1, 1.0f), 0);
+    EXPECT_EQ(export_povray(file.c_str(), 1, 1, 1.0f), -1);
     EXPECT_NE(access(file.c_str(), F_OK), 0);
+    EXPECT_EQ(sink.calls.errors,
+              std::vector<std::string>{"The 3-D view has no OpenGL context yet: no POV-Ray scene was written."});
     rmdir(dir.c_str());
 }
 

@@ -111,7 +111,7 @@ TEST_F(BlastRunTest, MissingTemporaryDirectoryGivesNoInputFile) {
 TEST_F(BlastRunTest, SharedTemporaryDirectoryGetsADirectoryOfOurOwn) {
     snprintf(temp_files_path, sizeof temp_files_path, "%s", dir_.c_str());
     std::string own = blast_run_directory();
-    EXPECT_EQ(own.rfind(dir_ + "/zelmoranthe-blast-", 0), 0u);
+    EXPECT_EQ(own.rfind(dir_ + "/zelmoranthe-", 0), 0u);
     struct stat st;
     ASSERT_EQ(stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

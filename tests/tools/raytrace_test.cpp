@@ -1,5 +1,7 @@
-// The POV-Ray launch: the image size and switches, the scene in the
-// temporary directory, and the real ray tracer rendering a protein.
+// The POV-Ray launch: the image size and switches, the scene in our own
+// folder in the temporary directory, the real ray tracer rendering a protein
+// into folders whose names hold blanks and letters beyond ASCII, and the
+// run followed until it tells how it ended.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "core/config.h"
+#include "render/context.h"
 #include "model/colors.h"
 #include "model/styles.h"
 #include "tests/render/render_fixture.h"
@@ -72,16 +75,45 @@ INSTANTIATE_TEST_SUITE_P(
                       size_case{"PreservedViewReadsNoBox", "0", "-5", true, 700, 500, nullptr}),
     [](const ::testing::TestParamInfo<size_case>& info) { return std::string(info.param.name); });
 
-std::vector<std::string> arguments(const ray_setup& s) { return povray_arguments(s, "/tmp/d/zelmoranthe.pov", 800, 600); }
+std::vector<std::string> arguments(const ray_setup& s) { return povray_arguments(s, 800, 600); }
 
+// POV-Ray reads the scene as its input file and writes the picture in its
+// folder, where it runs: no path reaches it.
 TEST(PovrayArguments, ProgramSceneSizeQualityAndNoDisplay) {
     ray_setup s;
     s.povray_path = "povray";
-    s.picture = "out.png";
-    std::vector<std::string> expected = {"povray", "+I/tmp/d/zelmoranthe.pov", "+Oout.png", "+FN", "+W800", "+H600",
+    s.picture = "/home/a user/Bilder ä/out.png";
+    std::vector<std::string> expected = {"povray", "+I/proc/self/fd/3", "+Oout.png", "+FN", "+W800", "+H600",
                                          "+Q11", "+A", "+J", "-D"};
     EXPECT_EQ(arguments(s), expected);
+    EXPECT_EQ(ray_picture_folder(s), "/home/a user/Bilder ä");
 }
+
+struct picture_case {
+    const char* name;
+    const char* picture;
+    const char* options;
+    const char* expected;
+};
+
+class RayPicturePath : public ::testing::TestWithParam<picture_case> {};
+
+TEST_P(RayPicturePath, IsTheLastOutputOptionOrTheDefault) {
+    ray_setup s;
+    s.picture = GetParam().picture;
+    s.options = GetParam().options;
+    EXPECT_EQ(ray_picture_path(s), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RayPicturePath,
+    ::testing::Values(picture_case{"Default", "/w d/zelmoranthe.png", "+UA", "/w d/zelmoranthe.png"},
+                      picture_case{"Absolute", "/w d/zelmoranthe.png", "+O/x/a.png", "/x/a.png"},
+                      picture_case{"RelativeInThePictureFolder", "/w d/zelmoranthe.png", "-Oout/b.png",
+                                   "/w d/out/b.png"},
+                      picture_case{"LastOneCounts", "/w/z.png", "+Oa.png +A +Ob.png", "/w/b.png"},
+                      picture_case{"OtherSwitchesAreNoOutput", "/w/z.png", "+O +FN", "/w/z.png"}),
+    [](const ::testing::TestParamInfo<picture_case>& info) { return std::string(info.param.name); });
 
 TEST(PovrayArguments, AntialiasingOffTurnsJitterOff) {
     ray_setup s;
@@ -157,16 +189,26 @@ protected:
         setup.picture = dir + "/picture.png";
     }
 
-    // A stand-in ray tracer that only notes that it ran.
-    std::string fake_povray() {
+    // A stand-in ray tracer: keeps the scene it was given and what it was
+    // told, prints `complaint` and ends with `status`.
+    std::string fake_povray(const std::string& complaint = "", int status = 0) {
         std::string path = dir + "/fake-povray";
-        std::ofstream(path) << "#!/bin/sh\ntouch '" << dir << "/ran'\n";
+        std::ofstream(path) << "#!/bin/sh\ncat /proc/self/fd/3 > '" << dir << "/seen.pov'\nprintf '%s\\n' \"$@\" > '"
+                            << dir << "/ran'\nprintf '" << complaint << "' >&2\nexit " << status << "\n";
         chmod(path.c_str(), 0755);
         return path;
     }
+    // Follows the run as the window does, until it has told how it ended.
+    int finish(raytrace_run* run) {
+        int state = 0;
+        wait_for([&] { return (state = watch_raytrace(run)) != 0; }, 120);
+        return state;
+    }
+    std::vector<std::string>& errors() { return surface->sink.calls.errors; }
 
     std::string dir;
     ray_setup setup;
+    raytrace_run run;
 };
 
 TEST_F(RaytraceTest, RendersAProteinToAPictureOfTheRequestedSize) {
@@ -178,10 +220,12 @@ TEST_F(RaytraceTest, RendersAProteinToAPictureOfTheRequestedSize) {
     // scene is framed as the view is).
     cur_world->view->sc *= 3.0f;
     rebuild_and_draw();
-    ASSERT_EQ(raytrace_world(setup), 0);
-    EXPECT_EQ(povray_scene_path(), dir + "/zelmoranthe.pov");
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(surface->sink.last_status(), "POV-Ray is drawing " + setup.picture + " ...");
+    EXPECT_EQ(finish(&run), 1) << (errors().empty() ? "" : errors()[0]);
+    EXPECT_EQ(surface->sink.last_status(), "Ray-traced picture done: " + setup.picture);
     int w = 0, h = 0;
-    ASSERT_TRUE(wait_for([&] { return png_complete(setup.picture, &w, &h); }, 120)) << "no picture from povray";
+    ASSERT_TRUE(png_complete(setup.picture, &w, &h)) << "no picture from povray";
     EXPECT_EQ(w, 160);
     EXPECT_EQ(h, 120);
     // Decoded by Python's imaging library: the spheres cover a good part of
@@ -214,10 +258,123 @@ TEST_F(RaytraceTest, RadiosityGoesIntoTheSceneAndPovrayAcceptsIt) {
     EXPECT_EQ(read_file(scene).find("radiosity"), std::string::npos);
 }
 
+// POV-Ray 3.7 cannot open a file whose name holds a blank or a letter
+// beyond ASCII: both the scene's folder and the picture's hold both.
+TEST_F(RaytraceTest, BlanksAndLettersBeyondAsciiInBothPaths) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    std::string temp = dir + "/temp files é", pictures = dir + "/Bilder für Ü";
+    mkdir(temp.c_str(), 0755);
+    mkdir(pictures.c_str(), 0755);
+    snprintf(temp_files_path, CFG_TEXT_MAX, "%s", temp.c_str());
+    setup.picture = pictures + "/zelmoranthe.png";
+    open_structure("1ubq.pdb");
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(run.scene.rfind(temp + "/zelmoranthe-", 0), 0u) << run.scene;
+    EXPECT_EQ(finish(&run), 1) << (errors().empty() ? "" : errors()[0]);
+    int w = 0, h = 0;
+    ASSERT_TRUE(png_complete(setup.picture, &w, &h)) << "no picture from povray";
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+}
+
+TEST_F(RaytraceTest, AFailingRayTracerIsReportedWithItsExitStatusAndMessage) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    open_structure("1ubq.pdb");
+    setup.options = "+W99999999999 +H99999999999";
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(finish(&run), -1);
+    ASSERT_EQ(errors().size(), 1u);
+    const std::string failed = "POV-Ray failed with exit status 1.\n\n";
+    EXPECT_EQ(errors()[0].rfind(failed, 0), 0u) << errors()[0];
+    EXPECT_GT(errors()[0].size(), failed.size()) << "POV-Ray's own words are missing";
+    EXPECT_EQ(surface->sink.last_status(), "POV-Ray failed: no picture " + setup.picture + ".");
+    EXPECT_NE(access(setup.picture.c_str(), F_OK), 0);
+}
+
+// What the ray tracer says after its last section header is what went
+// wrong; the scene is called by its own name.
+TEST_F(RaytraceTest, TheComplaintIsTheLastSectionWithTheSceneNamed) {
+    open_structure("1ubq.pdb");
+    setup.povray_path = fake_povray(
+        "Persistence of Vision\\n==== [Parsing...] ====\\nFile /proc/self/fd/3 line 3: Parse Error: oops\\n"
+        "Render failed\\n",
+        1);
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(finish(&run), -1);
+    EXPECT_EQ(errors(), std::vector<std::string>{"POV-Ray failed with exit status 1.\n\nFile " + run.scene +
+                                                 " line 3: Parse Error: oops\nRender failed"});
+}
+
+TEST_F(RaytraceTest, AnEndWithoutAPictureIsNoSuccess) {
+    open_structure("1ubq.pdb");
+    setup.povray_path = fake_povray();
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(finish(&run), -1);
+    EXPECT_EQ(errors(), std::vector<std::string>{"POV-Ray wrote no picture."});
+}
+
+// Another user of a shared temporary folder plants a link to the user's
+// file, or a scene of their own that they may edit, under our scene's name.
+TEST_F(RaytraceTest, APlantedSceneOrLinkInASharedFolderIsNeitherWrittenNorRead) {
+    open_structure("1ubq.pdb");
+    std::string shared = dir + "/shared", victim = dir + "/notes.txt";
+    mkdir(shared.c_str(), 0777);
+    chmod(shared.c_str(), 01777);
+    snprintf(temp_files_path, CFG_TEXT_MAX, "%s", shared.c_str());
+    std::string planted = shared + "/zelmoranthe.pov";
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "link" : "planted scene");
+        std::ofstream(victim) << "my notes\n";
+        unlink(planted.c_str());
+        if (link) {
+            ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+        } else {
+            std::ofstream(planted) << "sphere { <0,0,0>, 1 } // theirs\n";
+            chmod(planted.c_str(), 0666);
+        }
+        std::string before = read_file(planted);
+        setup.povray_path = fake_povray();
+        ASSERT_EQ(raytrace_world(setup, &run), 0);
+        finish(&run);
+        EXPECT_EQ(read_file(victim), "my notes\n");
+        EXPECT_EQ(read_file(planted), before);
+        EXPECT_EQ(run.scene.rfind(shared + "/zelmoranthe-", 0), 0u) << run.scene;
+        struct stat st;
+        ASSERT_EQ(lstat(run.scene.substr(0, run.scene.rfind('/')).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        // The ray tracer read our scene.
+        EXPECT_EQ(read_file(dir + "/seen.pov").rfind("// POV Ray Input file\n", 0), 0u);
+    }
+}
+
+// In a shared folder without the sticky bit another user can rename our
+// folder and put a link to the user's own folder in its place: the next
+// scene goes into a new folder of ours, never through the link.
+TEST_F(RaytraceTest, AFolderOfOursSwappedForALinkIsNotUsed) {
+    open_structure("1ubq.pdb");
+    std::string shared = dir + "/open", victim = dir + "/home";
+    mkdir(shared.c_str(), 0777);
+    chmod(shared.c_str(), 0777);
+    mkdir(victim.c_str(), 0755);
+    std::ofstream(victim + "/zelmoranthe.pov") << "the user's own scene\n";
+    snprintf(temp_files_path, CFG_TEXT_MAX, "%s", shared.c_str());
+    setup.povray_path = fake_povray();
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    finish(&run);
+    std::string own = run.scene.substr(0, run.scene.rfind('/'));
+    ASSERT_EQ(rename(own.c_str(), (own + ".moved").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), own.c_str()), 0);
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    finish(&run);
+    EXPECT_EQ(run.scene.rfind(shared + "/zelmoranthe-", 0), 0u);
+    EXPECT_NE(run.scene, own + "/zelmoranthe.pov");
+    EXPECT_EQ(read_file(victim + "/zelmoranthe.pov"), "the user's own scene\n");
+}
+
 TEST_F(RaytraceTest, MissingProgramSaysSo) {
     open_structure("1ubq.pdb");
     setup.povray_path = dir + "/no-such-povray";
-    EXPECT_EQ(raytrace_world(setup), -1);
+    EXPECT_EQ(raytrace_world(setup, &run), -1);
     ASSERT_EQ(surface->sink.calls.errors.size(), 1u);
     EXPECT_EQ(surface->sink.calls.errors[0], "Can't execute POV-Ray engine. Check the POV-Ray executable path.");
 }
@@ -225,19 +382,35 @@ TEST_F(RaytraceTest, MissingProgramSaysSo) {
 TEST_F(RaytraceTest, NoSceneWrittenMeansNoRayTracerStarted) {
     open_structure("1ubq.pdb");
     setup.povray_path = fake_povray();
-    snprintf(temp_files_path, CFG_TEXT_MAX, "%s/missing-folder", dir.c_str());
-    EXPECT_EQ(raytrace_world(setup), -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_NE(access((dir + "/ran").c_str(), F_OK), 0) << "the ray tracer ran without a scene";
+    struct no_scene_case {
+        const char* what;
+        bool temp_folder;
+        bool gl;
+    };
+    for (const no_scene_case& c : {no_scene_case{"missing temporary folder", false, true},
+                                   no_scene_case{"no OpenGL context", true, false}}) {
+        SCOPED_TRACE(c.what);
+        errors().clear();
+        snprintf(temp_files_path, CFG_TEXT_MAX, c.temp_folder ? "%s" : "%s/missing-folder", dir.c_str());
+        int ready = gl_ready;
+        gl_ready = c.gl;
+        EXPECT_EQ(raytrace_world(setup, &run), -1);
+        gl_ready = ready;
+        EXPECT_EQ(errors().size(), 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_NE(access((dir + "/ran").c_str(), F_OK), 0) << "the ray tracer ran without a scene";
+    }
     // The same stand-in does run once the scene can be written.
     snprintf(temp_files_path, CFG_TEXT_MAX, "%s", dir.c_str());
-    EXPECT_EQ(raytrace_world(setup), 0);
+    EXPECT_EQ(raytrace_world(setup, &run), 0);
     EXPECT_TRUE(wait_for([&] { return access((dir + "/ran").c_str(), F_OK) == 0; }, 10));
+    EXPECT_EQ(read_file(dir + "/seen.pov"), read_file(run.scene));
+    finish(&run);
 }
 
 TEST_F(RaytraceTest, EmptyWorldDoesNothing) {
     setup.povray_path = fake_povray();
-    EXPECT_EQ(raytrace_world(setup), 1);
+    EXPECT_EQ(raytrace_world(setup, &run), 1);
     EXPECT_NE(access(povray_scene_path().c_str(), F_OK), 0);
     EXPECT_TRUE(surface->sink.calls.errors.empty());
 }
@@ -248,10 +421,44 @@ TEST_F(RaytraceTest, RefusedSizeWritesAndStartsNothing) {
     open_structure("1ubq.pdb");
     setup.povray_path = fake_povray();
     setup.height_text = "0";
-    EXPECT_EQ(raytrace_world(setup), 1);
+    raytrace_run run;
+    EXPECT_EQ(raytrace_world(setup, &run), 1);
     EXPECT_EQ(surface->sink.calls.errors,
               std::vector<std::string>{"'0' is out of range; enter a number from 1 to 2147483647."});
     EXPECT_NE(access(povray_scene_path().c_str(), F_OK), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_NE(access((dir + "/ran").c_str(), F_OK), 0) << "the ray tracer ran";
 }
+
+struct left_out_case {
+    const char* name;
+    i32 atom_style, bb_style;
+    const char* warning;  // empty: none
+};
+
+class RayLeftOutStyles : public RaytraceTest, public ::testing::WithParamInterface<left_out_case> {};
+
+// An empty picture is no surprise: the styles it cannot show are named.
+TEST_P(RayLeftOutStyles, AreNamedWhenTheSceneIsWritten) {
+    const left_out_case& c = GetParam();
+    open_structure("1ubq.pdb");
+    set_atom_style(c.atom_style);
+    set_bb_style(c.bb_style);
+    std::string scene = dir + "/styles.pov";
+    ASSERT_TRUE(write_ray_scene(setup, scene.c_str(), 32, 24));
+    std::vector<std::string> expected;
+    if (*c.warning)
+        expected.push_back(std::string("These styles have no ray-traced form and are left out of the picture: ") +
+                           c.warning + ".");
+    EXPECT_EQ(errors(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, RayLeftOutStyles,
+    ::testing::Values(left_out_case{"AllDrawn", STYLE_SPHERES, BB_TUBE, ""},
+                      left_out_case{"Cartoon", STYLE_NONE, BB_CARTOON, "backbone Cartoon"},
+                      left_out_case{"Ribbons", STYLE_WIRE, BB_FLAT_RIBBON | BB_SOLID_RIBBON | BB_WIRE,
+                                    "backbone Flat Ribbon, Solid Ribbon"},
+                      left_out_case{"AtomsAndBackbone", STYLE_POINTS | STYLE_CYLINDER_CAP, BB_SPLINE | BB_LADDER,
+                                    "backbone Spline, Ladder; atoms Capped cylinders, Points"}),
+    [](const ::testing::TestParamInfo<left_out_case>& info) { return std::string(info.param.name); });

@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +20,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <string>
@@ -26,6 +29,7 @@
 #include "app/MainWindow.h"
 #include "app/commands.h"
 #include "app/window_forms.h"
+#include "app/window_hooks.h"
 #include "core/config.h"
 #include "model/records.h"
 #include "model/worlds.h"
@@ -418,22 +422,93 @@ TEST_F(ToolWindowTest, RaytraceFromTheMenuRendersThePicture) {
         ray->Edit2->setText("200");
         ray->Edit3->setText("150");
         QTest::keyClicks(ray->Edit4, QString::fromStdString("+O" + picture));
+        // Where the picture goes is said before it is drawn.
+        EXPECT_TRUE(ray->PictureLabel->isVisible());
+        EXPECT_EQ(ray->PictureLabel->text().toStdString(), "The picture goes to " + picture);
         grab_screen("raytrace_setup.png");
         QTest::mouseClick(ray->Button2, Qt::LeftButton);
     });
     trigger({"&File", "&Raytrace..."});
     EXPECT_TRUE(errors.empty());
-    bool done = false;
-    for (int i = 0; i < 600 && !done; i++) {
-        QImage img(QString::fromStdString(picture));
-        done = !img.isNull() && read_file(picture).find("IEND") != std::string::npos;
-        if (!done) QTest::qWait(100);
-    }
-    ASSERT_TRUE(done) << "povray wrote no picture";
+    // The status line names the picture while it is drawn, and says when it
+    // is done.
+    EXPECT_EQ(ZelWindow->statusText().toStdString(), "POV-Ray is drawing " + picture + " ...");
+    std::string done = "Ray-traced picture done: " + picture;
+    for (int i = 0; i < 600 && ZelWindow->statusText().toStdString() != done; i++) QTest::qWait(100);
+    EXPECT_EQ(ZelWindow->statusText().toStdString(), done);
+    grab_screen("raytrace_done.png");
     QImage img(QString::fromStdString(picture));
+    ASSERT_FALSE(img.isNull()) << "povray wrote no picture";
     EXPECT_EQ(img.width(), 200);
     EXPECT_EQ(img.height(), 150);
     img.save("raytraced.png");
+}
+
+// Started in a folder whose name holds a blank and letters beyond ASCII,
+// with such a temporary files folder too, the picture lands where it said.
+TEST_F(ToolWindowTest, RaytraceFromAFolderWithBlanksAndAccents) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    start(data("1ubq.pdb"));
+    std::string here = dir + "/Bilder für Ü", temp = dir + "/temp é files";
+    mkdir(here.c_str(), 0755);
+    mkdir(temp.c_str(), 0755);
+    char old_dir[4096];
+    ASSERT_TRUE(getcwd(old_dir, sizeof old_dir));
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    snprintf(temp_files_path, CFG_TEXT_MAX, "%s", temp.c_str());
+    on_next_modal([&](QWidget* w) {
+        auto* ray = qobject_cast<TRaySetup*>(w);
+        ASSERT_NE(ray, nullptr);
+        ray->Edit1->setText("povray");
+        EXPECT_EQ(ray->PictureLabel->text().toStdString(), "The picture goes to " + here + "/zelmoranthe.png");
+        QTest::mouseClick(ray->Button2, Qt::LeftButton);
+    });
+    trigger({"&File", "&Raytrace..."});
+    std::string picture = here + "/zelmoranthe.png";
+    std::string done = "Ray-traced picture done: " + picture;
+    for (int i = 0; i < 600 && ZelWindow->statusText().toStdString() != done && errors.empty(); i++) QTest::qWait(100);
+    EXPECT_EQ(chdir(old_dir), 0);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ZelWindow->statusText().toStdString(), done);
+    grab_screen("raytrace_accented_folder.png");
+    QImage img(QString::fromStdString(picture));
+    EXPECT_FALSE(img.isNull()) << "no picture in " << here;
+}
+
+// POV-Ray fails on a picture of 99999999999 x 99999999999: the program's own
+// error box shows its exit status and what it said.
+TEST_F(ToolWindowTest, RaytraceFailureIsShownInABox) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    start(data("1ubq.pdb"));
+    install_window_hooks();
+    std::string picture = dir + "/huge.png";
+    on_next_modal([&](QWidget* w) {
+        auto* ray = qobject_cast<TRaySetup*>(w);
+        ASSERT_NE(ray, nullptr);
+        ray->Edit1->setText("povray");
+        QTest::keyClicks(ray->Edit4, QString::fromStdString("+O" + picture + " +W99999999999 +H99999999999"));
+        QTest::mouseClick(ray->Button2, Qt::LeftButton);
+    });
+    // The box waits for its user inside the run's timer: it is looked at and
+    // closed from a timer of the test's.
+    std::string text, status;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        look.stop();
+        text = box->text().toStdString();
+        status = ZelWindow->statusText().toStdString();
+        grab_screen("raytrace_failed.png");
+        box->close();
+    });
+    look.start(100);
+    trigger({"&File", "&Raytrace..."});
+    for (int i = 0; i < 600 && text.empty(); i++) QTest::qWait(100);
+    EXPECT_EQ(text.rfind("POV-Ray failed with exit status 1.\n\n", 0), 0u) << text;
+    EXPECT_GT(text.size(), strlen("POV-Ray failed with exit status 1.\n\n")) << "POV-Ray's own words are missing";
+    EXPECT_EQ(status, "POV-Ray failed: no picture " + picture + ".");
+    QTest::qWait(50);
 }
 
 TEST_F(ToolWindowTest, GenerateWritesTheSceneUnderTheNameAsTyped) {

@@ -16,6 +16,7 @@
 
 #include "core/config.h"
 #include "files/open_driver.h"
+#include "platform/paths.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
 
@@ -119,7 +120,7 @@ TEST_F(TinkerTest, TheCoordinateFileNumbersAtomsAndPartnersInOrder) {
     std::string path = dir_ + "/t.xyz";
     ASSERT_EQ(tinker_write_xyz(path.c_str()), 1);
     EXPECT_EQ(read_file(path),
-              "     6\n"
+              "     6  M\n"
               "     1  C1     1.000000    2.000000    3.000000     1\n"
               "     2  C2    -1.500000    0.250000  100.125000     1\n"
               "     3   N     0.000000    0.000000    0.000000     1     4\n"
@@ -135,7 +136,34 @@ TEST_F(TinkerTest, OnlyTheFirstMoleculeIsWrittenAndBondsLeavingItAreDropped) {
     bond(a, b);
     std::string path = dir_ + "/t.xyz";
     ASSERT_EQ(tinker_write_xyz(path.c_str()), 1);
-    EXPECT_EQ(read_file(path), "     1\n     1   C     0.000000    0.000000    0.000000     1\n");
+    EXPECT_EQ(read_file(path), "     1  A\n     1   C     0.000000    0.000000    0.000000     1\n");
+}
+
+// The title is the molecule's name on one line; the name field is one word.
+TEST_F(TinkerTest, TheTitleIsTheMoleculesNameAndEveryAtomHasAName) {
+    struct title_case {
+        const char* name;
+        const char* title;
+    };
+    const title_case cases[] = {{"1UBQ", "1UBQ"},
+                                {nullptr, "Zelmoranthe"},
+                                {"  ", "Zelmoranthe"},
+                                {" two\nlines\r ", "two lines"}};
+    for (const title_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        destroy_all();
+        init_data_model();
+        residuum* r = add_residuum(add_molecule(c.name), "UNK", 1);
+        add_atom(r, "", 0, 0, 0, 8);
+        add_atom(r, "C 1", 1, 0, 0);
+        std::string path = dir_ + "/t.xyz";
+        unlink(path.c_str());
+        ASSERT_EQ(tinker_write_xyz(path.c_str()), 1);
+        EXPECT_EQ(read_file(path), "     2  " + std::string(c.title) +
+                                       "\n"
+                                       "     1   O     0.000000    0.000000    0.000000     1\n"
+                                       "     2  C1     1.000000    0.000000    0.000000     1\n");
+    }
 }
 
 TEST_F(TinkerTest, AFileThatCannotBeWrittenIsReported) {
@@ -149,19 +177,30 @@ TEST_F(TinkerTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
-// A write that fails on something other than a plain file (here a link to
-// a device that is always full) removes nothing: as root, removing the path
-// could take a device away.
-TEST_F(TinkerTest, AFailedWriteRemovesOnlyAPlainFile) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    struct stat st;
-    ASSERT_EQ(stat("/dev/full", &st), 0);
-    if (!S_ISCHR(st.st_mode)) GTEST_SKIP() << "/dev/full is no device here";
+// The file is always a new one: a link (here to the user's notes, or to a
+// device that is always full) is never written through, an existing file
+// never overwritten, and neither is removed.
+TEST_F(TinkerTest, ALinkOrAnExistingFileIsNeverWrittenThrough) {
     two_residua();
-    std::string link = dir_ + "/full.xyz";
-    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-    EXPECT_EQ(tinker_write_xyz(link.c_str()), 0);
-    EXPECT_EQ(lstat(link.c_str(), &st), 0) << "the link was removed";
+    std::string notes = dir_ + "/notes.txt";
+    std::ofstream(notes) << "my notes\n";
+    struct target_case {
+        const char* what;
+        std::string link_to;  // empty: the existing file itself
+    };
+    const target_case cases[] = {{"link to a file", notes}, {"link to a device", "/dev/full"}, {"existing file", ""}};
+    for (const target_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = c.link_to.empty() ? notes : dir_ + "/link.xyz";
+        unlink((dir_ + "/link.xyz").c_str());
+        if (!c.link_to.empty()) {
+            ASSERT_EQ(symlink(c.link_to.c_str(), path.c_str()), 0);
+        }
+        EXPECT_EQ(tinker_write_xyz(path.c_str()), 0);
+        struct stat st;
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << "the name was removed";
+        EXPECT_EQ(read_file(notes), "my notes\n");
+    }
 }
 
 TEST_F(TinkerTest, BareProgramsRunInATerminal) {
@@ -174,16 +213,113 @@ TEST_F(TinkerTest, BareProgramsRunInATerminal) {
     EXPECT_TRUE(errors().empty());
 }
 
+// The folder a dynamics run works in, from the coordinate file's path.
+std::string run_folder(const std::string& xyz) { return xyz.substr(0, xyz.rfind('/')); }
+
 TEST_F(TinkerTest, DynamicsGetsTheFirstMoleculeAndItsArguments) {
     install("dynamic");
     tinker_scan_modules();
     two_residua();
     ASSERT_EQ(tinker_run_module(0), 1);
-    EXPECT_EQ(wait_for_lines(args_file()),
-              (std::vector<std::string>{"-e", tinker_dir_ + "/dynamic", dir_ + "/tinker.xyz", "d:/tinker/mm3.prm",
-                                        "10000", " ", " ", " "}));
-    EXPECT_EQ(read_file(dir_ + "/tinker.xyz").substr(0, 7), "     6\n");
+    std::vector<std::string> args = wait_for_lines(args_file());
+    ASSERT_EQ(args.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 2),
+              (std::vector<std::string>{"-e", tinker_dir_ + "/dynamic"}));
+    EXPECT_EQ(std::vector<std::string>(args.begin() + 3, args.end()),
+              (std::vector<std::string>{"d:/tinker/mm3.prm", "10000", " ", " ", " "}));
+    // A folder of its own in ours inside the temporary files folder.
+    std::string folder = run_folder(args[2]);
+    EXPECT_EQ(args[2], folder + "/tinker.xyz");
+    EXPECT_EQ(folder.rfind(dir_ + "/zelmoranthe-", 0), 0u) << folder;
+    EXPECT_EQ(folder.find("/tinker-", dir_.size()), folder.rfind('/')) << folder;
+    EXPECT_EQ(read_file(args[2]).substr(0, 10), "     6  M\n");
+    EXPECT_EQ(calls().status.back(), "TINKER works in " + folder + "; its results stay there.");
     EXPECT_TRUE(errors().empty());
+}
+
+// A link planted in a shared temporary folder under the file's name leads
+// nowhere: the file is written in a folder of ours.
+TEST_F(TinkerTest, APlantedLinkInASharedFolderIsNotFollowed) {
+    install("dynamic");
+    tinker_scan_modules();
+    two_residua();
+    std::string shared = dir_ + "/shared", notes = dir_ + "/notes.txt";
+    mkdir(shared.c_str(), 01777);
+    chmod(shared.c_str(), 01777);
+    std::ofstream(notes) << "my notes\n";
+    ASSERT_EQ(symlink(notes.c_str(), (shared + "/tinker.xyz").c_str()), 0);
+    snprintf(temp_files_path, CFG_TEXT_MAX, "%s", shared.c_str());
+    ASSERT_EQ(tinker_run_module(0), 1);
+    std::vector<std::string> args = wait_for_lines(args_file());
+    ASSERT_EQ(args.size(), 8u);
+    EXPECT_EQ(read_file(notes), "my notes\n");
+    EXPECT_EQ(args[2].rfind(shared + "/zelmoranthe-", 0), 0u) << args[2];
+    EXPECT_EQ(read_file(args[2]).substr(0, 10), "     6  M\n");
+}
+
+TEST_F(TinkerTest, EachDynamicsRunHasAFolderOfItsOwn) {
+    install("dynamic");
+    tinker_scan_modules();
+    two_residua();
+    std::set<std::string> folders;
+    for (int run = 0; run < 2; run++) {
+        unlink((args_file() + ".done").c_str());
+        ASSERT_EQ(tinker_run_module(0), 1);
+        std::vector<std::string> args = wait_for_lines(args_file());
+        ASSERT_EQ(args.size(), 8u);
+        folders.insert(run_folder(args[2]));
+        EXPECT_EQ(read_file(args[2]).substr(0, 10), "     6  M\n");
+    }
+    EXPECT_EQ(folders.size(), 2u);
+}
+
+// The program's exit clears its private temporary folder while TINKER may
+// still run: the run's folder, with the coordinate file and all TINKER
+// wrote beside it, stays. The child process exits for real (atexit runs).
+TEST_F(TinkerTest, TheExitKeepsWhatTinkerWrote) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string tmp = dir_ + "/tmp";
+    mkdir(tmp.c_str(), 0700);
+    // A stand-in dynamics program that writes its archive beside the file.
+    write_script(tinker_dir_ + "/dynamic", "echo frame > \"${1%.xyz}.arc\"\n");
+    write_script(bin_dir_ + "/x-terminal-emulator", "shift; \"$@\"; touch \"" + args_file() + ".done\"\n");
+    std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            // This process's own private folder, under TMPDIR, is the
+            // temporary files folder, as by default.
+            snprintf(temp_files_path, CFG_TEXT_MAX, "%s", private_temp_dir());
+            tinker_scan_modules();
+            two_residua();
+            tinker_run_module(0);
+            for (int i = 0; i < 400 && access((args_file() + ".done").c_str(), F_OK) != 0; i++) usleep(25000);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (old_tmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", old_tmp.c_str(), 1);
+    bool listed = false;
+    std::string kept = capture_output("find '" + tmp + "' -type f | sort", &listed);
+    EXPECT_NE(kept.find("/tinker.xyz\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("/tinker.arc\n"), std::string::npos) << kept;
+}
+
+TEST_F(TinkerTest, WithoutProgramsTheTextNamesTheFolderAndItsSetting) {
+    tinker_scan_modules();
+    EXPECT_STREQ(tinker_missing_caption(), "No TINKER programs in the folder of \"TINKER executable path\"");
+    EXPECT_EQ(tinker_missing_text(), "No TINKER programs (distgeom, minimize, dynamic, optimize) were found in \"" +
+                                         tinker_dir_ +
+                                         "\", the TINKER directory named by the setting \"TINKER executable path\" "
+                                         "in zel.cfg.");
+    tinker_exe_path[0] = 0;
+    tinker_scan_modules();
+    EXPECT_NE(tinker_missing_text().find("found in the root folder \"/\", the TINKER directory"), std::string::npos);
+    install("optimize");
+    snprintf(tinker_exe_path, CFG_TEXT_MAX, "%s", tinker_dir_.c_str());
+    tinker_scan_modules();
+    EXPECT_EQ(tinker_missing_text(), "");
+    EXPECT_STREQ(tinker_missing_caption(), "");
 }
 
 TEST_F(TinkerTest, TheParameterFileIsASetting) {
@@ -213,6 +349,7 @@ TEST_F(TinkerTest, AFailedWriteStartsNothing) {
     two_residua();
     snprintf(temp_files_path, CFG_TEXT_MAX, "%s/missing", dir_.c_str());
     EXPECT_EQ(tinker_run_module(0), 1);
+    EXPECT_NE(access((dir_ + "/missing").c_str(), F_OK), 0);
     EXPECT_EQ(errors(), std::vector<std::string>{"Can't open output file!\n"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(access(args_file().c_str(), F_OK), 0);
@@ -243,6 +380,9 @@ TEST_F(TinkerTest, AFailedStartShowsTheRealError) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(access(args_file().c_str(), F_OK), 0);
+    // A run that never started leaves no folder behind.
+    bool listed = false;
+    EXPECT_EQ(capture_output("find '" + dir_ + "' -name 'tinker-*'", &listed), "");
 }
 
 // ---- openbabel reads what we write ---------------------------------------------
@@ -274,22 +414,20 @@ sd_molecule parse_sd(const std::string& sd) {
     return m;
 }
 
+// Openbabel reads the file as we write it: proteins with hydrogens, a
+// nucleic acid with primed names, small molecules.
 TEST_F(TinkerTest, OpenbabelReadsTheSameAtomsAndBonds) {
     bool ok = false;
     run_program({"obabel", "-V"}, &ok);
     if (!ok) GTEST_SKIP() << "obabel is not installed";
-    for (const char* file : {"1ubq.pdb", "dioxin.mol2"}) {
+    for (const char* file : {"1ubq.pdb", "2EQQ.pdb", "133d.pdb", "dioxin.mol2", "pair.hin"}) {
         SCOPED_TRACE(file);
         destroy_all();
         init_data_model();
         ASSERT_EQ(open_structure_file((std::string(ZEL_TEST_DATA) + "/" + file).c_str(), "", 1), 0);
-        std::string path = dir_ + "/tinker.xyz";
+        std::string path = dir_ + "/" + file + ".xyz";
         ASSERT_EQ(tinker_write_xyz(path.c_str()), 1);
-        // TINKER takes the count alone on the first line, openbabel wants a
-        // title after it: it reads a copy with one.
-        std::string text = read_file(path);
-        std::ofstream(path + ".titled") << text.insert(text.find('\n'), "  titled");
-        sd_molecule peer = parse_sd(run_program({"obabel", "-itxyz", path + ".titled", "-osdf"}, &ok));
+        sd_molecule peer = parse_sd(run_program({"obabel", "-itxyz", path, "-osdf"}, &ok));
         ASSERT_TRUE(ok);
         const molecule* m = cur_world->molecules;
         std::vector<const atom*> atoms;

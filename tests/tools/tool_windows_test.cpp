@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include "tools/Mouse.h"
 #include "tools/PMusic.h"
 #include "tools/PeriodicTable.h"
+#include "tools/SetupDlg.h"
 #include "tools/tinker.h"
 
 namespace {
@@ -330,23 +332,63 @@ TEST_F(ToolWindowTest, TinkerMenuListsTheProgramsFoundAndStartsThem) {
     chmod((bin + "/x-terminal-emulator").c_str(), 0755);
     std::string old_path = getenv("PATH");
     setenv("PATH", (bin + ":" + old_path).c_str(), 1);
-    start_with("Use TINKER program: 1\nTINKER executable path: " + dir + "\n", data("1ubq.pdb"));
+    start_with("Use TINKER program: 1\nTINKER executable path: " + dir + "\nTemporary files path: " + dir + "\n",
+               data("1ubq.pdb"));
     QAction* tinker = item({"&Tinker"});
     ASSERT_NE(tinker, nullptr);
     EXPECT_TRUE(tinker->isVisible());
     QStringList captions;
     for (QAction* a : tinker->menu()->actions()) captions << a->text();
     EXPECT_EQ(captions, (QStringList{"Setup &TINKER", "", "&Minimize", "Molecular &Dynamics"}));
-    trigger({"&Tinker", "Molecular &Dynamics"});
+    choose({"&Tinker", "Molecular &Dynamics"});
     for (int i = 0; i < 200 && access((args + ".done").c_str(), F_OK) != 0; i++) QTest::qWait(25);
-    std::string expected =
-        "-e\n" + dir + "/dynamic\n" + temp_files_path + "/tinker.xyz\nd:/tinker/mm3.prm\n10000\n \n \n \n";
+    // The run works in a folder of its own inside ours in the temporary files
+    // folder, which the status line names.
+    std::string xyz = read_file(args).substr(3 + dir.size() + 9);
+    xyz = xyz.substr(0, xyz.find('\n'));
+    std::string folder = xyz.substr(0, xyz.rfind('/'));
+    EXPECT_EQ(folder.rfind(dir + "/zelmoranthe-", 0), 0u) << folder;
+    EXPECT_EQ(folder.find("/tinker-", dir.size()), folder.rfind('/')) << folder;
+    std::string expected = "-e\n" + dir + "/dynamic\n" + folder + "/tinker.xyz\nd:/tinker/mm3.prm\n10000\n \n \n \n";
     EXPECT_EQ(read_file(args), expected);
-    EXPECT_EQ(read_file(std::string(temp_files_path) + "/tinker.xyz").substr(0, 7), "   602\n");
+    EXPECT_EQ(read_file(xyz).substr(0, 7), "   602 ");
+    EXPECT_EQ(ZelWindow->statusText().toStdString(), "TINKER works in " + folder + "; its results stay there.");
+    screen_shot("tinker_started");
     setenv("PATH", old_path.c_str(), 1);
     EXPECT_TRUE(errors.empty());
     close_window();
     for (const std::string& e : errors) EXPECT_EQ(e.find("MEMDEBUG"), std::string::npos) << e;
+}
+
+// No program in the TINKER directory: the menu and the set-up page say
+// where they were looked for and which setting names that folder.
+TEST_F(ToolWindowTest, TinkerMenuWithoutProgramsSaysWhereTheyWereLookedFor) {
+    std::string dir = make_temp_dir();
+    start_with("Use TINKER program: 1\nTINKER executable path: " + dir + "\n", data("1ubq.pdb"));
+    std::string note = "No TINKER programs (distgeom, minimize, dynamic, optimize) were found in \"" + dir +
+                       "\", the TINKER directory named by the setting \"TINKER executable path\" in zel.cfg.";
+    QAction* tinker = item({"&Tinker"});
+    ASSERT_NE(tinker, nullptr);
+    QMenuBar* bar = ZelWindow->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(tinker).center());
+    for (int i = 0; i < 40 && !tinker->menu()->isVisible(); i++) QTest::qWait(25);
+    ASSERT_TRUE(tinker->menu()->isVisible());
+    QList<QAction*> items = tinker->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[2]->text().toStdString(), "No TINKER programs in the folder of \"TINKER executable path\"");
+    EXPECT_FALSE(items[2]->isEnabled());
+    QRect shown = tinker->menu()->actionGeometry(items[2]).translated(tinker->menu()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(shown));
+    screen_shot("tinker_menu_without_programs");
+    QTest::mouseClick(tinker->menu(), Qt::LeftButton, Qt::NoModifier,
+                      tinker->menu()->actionGeometry(items[0]).center());
+    for (int i = 0; i < 40 && !SetupDialog->isVisible(); i++) QTest::qWait(25);
+    auto* label = SetupDialog->findChild<QLabel*>("TinkerNote");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text().toStdString(), note);
+    screen_shot("tinker_page_without_programs");
+    SetupDialog->hide();
 }
 
 }  // namespace
