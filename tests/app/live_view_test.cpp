@@ -16,6 +16,7 @@
 #include "app/GLView.h"
 #include "app/MainWindow.h"
 #include "core/config.h"
+#include "core/hooks.h"
 #include "model/monitors.h"
 #include "model/records.h"
 #include "tests/app/window_fixture.h"
@@ -57,7 +58,9 @@ QPointF drawn_centre(const QImage& img) {
 }
 
 class LiveViewTest : public WindowTest {
-protected:
+public:
+    using WindowTest::choose;
+    using WindowTest::screen_view;
     void start_1ubq() {
         start(data("1ubq.pdb"));
         before = screen_view();
@@ -79,6 +82,27 @@ protected:
         QTest::mouseRelease(v, button, Qt::NoModifier, from + by, 20);
     }
     QPoint centre() { return ZelWindow->view()->rect().center(); }
+    // A middle click on a drawn atom well away from the middle of the view,
+    // which selects its residue.
+    void pick_off_centre() {
+        QImage img = screen_view();
+        QPoint c = centre(), hit(-1, -1);
+        for (int y = 0; y < img.height() && hit.x() < 0; y += 2)
+            for (int x = 0; x < img.width() && hit.x() < 0; x += 2) {
+                QRgb p = img.pixel(x, y);
+                if ((QPoint(x, y) - c).manhattanLength() > 80 && qRed(p) + qGreen(p) + qBlue(p) > 200) hit = QPoint(x, y);
+            }
+        ASSERT_GE(hit.x(), 0) << "nothing drawn away from the middle";
+        QTest::mouseClick(ZelWindow->view(), Qt::MiddleButton, Qt::NoModifier, hit);
+        ASSERT_GT(cur_world->nsel, 0) << "the click picked nothing";
+        ASSERT_LT(cur_world->nsel, cur_world->natoms);
+    }
+    void click_tool(const char* caption) {
+        QAction* a = tool_item(caption);
+        ASSERT_NE(a, nullptr) << caption;
+        for (QToolBar* t : ZelWindow->findChildren<QToolBar*>())
+            if (QWidget* b = t->widgetForAction(a)) QTest::mouseClick(b, Qt::LeftButton);
+    }
 
     QImage before;
 };
@@ -168,13 +192,7 @@ TEST_F(LiveViewTest, FitBringsAMovedMoleculeBackToTheMiddle) {
     keep(moved, "moved");
     QPointF m = drawn_centre(moved);
     EXPECT_LT(m.x(), c.x() - 60) << "the world did not move";
-    QToolBar* bar = nullptr;
-    for (QToolBar* t : ZelWindow->findChildren<QToolBar*>())
-        if (t->windowTitle() == "Main") bar = t;
-    ASSERT_NE(bar, nullptr);
-    QAction* fit = tool_item("Fit");
-    ASSERT_NE(fit, nullptr);
-    QTest::mouseClick(bar->widgetForAction(fit), Qt::LeftButton);
+    click_tool("Fit");
     QImage img = screen_view();
     keep(img, "after_fit");
     QPointF f = drawn_centre(img);
@@ -241,5 +259,88 @@ TEST_F(LiveViewTest, TheDistanceMapIsDrawnInColour) {
     QImage frame = ZelWindow->view()->grab_view().convertToFormat(QImage::Format_RGB32);
     EXPECT_LT(differing_pixels(screen_view(), frame), 50);
 }
+
+// ---- Commands that move or rescale the view ----------------------------------
+
+// Each command shows its result in the frame that follows it: the screen
+// right after it is what a full redraw of the scene then shows (a command
+// that moves the molecules' shifts without recording the scene again would
+// show its result only at some later, unrelated rebuild).
+struct ViewCommandCase {
+    const char* name;
+    const char* file;
+    void (*prepare)(LiveViewTest* t);
+    void (*command)(LiveViewTest* t);
+};
+
+void PrintTo(const ViewCommandCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewCommandTest : public LiveViewTest, public ::testing::WithParamInterface<ViewCommandCase> {};
+
+TEST_P(ViewCommandTest, ShowsItsResultAtOnce) {
+    const ViewCommandCase& c = GetParam();
+    start(data(c.file));
+    ASSERT_GT(drawn_pixels(screen_view()), 500) << "the molecule is not on the screen after start-up";
+    if (c.prepare) c.prepare(this);
+    if (HasFatalFailure()) return;
+    QImage earlier = screen_view();
+    c.command(this);
+    if (HasFatalFailure()) return;
+    QImage shown = screen_view();
+    keep(shown, (std::string("command_") + c.name).c_str());
+    EXPECT_GT(drawn_pixels(shown), 100) << "the molecule left the screen";
+    EXPECT_GT(differing_pixels(shown, earlier), 100) << "the command changed nothing on the screen";
+    rebuild_scene(nullptr);
+    render_frame();
+    QImage redrawn = screen_view();
+    keep(redrawn, (std::string("command_") + c.name + "_redrawn").c_str());
+    EXPECT_LT(differing_pixels(shown, redrawn), 30) << "the screen showed the result only at the next rebuild";
+}
+
+void pick(LiveViewTest* t) { t->pick_off_centre(); }
+
+void pick_and_resize(LiveViewTest* t) {
+    t->pick_off_centre();
+    ZelWindow->resize(ZelWindow->width() + 120, ZelWindow->height() + 60);
+    LiveViewTest::screen_view();
+}
+
+void turn(LiveViewTest* t) { t->drag(t->centre() - QPoint(60, 0), QPoint(120, 40)); }
+
+void pick_and_fit(LiveViewTest* t) {
+    t->pick_off_centre();
+    t->click_tool("Fit");
+}
+
+void new_world(LiveViewTest* t) { t->type_command("add_new_world"); }
+
+void pick_and_full_screen(LiveViewTest* t) {
+    t->pick_off_centre();
+    LiveViewTest::choose({"&Options", "&Rendering", "Full &screen"});
+    ASSERT_TRUE(ZelWindow->IsFullScreen());
+    LiveViewTest::screen_view();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LiveView, ViewCommandTest,
+    ::testing::Values(
+        ViewCommandCase{"FitButtonAfterAPick", "1hel.pdb", pick, [](LiveViewTest* t) { t->click_tool("Fit"); }},
+        ViewCommandCase{"FitMenuAfterAPickAndAResize", "1hel.pdb", pick_and_resize,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "&Fit to window"}); }},
+        ViewCommandCase{"CenterViewAfterAPick", "1hel.pdb", pick,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "&Center view"}); }},
+        ViewCommandCase{"CenterAllMolecules", "2hhb.ent", nullptr,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "Center &All molecules"}); }},
+        ViewCommandCase{"ResetViewAfterADrag", "1hel.pdb", turn,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "Reset &View"}); }},
+        ViewCommandCase{"PerspectiveView", "1hel.pdb", nullptr,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&Options", "&Rendering", "&Perspective view"}); }},
+        ViewCommandCase{"PreviousWorldTyped", "1hel.pdb", new_world,
+                        [](LiveViewTest* t) { t->type_command("previous_world"); }},
+        ViewCommandCase{"FullScreenAfterAPickAndFit", "1hel.pdb", pick_and_fit,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&Options", "&Rendering", "Full &screen"}); }},
+        ViewCommandCase{"EscLeavesFullScreen", "1hel.pdb", pick_and_full_screen,
+                        [](LiveViewTest*) { QTest::keyClick(ZelWindow, Qt::Key_Escape); }}),
+    [](const ::testing::TestParamInfo<ViewCommandCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
