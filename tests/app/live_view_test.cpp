@@ -7,19 +7,27 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <cstdio>
 #include <string>
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
+#include "app/window_forms.h"
 #include "core/config.h"
 #include "core/hooks.h"
 #include "model/monitors.h"
 #include "model/records.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tools/FileChooserForm.h"
 
 namespace {
 
@@ -342,5 +350,64 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCommandCase{"EscLeavesFullScreen", "1hel.pdb", pick_and_full_screen,
                         [](LiveViewTest*) { QTest::keyClick(ZelWindow, Qt::Key_Escape); }}),
     [](const ::testing::TestParamInfo<ViewCommandCase>& i) { return std::string(i.param.name); });
+
+// ---- The file-type chooser over the loaded world ---------------------------------
+
+// A file that names no format raises the chooser from inside the open; while
+// it is up the world already loaded stays in sight as it was: the chooser
+// stands in the middle of the screen, not over the molecule in the middle of
+// the view, and nothing of the view around it changes. Cancelled, it leaves
+// the world as it was.
+TEST_F(LiveViewTest, TheLoadedWorldStaysInSightWhileTheChooserIsUp) {
+    start(data("1hel.pdb"));
+    QImage loaded = screen_view();
+    int atoms = cur_world->natoms;
+    std::string dir = make_temp_dir();
+    fclose(fopen((dir + "/empty.pdb").c_str(), "w"));
+    QImage during;
+    QRect chooser;
+    on_next_modal([&](QWidget* w) {
+        auto* open = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(open, nullptr);
+        auto* poll = new QTimer(ZelWindow);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m != static_cast<QWidget*>(FileChooser)) return;
+            poll->stop();
+            during = screen_view();
+            chooser = m->frameGeometry().translated(-ZelWindow->view()->mapToGlobal(QPoint(0, 0)));
+            grab_screen("live_view_png/chooser_over_world.png");
+            QTest::mouseClick(m->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+        poll->start(50);
+        open->setDirectory(QString::fromStdString(dir));
+        QTest::qWait(300);
+        QLineEdit* name = open->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "empty.pdb");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    choose({"&File", "&Open molecules..."});
+    for (int i = 0; i < 100 && chooser.isNull(); i++) QTest::qWait(50);
+    ASSERT_FALSE(chooser.isNull()) << "the chooser did not come up";
+    int drawn = 0, hidden = 0, changed = 0;
+    for (int y = 0; y < loaded.height(); y += 2)
+        for (int x = 0; x < loaded.width(); x += 2) {
+            QRgb bg = loaded.pixel(0, y), was = loaded.pixel(x, y), is = during.pixel(x, y);
+            bool covered = chooser.contains(x, y);
+            if (qAbs(qRed(was) - qRed(bg)) + qAbs(qGreen(was) - qGreen(bg)) + qAbs(qBlue(was) - qBlue(bg)) > 60) {
+                drawn++;
+                hidden += covered;
+            }
+            if (!covered && qAbs(qRed(was) - qRed(is)) + qAbs(qGreen(was) - qGreen(is)) + qAbs(qBlue(was) - qBlue(is)) > 30)
+                changed++;
+        }
+    EXPECT_LT(hidden, drawn / 10) << hidden << " of the molecule's " << drawn << " pixels lie under the chooser";
+    EXPECT_LT(changed, 10) << "the view around the chooser changed";
+    QPoint screen_middle = ZelWindow->screen()->availableGeometry().center() - ZelWindow->view()->mapToGlobal(QPoint(0, 0));
+    EXPECT_LT((chooser.center() - screen_middle).manhattanLength(), 40) << "the chooser is not in the middle of the screen";
+    EXPECT_EQ(cur_world->natoms, atoms);
+    EXPECT_LT(differing_pixels(screen_view(), loaded), 30) << "the world is not drawn as it was";
+}
 
 }  // namespace
