@@ -37,14 +37,17 @@ void keep(const QImage& img, const char* name) {
     img.save(QString("live_view_png/%1.png").arg(name));
 }
 
+// How far apart two colours are: the sum of the channels' differences.
+int colour_distance(QRgb p, QRgb q) {
+    return qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+}
+
 int differing_pixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height();
     int n = 0;
     for (int y = 0; y < a.height(); y += 2)
-        for (int x = 0; x < a.width(); x += 2) {
-            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 30) n++;
-        }
+        for (int x = 0; x < a.width(); x += 2)
+            if (colour_distance(a.pixel(x, y), b.pixel(x, y)) > 30) n++;
     return n;
 }
 
@@ -55,8 +58,7 @@ QPointF drawn_centre(const QImage& img) {
     for (int y = 0; y < img.height(); y += 2)
         for (int x = 0; x < img.width(); x += 2) {
             // The background may be a gradient from top to bottom.
-            QRgb bg = img.pixel(0, y), p = img.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(bg)) + qAbs(qGreen(p) - qGreen(bg)) + qAbs(qBlue(p) - qBlue(bg)) > 60) {
+            if (colour_distance(img.pixel(x, y), img.pixel(0, y)) > 60) {
                 sx += x;
                 sy += y;
                 n++;
@@ -98,7 +100,8 @@ public:
         for (int y = 0; y < img.height() && hit.x() < 0; y += 2)
             for (int x = 0; x < img.width() && hit.x() < 0; x += 2) {
                 QRgb p = img.pixel(x, y);
-                if ((QPoint(x, y) - c).manhattanLength() > 80 && qRed(p) + qGreen(p) + qBlue(p) > 200) hit = QPoint(x, y);
+                bool away = (QPoint(x, y) - c).manhattanLength() > 80;
+                if (away && qRed(p) + qGreen(p) + qBlue(p) > 200) hit = QPoint(x, y);
             }
         ASSERT_GE(hit.x(), 0) << "nothing drawn away from the middle";
         QTest::mouseClick(ZelWindow->view(), Qt::MiddleButton, Qt::NoModifier, hit);
@@ -386,6 +389,11 @@ TEST_F(LiveViewTest, TheLoadedWorldStaysInSightWhileTheChooserIsUp) {
         ASSERT_NE(name, nullptr);
         QTest::keyClicks(name, "empty.pdb");
         QTest::keyClick(name, Qt::Key_Return);
+        // A dialog that took no file would wait for a user for ever.
+        if (open->isVisible()) {
+            ADD_FAILURE() << "the Open dialog did not take the typed name";
+            open->reject();
+        }
     });
     choose({"&File", "&Open molecules..."});
     for (int i = 0; i < 100 && chooser.isNull(); i++) QTest::qWait(50);
@@ -393,19 +401,18 @@ TEST_F(LiveViewTest, TheLoadedWorldStaysInSightWhileTheChooserIsUp) {
     int drawn = 0, hidden = 0, changed = 0;
     for (int y = 0; y < loaded.height(); y += 2)
         for (int x = 0; x < loaded.width(); x += 2) {
-            QRgb bg = loaded.pixel(0, y), was = loaded.pixel(x, y), is = during.pixel(x, y);
+            QRgb was = loaded.pixel(x, y);
             bool covered = chooser.contains(x, y);
-            if (qAbs(qRed(was) - qRed(bg)) + qAbs(qGreen(was) - qGreen(bg)) + qAbs(qBlue(was) - qBlue(bg)) > 60) {
+            if (colour_distance(was, loaded.pixel(0, y)) > 60) {
                 drawn++;
                 hidden += covered;
             }
-            if (!covered && qAbs(qRed(was) - qRed(is)) + qAbs(qGreen(was) - qGreen(is)) + qAbs(qBlue(was) - qBlue(is)) > 30)
-                changed++;
+            if (!covered && colour_distance(was, during.pixel(x, y)) > 30) changed++;
         }
     EXPECT_LT(hidden, drawn / 10) << hidden << " of the molecule's " << drawn << " pixels lie under the chooser";
     EXPECT_LT(changed, 10) << "the view around the chooser changed";
-    QPoint screen_middle = ZelWindow->screen()->availableGeometry().center() - ZelWindow->view()->mapToGlobal(QPoint(0, 0));
-    EXPECT_LT((chooser.center() - screen_middle).manhattanLength(), 40) << "the chooser is not in the middle of the screen";
+    QPoint middle = ZelWindow->screen()->availableGeometry().center() - ZelWindow->view()->mapToGlobal(QPoint(0, 0));
+    EXPECT_LT((chooser.center() - middle).manhattanLength(), 40) << "the chooser is not in the middle of the screen";
     EXPECT_EQ(cur_world->natoms, atoms);
     EXPECT_LT(differing_pixels(screen_view(), loaded), 30) << "the world is not drawn as it was";
 }
