@@ -632,9 +632,11 @@ void TZelWindow::FitView() {
     fit_to_window(w, h);
 }
 
+// Centring moves the molecules' shifts, which the scene lists carry: the
+// scene is recorded again, or the fit would show only at the next rebuild.
 void TZelWindow::FitToWindow() {
     FitView();
-    render_frame();
+    redraw();
 }
 
 void TZelWindow::Clearworld1Click() {

@@ -4,6 +4,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "tools/tool_window.h"
+
 namespace {
 struct choice_row {
     const char* name;
@@ -44,5 +46,9 @@ void TFileChooser::showEvent(QShowEvent* e) {
     b->setChecked(true);
     for (const choice_row& c : choices)
         if (buttons[c.code] == b) chosen_type = c.code;
+    // The chooser comes up from inside an open, over the world already
+    // loaded: in the middle of the screen it leaves the molecule in the
+    // middle of the view in sight, where over its owner it would hide it.
+    center_on_screen(this);
     QDialog::showEvent(e);
 }

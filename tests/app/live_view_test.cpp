@@ -7,18 +7,27 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <cstdio>
 #include <string>
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
+#include "app/window_forms.h"
 #include "core/config.h"
+#include "core/hooks.h"
 #include "model/monitors.h"
 #include "model/records.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tools/FileChooserForm.h"
 
 namespace {
 
@@ -28,14 +37,17 @@ void keep(const QImage& img, const char* name) {
     img.save(QString("live_view_png/%1.png").arg(name));
 }
 
+// How far apart two colours are: the sum of the channels' differences.
+int colour_distance(QRgb p, QRgb q) {
+    return qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+}
+
 int differing_pixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height();
     int n = 0;
     for (int y = 0; y < a.height(); y += 2)
-        for (int x = 0; x < a.width(); x += 2) {
-            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 30) n++;
-        }
+        for (int x = 0; x < a.width(); x += 2)
+            if (colour_distance(a.pixel(x, y), b.pixel(x, y)) > 30) n++;
     return n;
 }
 
@@ -46,8 +58,7 @@ QPointF drawn_centre(const QImage& img) {
     for (int y = 0; y < img.height(); y += 2)
         for (int x = 0; x < img.width(); x += 2) {
             // The background may be a gradient from top to bottom.
-            QRgb bg = img.pixel(0, y), p = img.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(bg)) + qAbs(qGreen(p) - qGreen(bg)) + qAbs(qBlue(p) - qBlue(bg)) > 60) {
+            if (colour_distance(img.pixel(x, y), img.pixel(0, y)) > 60) {
                 sx += x;
                 sy += y;
                 n++;
@@ -57,7 +68,9 @@ QPointF drawn_centre(const QImage& img) {
 }
 
 class LiveViewTest : public WindowTest {
-protected:
+public:
+    using WindowTest::choose;
+    using WindowTest::screen_view;
     void start_1ubq() {
         start(data("1ubq.pdb"));
         before = screen_view();
@@ -79,6 +92,28 @@ protected:
         QTest::mouseRelease(v, button, Qt::NoModifier, from + by, 20);
     }
     QPoint centre() { return ZelWindow->view()->rect().center(); }
+    // A middle click on a drawn atom well away from the middle of the view,
+    // which selects its residue.
+    void pick_off_centre() {
+        QImage img = screen_view();
+        QPoint c = centre(), hit(-1, -1);
+        for (int y = 0; y < img.height() && hit.x() < 0; y += 2)
+            for (int x = 0; x < img.width() && hit.x() < 0; x += 2) {
+                QRgb p = img.pixel(x, y);
+                bool away = (QPoint(x, y) - c).manhattanLength() > 80;
+                if (away && qRed(p) + qGreen(p) + qBlue(p) > 200) hit = QPoint(x, y);
+            }
+        ASSERT_GE(hit.x(), 0) << "nothing drawn away from the middle";
+        QTest::mouseClick(ZelWindow->view(), Qt::MiddleButton, Qt::NoModifier, hit);
+        ASSERT_GT(cur_world->nsel, 0) << "the click picked nothing";
+        ASSERT_LT(cur_world->nsel, cur_world->natoms);
+    }
+    void click_tool(const char* caption) {
+        QAction* a = tool_item(caption);
+        ASSERT_NE(a, nullptr) << caption;
+        for (QToolBar* t : ZelWindow->findChildren<QToolBar*>())
+            if (QWidget* b = t->widgetForAction(a)) QTest::mouseClick(b, Qt::LeftButton);
+    }
 
     QImage before;
 };
@@ -168,13 +203,7 @@ TEST_F(LiveViewTest, FitBringsAMovedMoleculeBackToTheMiddle) {
     keep(moved, "moved");
     QPointF m = drawn_centre(moved);
     EXPECT_LT(m.x(), c.x() - 60) << "the world did not move";
-    QToolBar* bar = nullptr;
-    for (QToolBar* t : ZelWindow->findChildren<QToolBar*>())
-        if (t->windowTitle() == "Main") bar = t;
-    ASSERT_NE(bar, nullptr);
-    QAction* fit = tool_item("Fit");
-    ASSERT_NE(fit, nullptr);
-    QTest::mouseClick(bar->widgetForAction(fit), Qt::LeftButton);
+    click_tool("Fit");
     QImage img = screen_view();
     keep(img, "after_fit");
     QPointF f = drawn_centre(img);
@@ -240,6 +269,152 @@ TEST_F(LiveViewTest, TheDistanceMapIsDrawnInColour) {
     EXPECT_GT(colours.size(), 40) << "the map is not coloured";
     QImage frame = ZelWindow->view()->grab_view().convertToFormat(QImage::Format_RGB32);
     EXPECT_LT(differing_pixels(screen_view(), frame), 50);
+}
+
+// ---- Commands that move or rescale the view ----------------------------------
+
+// Each command shows its result in the frame that follows it: the screen
+// right after it is what a full redraw of the scene then shows (a command
+// that moves the molecules' shifts without recording the scene again would
+// show its result only at some later, unrelated rebuild).
+struct ViewCommandCase {
+    const char* name;
+    const char* file;
+    void (*prepare)(LiveViewTest* t);
+    void (*command)(LiveViewTest* t);
+};
+
+void PrintTo(const ViewCommandCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewCommandTest : public LiveViewTest, public ::testing::WithParamInterface<ViewCommandCase> {};
+
+TEST_P(ViewCommandTest, ShowsItsResultAtOnce) {
+    const ViewCommandCase& c = GetParam();
+    start(data(c.file));
+    ASSERT_GT(drawn_pixels(screen_view()), 500) << "the molecule is not on the screen after start-up";
+    if (c.prepare) c.prepare(this);
+    if (HasFatalFailure()) return;
+    QImage earlier = screen_view();
+    c.command(this);
+    if (HasFatalFailure()) return;
+    QImage shown = screen_view();
+    keep(shown, (std::string("command_") + c.name).c_str());
+    EXPECT_GT(drawn_pixels(shown), 100) << "the molecule left the screen";
+    EXPECT_GT(differing_pixels(shown, earlier), 100) << "the command changed nothing on the screen";
+    rebuild_scene(nullptr);
+    render_frame();
+    QImage redrawn = screen_view();
+    keep(redrawn, (std::string("command_") + c.name + "_redrawn").c_str());
+    EXPECT_LT(differing_pixels(shown, redrawn), 30) << "the screen showed the result only at the next rebuild";
+}
+
+void pick(LiveViewTest* t) { t->pick_off_centre(); }
+
+void pick_and_resize(LiveViewTest* t) {
+    t->pick_off_centre();
+    ZelWindow->resize(ZelWindow->width() + 120, ZelWindow->height() + 60);
+    LiveViewTest::screen_view();
+}
+
+void turn(LiveViewTest* t) { t->drag(t->centre() - QPoint(60, 0), QPoint(120, 40)); }
+
+void pick_and_fit(LiveViewTest* t) {
+    t->pick_off_centre();
+    t->click_tool("Fit");
+}
+
+void new_world(LiveViewTest* t) { t->type_command("add_new_world"); }
+
+void pick_and_full_screen(LiveViewTest* t) {
+    t->pick_off_centre();
+    LiveViewTest::choose({"&Options", "&Rendering", "Full &screen"});
+    ASSERT_TRUE(ZelWindow->IsFullScreen());
+    LiveViewTest::screen_view();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LiveView, ViewCommandTest,
+    ::testing::Values(
+        ViewCommandCase{"FitButtonAfterAPick", "1hel.pdb", pick, [](LiveViewTest* t) { t->click_tool("Fit"); }},
+        ViewCommandCase{"FitMenuAfterAPickAndAResize", "1hel.pdb", pick_and_resize,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "&Fit to window"}); }},
+        ViewCommandCase{"CenterViewAfterAPick", "1hel.pdb", pick,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "&Center view"}); }},
+        ViewCommandCase{"CenterAllMolecules", "2hhb.ent", nullptr,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "Center &All molecules"}); }},
+        ViewCommandCase{"ResetViewAfterADrag", "1hel.pdb", turn,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&View", "Reset &View"}); }},
+        ViewCommandCase{"PerspectiveView", "1hel.pdb", nullptr,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&Options", "&Rendering", "&Perspective view"}); }},
+        ViewCommandCase{"PreviousWorldTyped", "1hel.pdb", new_world,
+                        [](LiveViewTest* t) { t->type_command("previous_world"); }},
+        ViewCommandCase{"FullScreenAfterAPickAndFit", "1hel.pdb", pick_and_fit,
+                        [](LiveViewTest*) { LiveViewTest::choose({"&Options", "&Rendering", "Full &screen"}); }},
+        ViewCommandCase{"EscLeavesFullScreen", "1hel.pdb", pick_and_full_screen,
+                        [](LiveViewTest*) { QTest::keyClick(ZelWindow, Qt::Key_Escape); }}),
+    [](const ::testing::TestParamInfo<ViewCommandCase>& i) { return std::string(i.param.name); });
+
+// ---- The file-type chooser over the loaded world ---------------------------------
+
+// A file that names no format raises the chooser from inside the open; while
+// it is up the world already loaded stays in sight as it was: the chooser
+// stands in the middle of the screen, not over the molecule in the middle of
+// the view, and nothing of the view around it changes. Cancelled, it leaves
+// the world as it was.
+TEST_F(LiveViewTest, TheLoadedWorldStaysInSightWhileTheChooserIsUp) {
+    start(data("1hel.pdb"));
+    QImage loaded = screen_view();
+    int atoms = cur_world->natoms;
+    std::string dir = make_temp_dir();
+    fclose(fopen((dir + "/empty.pdb").c_str(), "w"));
+    QImage during;
+    QRect chooser;
+    on_next_modal([&](QWidget* w) {
+        auto* open = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(open, nullptr);
+        auto* poll = new QTimer(ZelWindow);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m != static_cast<QWidget*>(FileChooser)) return;
+            poll->stop();
+            during = screen_view();
+            chooser = m->frameGeometry().translated(-ZelWindow->view()->mapToGlobal(QPoint(0, 0)));
+            grab_screen("live_view_png/chooser_over_world.png");
+            QTest::mouseClick(m->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+        poll->start(50);
+        open->setDirectory(QString::fromStdString(dir));
+        QTest::qWait(300);
+        QLineEdit* name = open->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "empty.pdb");
+        QTest::keyClick(name, Qt::Key_Return);
+        // A dialog that took no file would wait for a user for ever.
+        if (open->isVisible()) {
+            ADD_FAILURE() << "the Open dialog did not take the typed name";
+            open->reject();
+        }
+    });
+    choose({"&File", "&Open molecules..."});
+    for (int i = 0; i < 100 && chooser.isNull(); i++) QTest::qWait(50);
+    ASSERT_FALSE(chooser.isNull()) << "the chooser did not come up";
+    int drawn = 0, hidden = 0, changed = 0;
+    for (int y = 0; y < loaded.height(); y += 2)
+        for (int x = 0; x < loaded.width(); x += 2) {
+            QRgb was = loaded.pixel(x, y);
+            bool covered = chooser.contains(x, y);
+            if (colour_distance(was, loaded.pixel(0, y)) > 60) {
+                drawn++;
+                hidden += covered;
+            }
+            if (!covered && colour_distance(was, during.pixel(x, y)) > 30) changed++;
+        }
+    EXPECT_LT(hidden, drawn / 10) << hidden << " of the molecule's " << drawn << " pixels lie under the chooser";
+    EXPECT_LT(changed, 10) << "the view around the chooser changed";
+    QPoint middle = ZelWindow->screen()->availableGeometry().center() - ZelWindow->view()->mapToGlobal(QPoint(0, 0));
+    EXPECT_LT((chooser.center() - middle).manhattanLength(), 40) << "the chooser is not in the middle of the screen";
+    EXPECT_EQ(cur_world->natoms, atoms);
+    EXPECT_LT(differing_pixels(screen_view(), loaded), 30) << "the world is not drawn as it was";
 }
 
 }  // namespace

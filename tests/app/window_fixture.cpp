@@ -204,9 +204,13 @@ void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
 
 QImage WindowTest::screen_view(int settle) {
     QWidget* v = ZelWindow->view();
-    QPoint at = v->mapToGlobal(QPoint(0, 0));
     // Window 0 is the root window: the picture is the X server's, not ours.
-    auto grab = [v, at] { return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage(); };
+    // The view's place is taken at each grab: a window manager moves the
+    // window after a change of state (full screen and back) a while later.
+    auto grab = [v] {
+        QPoint at = v->mapToGlobal(QPoint(0, 0));
+        return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage();
+    };
     QTest::qWait(settle);
     // A slow machine may still be drawing: the picture is taken once it
     // stays the same (a view that keeps turning is taken after two seconds).
