@@ -28,17 +28,6 @@ void keep(const QImage& img, const char* name) {
     img.save(QString("live_view_png/%1.png").arg(name));
 }
 
-int differing_pixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); y += 2)
-        for (int x = 0; x < a.width(); x += 2) {
-            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 30) n++;
-        }
-    return n;
-}
-
 // Centre of the pixels that differ from the background.
 QPointF drawn_centre(const QImage& img) {
     double sx = 0, sy = 0;

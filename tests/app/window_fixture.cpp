@@ -204,12 +204,18 @@ void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
 
 QImage WindowTest::screen_view(int settle) {
     QWidget* v = ZelWindow->view();
-    QPoint at = v->mapToGlobal(QPoint(0, 0));
+    return settled_screen(QRect(v->mapToGlobal(QPoint(0, 0)), v->size()), settle);
+}
+
+QImage settled_screen(const QRect& area, int settle) {
+    app();
     // Window 0 is the root window: the picture is the X server's, not ours.
-    auto grab = [v, at] { return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage(); };
+    auto grab = [area] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
     QTest::qWait(settle);
     // A slow machine may still be drawing: the picture is taken once it
-    // stays the same (a view that keeps turning is taken after two seconds).
+    // stays the same.
     QImage img = grab();
     for (int i = 0; i < 20; i++) {
         QTest::qWait(100);
@@ -218,6 +224,17 @@ QImage WindowTest::screen_view(int settle) {
         img = next;
     }
     return img;
+}
+
+int differing_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 2)
+        for (int x = 0; x < a.width(); x += 2) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 30) n++;
+        }
+    return n;
 }
 
 void WindowTest::choose(std::initializer_list<const char*> path) {
