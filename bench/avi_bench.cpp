@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "bench/offscreen_engine.h"
@@ -29,8 +28,8 @@ const int kWidth = 800, kHeight = 600;
 
 // The protein with kFrames coordinate frames, each turned a little further.
 OsmesaSurface* movie_surface() {
-    static std::unique_ptr<OsmesaSurface> surface;
-    if (surface) return surface.get();
+    static OsmesaSurface* surface = nullptr;
+    if (surface) return surface;
     surface = start_offscreen_engine(kWidth, kHeight);
     engine_sink s = current_engine_sink();
     bind_renderer(&s);
@@ -49,7 +48,7 @@ OsmesaSurface* movie_surface() {
     animate_models = 1;
     anim_mode = 0;
     anim_frame_skip = 0;
-    return surface.get();
+    return surface;
 }
 
 std::string codec_id;
@@ -86,4 +85,4 @@ BENCHMARK(BM_RecordMovie)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return run_offscreen_benchmarks(argc, argv); }

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "bench/offscreen_engine.h"
@@ -31,12 +30,12 @@ const int kWidth = 800, kHeight = 600;
 
 // One surface and one loaded structure for the whole run.
 OsmesaSurface* scene_surface() {
-    static std::unique_ptr<OsmesaSurface> surface;
-    if (surface) return surface.get();
+    static OsmesaSurface* surface = nullptr;
+    if (surface) return surface;
     surface = start_offscreen_engine(kWidth, kHeight);
     std::string path = tiled_entry_file(ZEL_BENCH_ENTRY, kTargetAtoms, "tiled_render.pdb");
     if (path.empty() || open_structure_file(path.c_str(), "", 1) != OPEN_DONE) fprintf(stderr, "no structure\n");
-    return surface.get();
+    return surface;
 }
 
 struct style_case {
@@ -103,4 +102,4 @@ BENCHMARK(BM_Pick)->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(3)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return run_offscreen_benchmarks(argc, argv); }

@@ -179,8 +179,10 @@ void partial_remove(slab* s, size_t c) {
 // flushes the address translations of every processor); a region is given
 // back only when all its slabs are empty, and one empty region is kept for
 // the next slab, so a block taken and given back at a region boundary does
-// not map and unmap every time. A region asks for huge pages, so that where
-// the system allows them one page fault maps all of it rather than 512.
+// not map and unmap every time. Regions take the system's ordinary pages:
+// for huge pages the kernel gathers contiguous memory at the first touch of
+// each region, which costs more system time than the fewer page faults
+// save, most of all while a big paste fills many regions.
 enum : size_t {
     REGION_BYTES = 2 * 1024 * 1024,
     SLABS_PER_REGION = REGION_BYTES / SLAB_BYTES,
@@ -224,9 +226,6 @@ region* region_new() {
     if (aligned > m) munmap(m, (size_t)(aligned - m));
     char* end = m + len;
     if (end > aligned + REGION_BYTES) munmap(aligned + REGION_BYTES, (size_t)(end - aligned - REGION_BYTES));
-#ifdef MADV_HUGEPAGE
-    madvise(aligned, REGION_BYTES, MADV_HUGEPAGE);
-#endif
     g->base = aligned;
     poison(g->base, REGION_BYTES);
     room_push(g);

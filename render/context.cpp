@@ -300,7 +300,11 @@ void gl_init() {
 
 void gl_done() {
     clear_pick_names();
-    forget_scene_lists();
+    // The lists are freed while their context still exists: the driver
+    // keeps what a list holds until the list is deleted.
+    bool current = gl_ready && view_surface && view_surface->make_current(view_surface);
+    if (current) delete_shape_lists();
+    drop_scene_lists(current);
     // Without a context nothing may draw until the next gl_init.
     gl_ready = 0;
 }

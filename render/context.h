@@ -34,7 +34,8 @@ extern f32 coaster_next_target[3];
 // Makes the context of view_surface current and sets its fixed state, the
 // lights and the unit shapes.
 void gl_init();
-// Frees the pick table and marks the renderer as without context.
+// Frees the pick table, deletes the scene and unit-shape lists (making the
+// view's context current for it) and marks the renderer as without context.
 void gl_done();
 // Draws one frame of the current world and presents it.
 void gl_render_frame();

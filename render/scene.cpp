@@ -197,19 +197,42 @@ int polygon_corner(const bond_entry* b, const style_pass_context& c) {
     return b->partner->element != 1 || atom_map_get(c.earlier_hydrogens, b->partner);
 }
 
+// The polygon is drawn as GL draws one, a fan of triangles around its first
+// corner, but as separate triangles: Mesa joins the triangles of all atoms
+// into one draw, while it keeps every polygon of a list apart and loses a
+// block of memory for each list that holds several.
+struct triangle_fan {
+    f32 first[3], last[3];
+    int corners;
+};
+
+void fan_corner(triangle_fan& f, const f32* p) {
+    if (f.corners >= 2) {
+        glVertex3fv(f.first);
+        glVertex3fv(f.last);
+        glVertex3fv(p);
+    }
+    for (int i = 0; i < 3; i++) {
+        if (f.corners == 0) f.first[i] = p[i];
+        f.last[i] = p[i];
+    }
+    f.corners++;
+}
+
 void draw_polygon(const atom* a, const style_pass_context& c) {
     if (!a->nbonds) {
         draw_point(a);
         return;
     }
-    begin_unlit(GL_POLYGON, a);
+    begin_unlit(GL_TRIANGLES, a);
+    triangle_fan fan{};
     for (const bond_entry* b = a->bonds; b; b = b->next) {
         if (!polygon_corner(b, c)) continue;
         f32 s[3];
         split_point(a, b->partner, RADIUS_COVALENT, s);
-        glVertex3fv(s);
+        fan_corner(fan, s);
     }
-    glVertex3fv(a->pos);
+    fan_corner(fan, a->pos);
     glEnd();
 }
 
@@ -422,7 +445,11 @@ int build_molecules(molecule* list, molecule* m) {
     return 0;
 }
 
-void forget_scene_lists() {
+void drop_scene_lists(bool context_current) {
+    if (context_current) {
+        delete_list(&scene_list);
+        delete_list(&moving_list);
+    }
     scene_list = moving_list = 0;
     moving_molecule = nullptr;
 }

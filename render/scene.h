@@ -66,8 +66,9 @@ void call_scene_lists();
 // non-null every molecule of that list except m, with `list` null m alone;
 // ends the list. Returns 0.
 int build_molecules(molecule* list, molecule* m);
-// The scene lists die with their context: forget their names (gl_done).
-void forget_scene_lists();
+// Deletes the scene lists when their context is current (gl_done); without
+// it they are gone with it, and only their names are dropped.
+void drop_scene_lists(bool context_current);
 
 // Frees the table; count and capacity 0.
 void clear_pick_names();

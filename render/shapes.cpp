@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/config.h"
 #include "model/records.h"
@@ -35,13 +36,17 @@ void fill_circle_tables(int n) {
     sin_table[n] = sin_table[0];
 }
 
-// The unit shapes are recorded as quad strips only, caps and poles included
-// (a strip that returns to the centre or the pole makes triangles): a list
-// that mixes primitive types crashes Mesa's selection and feedback modes,
-// which picking and the PostScript export replay these lists in.
+// The unit shapes are recorded as triangle strips only, caps and poles
+// included (a strip that returns to the centre or the pole makes fans): a
+// list that mixes primitive types crashes Mesa's selection and feedback
+// modes, which picking and the PostScript export replay these lists in.
+// Triangle strips, not quad strips: the same vertices in the same order give
+// the same faces, and Mesa joins consecutive triangle strips of a list into
+// one draw, while it keeps quad strips (and fans and polygons) apart and
+// loses a block of memory for every list that holds several of them.
 void cylinder_side() {
     int n = shape_subdivisions;
-    glBegin(GL_QUAD_STRIP);
+    glBegin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= n; k++) {
         glNormal3f(sin_table[k], 0.0f, cos_table[k]);
         glVertex3f(sin_table[k], 1.0f, cos_table[k]);
@@ -55,7 +60,7 @@ void cylinder_side() {
 void cylinder_cap(f32 y, f32 facing) {
     int n = shape_subdivisions;
     glNormal3f(0.0f, facing, 0.0f);
-    glBegin(GL_QUAD_STRIP);
+    glBegin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= n; k++) {
         if (facing > 0.0f) glVertex3f(0.0f, y, 0.0f);
         glVertex3f(sin_table[k], y, cos_table[k]);
@@ -74,7 +79,7 @@ void sphere_stacks() {
         f32 y1 = cosf(pi * f32(j + 1) / f32(n)), r1 = sinf(pi * f32(j + 1) / f32(n));
         if (j == 0) r0 = 0.0f;
         if (j + 1 == n) r1 = 0.0f;
-        glBegin(GL_QUAD_STRIP);
+        glBegin(GL_TRIANGLE_STRIP);
         for (int k = 0; k <= n; k++) {
             glNormal3f(r0 * sin_table[k], y0, r0 * cos_table[k]);
             glVertex3f(r0 * sin_table[k], y0, r0 * cos_table[k]);
@@ -171,6 +176,10 @@ void build_shape_lists() {
     record_list(LIST_SPHERE, sphere_stacks);
 }
 
+void delete_shape_lists() {
+    for (unsigned name : {LIST_OPEN_CYLINDER, LIST_CLOSED_CYLINDER, LIST_SPHERE}) glDeleteLists(name, 1);
+}
+
 void draw_sphere(const f32* p, f32 r) {
     glPushMatrix();
     glTranslatef(p[0], p[1], p[2]);
@@ -214,7 +223,9 @@ void tube_ring(const f32* c, const f32* g, f32 w, f32 a, f32 b) {
     normalize3(u);
     normalize3(v);
     int n = shape_subdivisions;
-    glBegin(GL_QUAD_STRIP);
+    // A triangle strip, for the reason the unit shapes are made of them: a
+    // tube puts a strip per step into the scene list.
+    glBegin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= n; k++) {
         f32 ck = cos_table[k % n], sk = sin_table[k % n];
         f32 ring[3];

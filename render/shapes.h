@@ -31,6 +31,8 @@ int subdivisions_for_quality(int quality);
 // Derives the subdivision count from `render_quality`, makes the spline
 // weights and circle tables and records the three unit-shape lists afresh.
 void build_shape_lists();
+// Deletes the three unit-shape lists; the context must be current.
+void delete_shape_lists();
 
 void draw_sphere(const f32* p, f32 r);
 // A sphere whose pole axis points from p toward q (unturned when q is p).

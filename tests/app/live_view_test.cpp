@@ -37,20 +37,6 @@ void keep(const QImage& img, const char* name) {
     img.save(QString("live_view_png/%1.png").arg(name));
 }
 
-// How far apart two colours are: the sum of the channels' differences.
-int colour_distance(QRgb p, QRgb q) {
-    return qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
-}
-
-int differing_pixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); y += 2)
-        for (int x = 0; x < a.width(); x += 2)
-            if (colour_distance(a.pixel(x, y), b.pixel(x, y)) > 30) n++;
-    return n;
-}
-
 // Centre of the pixels that differ from the background.
 QPointF drawn_centre(const QImage& img) {
     double sx = 0, sy = 0;

@@ -93,9 +93,9 @@ public:
     }
     void set(const char* name, const char* value) { env_.insert(name, value); }
     void unset(const char* name) { env_.remove(name); }
-    void start(const std::string& file) {
+    void start(const std::string& file, const QString& program = ZEL_PROGRAM) {
         p_.setProcessEnvironment(env_);
-        p_.start(ZEL_PROGRAM, file.empty() ? QStringList() : QStringList{QString::fromStdString(file)});
+        p_.start(program, file.empty() ? QStringList() : QStringList{QString::fromStdString(file)});
         ASSERT_TRUE(p_.waitForStarted(5000));
     }
     bool running() const { return p_.state() == QProcess::Running; }
@@ -344,6 +344,90 @@ TEST_F(ProgramStartUp, AnOpenFolderIsNotUsedForTheHandOver) {
     EXPECT_TRUE(wait_for_window(program.process().processId(), "Zelmoranthe - 1ubq.pdb"));
     EXPECT_TRUE(QDir(folder).isEmpty()) << "the program wrote into the open folder";
     EXPECT_TRUE(errors_of(program).contains(folder)) << errors_of(program).toStdString();
+}
+
+// Where the window with that id lies on the screen.
+QRect window_area(unsigned long id) {
+    QString info = run("xwininfo", {"-id", QString::number(id)});
+    auto value = [&info](const char* key) {
+        for (const QString& line : info.split('\n'))
+            if (line.trimmed().startsWith(key)) return line.section(':', 1).trimmed().toInt();
+        return 0;
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+}
+
+// Opens a menu of the window by its Alt key; true once it is on the screen.
+// After an item was chosen by keyboard, the menu bar may take the next Alt
+// key to leave its keyboard mode, so the key is pressed again when nothing
+// opened.
+bool open_menu(XInput& input, const char* key, const QRect& window) {
+    QImage before = settled_screen(window, 100);
+    for (int attempt = 0; attempt < 3; attempt++) {
+        input.chord({"Alt_L", key});
+        if (differing_pixels(before, settled_screen(window, 400)) > 200) return true;
+    }
+    return false;
+}
+
+// The program built with the sanitizers, closed through its File menu after
+// the user changed the styles: every display list it recorded went before
+// its OpenGL context did, and nothing else of it was left behind. Only the
+// block that Qt's desktop-bus library keeps for the life of the process is
+// not counted. The styles are the ones whose lists hold many strips and
+// polygons.
+TEST(ProgramExit, ClosingAfterStyleChangesLeavesNoLeak) {
+    if (!ZEL_PROGRAM_SANITIZED) GTEST_SKIP() << "the program is built without the sanitizers";
+    XInput input;
+    ASSERT_TRUE(input.ok()) << "no X server with the test extension";
+    // The program writes its configuration beside itself when it closes: a
+    // copy in a directory of its own leaves the build's copy as it was.
+    struct Directory {
+        QDir dir{QString::fromStdString(make_temp_dir())};
+        ~Directory() { dir.removeRecursively(); }
+    } own;
+    QString program = own.dir.filePath("zelmoranthe");
+    ASSERT_TRUE(QFile::copy(ZEL_PROGRAM, program));
+    ProgramCopy copy;
+    copy.set("LSAN_OPTIONS", "suppressions=" ZEL_PROGRAM_LEAK_SUPPRESSIONS);
+    copy.set("LD_PRELOAD", ZEL_KEEP_GL_DRIVER);
+    // The preloaded module comes before the sanitizer's runtime.
+    copy.set("ASAN_OPTIONS", "verify_asan_link_order=0");
+    copy.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"), program);
+    qint64 pid = copy.process().processId();
+    ASSERT_TRUE(wait_for_window(pid, "Zelmoranthe - 1ubq.pdb"));
+    QRect window = window_area(shown_window(pid, "Zelmoranthe - 1ubq.pdb"));
+    ASSERT_FALSE(window.isEmpty());
+    // Keys go to the window under the pointer; a click on the view's empty
+    // left edge makes it the active one.
+    input.move_pointer(window.x() + window.width() / 16, window.y() + window.height() / 2);
+    input.click_left();
+    QImage before = settled_screen(window, 500);
+    const struct {
+        const char* submenu;  // a: atom style, b: backbone style
+        const char* style;
+        const char* name;
+    } changes[] = {{"a", "l", "polygon"},      {"b", "t", "tube"},   {"b", "c", "cartoon"},
+                   {"b", "o", "solid_ribbon"}, {"b", "g", "spring"}, {"a", "s", "spheres"},
+                   {"a", "a", "capped_cylinders"}};
+    QDir().mkpath("live_view_png");
+    for (const auto& c : changes) {
+        ASSERT_TRUE(open_menu(input, "t", window)) << "the Style menu did not open";
+        input.chord({c.submenu});
+        QTest::qWait(400);
+        input.chord({c.style});
+        QImage after = settled_screen(window, 1000);
+        after.save(QString("live_view_png/exit_after_%1.png").arg(c.name));
+        EXPECT_GT(differing_pixels(before, after), 300) << c.name << " did not reach the screen";
+        before = after;
+    }
+    ASSERT_TRUE(open_menu(input, "f", window)) << "the File menu did not open";
+    input.chord({"x"});
+    ASSERT_TRUE(copy.process().waitForFinished(60000)) << "the program did not close";
+    QString errors = QString::fromLocal8Bit(copy.process().readAllStandardError());
+    EXPECT_EQ(copy.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.process().exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("LeakSanitizer")) << errors.toStdString();
 }
 
 // In the test's own process: the chooser raised by the command-line file

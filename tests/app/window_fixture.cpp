@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -202,18 +203,18 @@ void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
     });
 }
 
-QImage WindowTest::screen_view(int settle) {
-    QWidget* v = ZelWindow->view();
-    // Window 0 is the root window: the picture is the X server's, not ours.
-    // The view's place is taken at each grab: a window manager moves the
-    // window after a change of state (full screen and back) a while later.
-    auto grab = [v] {
-        QPoint at = v->mapToGlobal(QPoint(0, 0));
-        return v->screen()->grabWindow(0, at.x(), at.y(), v->width(), v->height()).toImage();
+namespace {
+
+// Window 0 is the root window: the picture is the X server's, not ours. A
+// slow machine may still be drawing: the picture is taken once it stays the
+// same.
+QImage settled(const std::function<QRect()>& area, int settle) {
+    app();
+    auto grab = [&area] {
+        QRect r = area();
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
     };
     QTest::qWait(settle);
-    // A slow machine may still be drawing: the picture is taken once it
-    // stays the same (a view that keeps turning is taken after two seconds).
     QImage img = grab();
     for (int i = 0; i < 20; i++) {
         QTest::qWait(100);
@@ -222,6 +223,32 @@ QImage WindowTest::screen_view(int settle) {
         img = next;
     }
     return img;
+}
+
+}  // namespace
+
+QImage WindowTest::screen_view(int settle) {
+    QWidget* v = ZelWindow->view();
+    // The view's place is taken at each grab: a window manager moves the
+    // window after a change of state (full screen and back) a while later.
+    return settled([v] { return QRect(v->mapToGlobal(QPoint(0, 0)), v->size()); }, settle);
+}
+
+QImage settled_screen(const QRect& area, int settle) {
+    return settled([area] { return area; }, settle);
+}
+
+int colour_distance(QRgb p, QRgb q) {
+    return qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+}
+
+int differing_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 2)
+        for (int x = 0; x < a.width(); x += 2)
+            if (colour_distance(a.pixel(x, y), b.pixel(x, y)) > 30) n++;
+    return n;
 }
 
 void WindowTest::choose(std::initializer_list<const char*> path) { choose(ZelWindow->menuBar(), path); }

@@ -74,3 +74,13 @@ protected:
     std::string config_path, default_path;
     std::string saved_path;  // PATH before stub_url_opener, restored after the test
 };
+
+// What the X server shows of `area` (screen coordinates) once the event loop
+// has run for `settle` ms and the picture has stopped changing (a picture
+// that keeps changing is taken after two seconds).
+QImage settled_screen(const QRect& area, int settle = 300);
+// How far apart two colours are: the sum of the channels' differences.
+int colour_distance(QRgb p, QRgb q);
+// Pixels that differ clearly between two pictures of the same size, counted
+// on every second row and column; every pixel when the sizes differ.
+int differing_pixels(const QImage& a, const QImage& b);

@@ -1,10 +1,13 @@
-#include "tests/app/x_input.h"
+#include "x_input.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+
+#include <vector>
 
 namespace {
+
+Display* display_of(void* d) { return static_cast<Display*>(d); }
 
 bool x_failed = false;
 
@@ -17,22 +20,61 @@ int note_error(Display*, XErrorEvent*) {
 
 }  // namespace
 
-bool press_return_on(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
+XInput::XInput() {
+    Display* d = XOpenDisplay(nullptr);
     int event_base, error_base, major, minor;
-    bool ok = XTestQueryExtension(display, &event_base, &error_base, &major, &minor);
-    KeyCode key = XKeysymToKeycode(display, XK_Return);
-    if (ok && key) {
-        x_failed = false;
-        XErrorHandler previous = XSetErrorHandler(note_error);
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        XSync(display, False);
-        ok = !x_failed && XTestFakeKeyEvent(display, key, True, CurrentTime) &&
-             XTestFakeKeyEvent(display, key, False, CurrentTime);
-        XSync(display, False);
-        XSetErrorHandler(previous);
+    if (d && !XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(d);
+        d = nullptr;
     }
-    XCloseDisplay(display);
-    return ok && key;
+    display_ = d;
+}
+
+XInput::~XInput() {
+    if (display_) XCloseDisplay(display_of(display_));
+}
+
+bool XInput::focus(unsigned long window) {
+    Display* d = display_of(display_);
+    x_failed = false;
+    XErrorHandler previous = XSetErrorHandler(note_error);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return !x_failed;
+}
+
+void XInput::move_pointer(int x, int y) {
+    XTestFakeMotionEvent(display_of(display_), -1, x, y, CurrentTime);
+    XFlush(display_of(display_));
+}
+
+void XInput::click_left() {
+    XTestFakeButtonEvent(display_of(display_), 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_of(display_), 1, False, CurrentTime);
+    XFlush(display_of(display_));
+}
+
+void XInput::chord(std::initializer_list<const char*> keys) {
+    Display* d = display_of(display_);
+    std::vector<KeyCode> codes;
+    for (const char* k : keys) codes.push_back(XKeysymToKeycode(d, XStringToKeysym(k)));
+    // A hand takes a moment between keys: each key reaches the program in a
+    // state that the previous one has set.
+    for (KeyCode c : codes) {
+        XTestFakeKeyEvent(d, c, True, 50);
+        XFlush(d);
+    }
+    for (auto c = codes.rbegin(); c != codes.rend(); ++c) {
+        XTestFakeKeyEvent(d, *c, False, 50);
+        XFlush(d);
+    }
+    XSync(d, False);
+}
+
+bool press_return_on(unsigned long window) {
+    XInput input;
+    if (!input.ok() || !input.focus(window)) return false;
+    input.chord({"Return"});
+    return true;
 }

@@ -1,4 +1,5 @@
 #include <GL/gl.h>
+#include <GL/osmesa.h>
 
 #include <cmath>
 #include <vector>
@@ -83,6 +84,23 @@ TEST_F(ContextTest, InitSetsTheFixedStateAndClearsToBlack) {
     EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
     EXPECT_TRUE(near_color(surface->pixel(10, 10), 0, 0, 0, 0));
     EXPECT_TRUE(surface->sink.calls.errors.empty());
+}
+
+// The lists go with the renderer, in the view's own context whatever
+// context was current: what the driver holds for a list lives until the
+// list is deleted.
+TEST_F(ContextTest, DoneDeletesTheSceneAndShapeListsInTheViewsContext) {
+    atom* a = lone_atom(0, 0, 0, STYLE_SPHERES);
+    lone_atom(1, 0, 0, STYLE_SPHERES);
+    gl_rebuild_scene(a->residuum->molecule);  // a drag records two scene lists
+    const unsigned lists[] = {scene_list, moving_list, LIST_OPEN_CYLINDER, LIST_CLOSED_CYLINDER, LIST_SPHERE};
+    for (unsigned l : lists) ASSERT_TRUE(glIsList(l)) << l;
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    gl_done();
+    ASSERT_TRUE(surface->surface.make_current(&surface->surface));
+    for (unsigned l : lists) EXPECT_FALSE(glIsList(l)) << l;
+    EXPECT_EQ(scene_list, 0u);
+    EXPECT_EQ(moving_list, 0u);
 }
 
 TEST_F(ContextTest, DoneClearsReadyAndThePickTable) {

@@ -26,11 +26,6 @@ void SceneTest::SetUp() {
     v->aa = 0;
 }
 
-void SceneTest::TearDown() {
-    forget_scene_lists();
-    RenderTest::TearDown();
-}
-
 namespace {
 
 void colour_and_zoom(f32 zoom) {
@@ -63,7 +58,6 @@ void write_style_pictures(const std::vector<named_style>& styles, bool backbone,
         EXPECT_TRUE(big.write_png(dir + "/" + prefix + s.name + ".png"));
     }
     gl_done();
-    forget_scene_lists();
 }
 
 // The frame's orthographic projection spans -aspect .. aspect by -1 .. 1, so

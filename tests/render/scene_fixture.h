@@ -13,7 +13,6 @@ struct window_box {
 class SceneTest : public RenderTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // A real structure of tests/data, coloured (atoms by element, the
     // backbone by secondary structure) and shown filling most of the window.
