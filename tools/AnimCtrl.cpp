@@ -26,6 +26,7 @@
 #include "model/worlds.h"
 #include "platform/avi_compress_dialog.h"
 #include "tools/avi_recorder.h"
+#include "tools/tool_window.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool choose_compression(avi_compress_options* options) { return choose_avi_compr
 TAnimationCtrl::TAnimationCtrl(QWidget* owner) : QDialog(owner) {
     setObjectName("AnimationCtrl");
     setWindowTitle("Animation Control Panel");
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    make_tool_window(this);
     bounce_backward = 0;
     auto* layout = new QVBoxLayout(this);
     BuildMenus();
