@@ -385,6 +385,65 @@ TEST_F(ManagedWindowTest, InFullScreenTheToolWindowsStayAboveTheViewAndDialogsAb
     }
 }
 
+// ---- Where a dialog opens again ---------------------------------------------------
+
+struct reopen_case {
+    const char* name;
+    const char *menu, *item;  // of the sequence window
+};
+
+void PrintTo(const reopen_case& c, std::ostream* out) { *out << c.name; }
+
+class ReopenedDialog : public ManagedWindowTest, public ::testing::WithParamInterface<reopen_case> {
+protected:
+    // Opens the dialog, runs what it is given and closes the dialog; returns
+    // the place of the dialog's frame as it opened.
+    QPoint open_and(const std::function<void(QWidget*)>& work) {
+        QPoint at(-1, -1);
+        on_modal([&](QWidget* w) {
+            if (!wait_for_stacking(w)) ADD_FAILURE() << "never managed";
+            at = w->frameGeometry().topLeft();
+            work(w);
+        });
+        choose_sequence({GetParam().menu, GetParam().item});
+        wait_until([&] { return at != QPoint(-1, -1) && !QApplication::activeModalWidget(); });
+        return at;
+    }
+};
+
+// A dialog shown again opens where it was when it closed: where it first
+// opened, and where the user then dragged it.
+TEST_P(ReopenedDialog, OpensWhereItWasLast) {
+    start_with("", data("1ubq.pdb"));
+    // A marked sequence for the PSI-BLAST search.
+    choose_sequence({"Se&quences", "Select &All sequences"});
+    QPoint first = open_and([](QWidget*) {});
+    ASSERT_NE(first, QPoint(-1, -1)) << "the dialog did not open";
+    QPoint dragged;
+    QPoint second = open_and([&](QWidget* w) {
+        screen_shot(QString(GetParam().name) + "_second");
+        QRect frame = w->frameGeometry();
+        QPoint grip(frame.left() + 60, (frame.top() + w->geometry().top()) / 2);
+        x_drag(grip, grip + QPoint(40, 30));
+        wait_until([&] { return w->frameGeometry().topLeft() != frame.topLeft(); });
+        QTest::qWait(200);
+        dragged = w->frameGeometry().topLeft();
+    });
+    EXPECT_EQ(second, first) << "moved by " << (second - first).x() << "," << (second - first).y();
+    EXPECT_EQ(dragged, first + QPoint(40, 30)) << "the window manager did not move it";
+    QPoint third = open_and([](QWidget*) {});
+    EXPECT_EQ(third, dragged);
+}
+
+const reopen_case reopen_cases[] = {
+    {"sequence_editor", "Se&quences", "&Create a sequence"},
+    {"alignment_preferences", "&Align", "Alignment &preferences..."},
+    {"psi_blast", "Sea&rch", "Run PSI-BLAST search"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Managed, ReopenedDialog, ::testing::ValuesIn(reopen_cases),
+                         [](const ::testing::TestParamInfo<reopen_case>& info) { return std::string(info.param.name); });
+
 // ---- The file dialogs' completion lists --------------------------------------------
 
 // The item of the sequence window's File menu, and a file that the dialog's
