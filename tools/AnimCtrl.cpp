@@ -38,8 +38,13 @@ QToolButton* media_button(QWidget* parent, QStyle::StandardPixmap picture, const
     return b;
 }
 
+// Below this width a slider shows little more than its handle, which then
+// cannot be dragged; the panel grows instead.
+const int slider_room = 100;
+
 QSlider* track_bar(QWidget* parent, int min, int max, int position, const char* name) {
     auto* t = new QSlider(Qt::Horizontal, parent);
+    t->setMinimumWidth(slider_room);
     t->setRange(min, max);
     t->setValue(position);
     t->setObjectName(name);

@@ -502,4 +502,28 @@ const file_dialog_case file_dialog_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Managed, SequenceFileDialog, ::testing::ValuesIn(file_dialog_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The animation panel ------------------------------------------------------------
+
+// The Delay slider is wide enough to drag: its handle moved to the right with
+// the pointer raises the delay.
+TEST_F(ManagedWindowTest, TheDelaySliderCanBeDragged) {
+    start_with("", data("1ubq.pdb"));
+    auto* slider = AnimationCtrl->findChild<QSlider*>("TrackBar4");
+    ASSERT_NE(slider, nullptr);
+    screen_shot("animation_panel");
+    EXPECT_GE(slider->width(), 80);
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = opt.sliderValue = slider->value();
+    QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    int before = anim_speed;
+    QPoint grip = slider->mapToGlobal(handle.center());
+    x_drag(grip, grip + QPoint(slider->width() / 2, 0));
+    EXPECT_GT(anim_speed, before + 200) << "the handle did not follow the pointer";
+    EXPECT_EQ(AnimationCtrl->findChild<QSpinBox*>("UpDown1")->value(), anim_speed);
+}
+
 }  // namespace
