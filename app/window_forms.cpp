@@ -1,6 +1,7 @@
 #include "app/window_forms.h"
 
 #include "app/MainWindow.h"
+#include "app/dialog_watch.h"
 #include "app/Splash.h"
 #include "core/config.h"
 #include "core/hooks.h"
@@ -43,6 +44,7 @@ TVerifyForm* VerifyForm = nullptr;
 TExportCASPDialog* ExportCASPDialog = nullptr;
 
 void create_forms() {
+    watch_dialogs();
     new TZelWindow();
     TZelWindow* owner = ZelWindow;
     AnimationCtrl = new TAnimationCtrl(owner);

@@ -25,6 +25,7 @@
 #include "model/worlds.h"
 #include "platform/avi_compress_dialog.h"
 #include "tools/avi_recorder.h"
+#include "tools/tool_window.h"
 
 namespace {
 
@@ -36,8 +37,13 @@ QToolButton* media_button(QWidget* parent, QStyle::StandardPixmap picture, const
     return b;
 }
 
+// Below this width a slider shows little more than its handle, which then
+// cannot be dragged; the panel grows instead.
+const int slider_room = 100;
+
 QSlider* track_bar(QWidget* parent, int min, int max, int position, const char* name) {
     auto* t = new QSlider(Qt::Horizontal, parent);
+    t->setMinimumWidth(slider_room);
     t->setRange(min, max);
     t->setValue(position);
     t->setObjectName(name);
@@ -60,7 +66,7 @@ bool choose_compression(avi_compress_options* options) { return choose_avi_compr
 TAnimationCtrl::TAnimationCtrl(QWidget* owner) : QDialog(owner) {
     setObjectName("AnimationCtrl");
     setWindowTitle("Animation Control Panel");
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    make_tool_window(this);
     bounce_backward = 0;
     auto* layout = new QVBoxLayout(this);
     BuildMenus();

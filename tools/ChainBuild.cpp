@@ -10,7 +10,7 @@
 #include "model/chain_builder.h"
 #include "model/residues.h"
 
-TChainBuilder::TChainBuilder(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TChainBuilder::TChainBuilder(QWidget* owner) : QDialog(owner, Qt::Tool) {
     setWindowTitle("Chain Builder");
     setFixedSize(241, 275);
     void (TChainBuilder::*const clicks[20])() = {

@@ -43,7 +43,7 @@ void drop_children(QTreeWidgetItem* node) { qDeleteAll(node->takeChildren()); }
 
 }  // namespace
 
-THierarchy::THierarchy(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+THierarchy::THierarchy(QWidget* owner) : QDialog(owner, Qt::Tool) {
     setWindowTitle("Hierarchy View");
     resize(240, 400);
     auto* layout = new QVBoxLayout(this);

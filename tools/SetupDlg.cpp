@@ -88,7 +88,7 @@ int packed_of(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() <
 TSetupDialog::TSetupDialog(QWidget* owner) : QDialog(owner) {
     setObjectName("SetupDialog");
     setWindowTitle("Zelmoranthe preferences");
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    make_tool_window(this);
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <string>
 
@@ -66,7 +67,10 @@ TEST_F(WindowTest, ChainBuilderButtonsAppendResiduesAndTheWorldLineCountsThem) {
     ASSERT_TRUE(ChainBuilder->isVisible()) << "shown at start-up by default";
     EXPECT_EQ(ChainBuilder->windowTitle().toStdString(), "Chain Builder");
     EXPECT_EQ(ChainBuilder->size(), QSize(241, 275));
-    EXPECT_TRUE(ChainBuilder->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the main window as its tool window, not above everything: the
+    // dialogs open over it.
+    EXPECT_EQ(ChainBuilder->windowHandle()->transientParent(), ZelWindow->windowHandle());
+    EXPECT_FALSE(ChainBuilder->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(ChainBuilder->RadioButton1->isChecked());
     EXPECT_EQ(ChainBuilder->ComboBox1->currentText().toStdString(), "Alpha helix");
     const char* captions[] = {"GLY", "ALA", "SER", "CYS", "VAL", "THR", "ILE", "PRO", "MET", "ASP",

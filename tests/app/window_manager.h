@@ -1,0 +1,38 @@
+// A real window manager (openbox) on the tests' X server, the stacking
+// order it keeps, and input sent through the X server itself (XTest), which
+// the window manager sees as a user's.
+#pragma once
+#include <QPoint>
+#include <vector>
+
+class QWidget;
+
+// Starts openbox on the display and waits until it manages windows; false
+// when it could not be started. Run it before the application connects, so
+// that the toolkit knows the window manager from its start.
+bool start_window_manager();
+void stop_window_manager();
+
+// The managed windows from the bottom to the top, as the window manager
+// announces them (_NET_CLIENT_LIST_STACKING).
+std::vector<unsigned long> stacking_order();
+// Where the window stands in that order (0 the bottom), or -1 when the
+// window manager does not list it.
+int stacking_place(QWidget* window);
+// Waits with the event loop running until the window manager lists the
+// window and has left the order alone for a while.
+bool wait_for_stacking(QWidget* window);
+
+// A press and release of the left button at a point of the screen.
+void x_click(QPoint global);
+// The same at a point of a widget.
+void x_click(QWidget* w, QPoint at);
+// The left button pressed at one point of the screen, the pointer moved to
+// another in steps, and the button released there.
+void x_drag(QPoint from, QPoint to);
+// A press and release of the key of that X key name ("Return", "a").
+void x_key(const char* name);
+// The same with a modifier key held ("Control_L").
+void x_chord(const char* modifier, const char* name);
+// Types a path: letters, digits and the characters . / - _.
+void x_type(const char* text);
