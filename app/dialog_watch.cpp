@@ -42,9 +42,24 @@ void close_completion_lists(QWidget* dialog) {
         if (c->popup() && c->popup()->isVisible()) c->popup()->hide();
 }
 
+// Dialogs and message boxes, modal or not, stay above the tool windows: a
+// tool window the user activates comes to the front among the main window's
+// windows, so the open dialogs are raised over it again (without taking the
+// focus from it).
+void raise_open_dialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->windowType() == Qt::Dialog && w->isVisible()) w->raise();
+}
+
+bool is_tool_window(QObject* o) {
+    auto* w = qobject_cast<QWidget*>(o);
+    return w && w->isWindow() && w->windowType() == Qt::Tool;
+}
+
 class DialogWatch : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && is_tool_window(watched)) raise_open_dialogs();
         if (e->type() != QEvent::Show && e->type() != QEvent::Hide) return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (!dialog || !dialog->isWindow() || e->spontaneous() || dialog == showing) return false;

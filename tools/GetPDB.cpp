@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "core/config.h"
+#include "tools/tool_window.h"
 
 TGetPDBForm::TGetPDBForm(QWidget* owner) : TModalDialog(owner) {
     setWindowTitle("Get PDB File");
@@ -38,6 +39,8 @@ TGetPDBForm::TGetPDBForm(QWidget* owner) : TModalDialog(owner) {
 void TGetPDBForm::showEvent(QShowEvent* e) {
     Edit1->clear();
     Edit2->setText(QString::fromLocal8Bit(pdb_files_path));
+    // First in the middle of the screen; shown again, where it was last.
+    center_on_screen(this);
     TModalDialog::showEvent(e);
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/number_boxes.h"
 #include "model/editing.h"
+#include "tools/tool_window.h"
 
 int renumber_atom_start = 1, renumber_atom_step = 1, renumber_res_start = 1, renumber_res_step = 1,
     renumber_mol_start = 1, renumber_mol_step = 1;
@@ -58,6 +59,8 @@ void TRenumberForm::showEvent(QShowEvent* e) {
     Edit5->setText(QString::number(renumber_res_step));
     Edit3->setText(QString::number(renumber_mol_start));
     Edit6->setText(QString::number(renumber_mol_step));
+    // First in the middle of the screen; shown again, where it was last.
+    center_on_screen(this);
     TModalDialog::showEvent(e);
 }
 

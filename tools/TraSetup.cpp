@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/number_boxes.h"
+#include "tools/tool_window.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ void TTraImport::showEvent(QShowEvent* e) {
     // Three significant digits, shown with two decimals (1.45, 12.50).
     Edit2->setText(QString::number(QString::number(lattice_unit, 'g', 3).toDouble(), 'f', 2));
     Edit3->setText(QString::number(seq_length));
+    // First in the middle of the screen; shown again, where it was last.
+    center_on_screen(this);
     TModalDialog::showEvent(e);
 }
 

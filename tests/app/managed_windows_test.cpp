@@ -325,6 +325,49 @@ TEST_P(EveryDialog, OpensAboveEachToolWindowWithItsWholeTitle) {
 INSTANTIATE_TEST_SUITE_P(Managed, EveryDialog, ::testing::ValuesIn(dialog_cases),
                          [](const ::testing::TestParamInfo<dialog_case>& info) { return std::string(info.param.name); });
 
+// The four small dialogs (file-type chooser, trajectory options, renumbering,
+// PDB entry) first open in the middle of the screen, as the window manager
+// frames them; the trajectory dialog is the one the open driver asks for.
+struct centred_case {
+    const char* name;
+    std::function<void()> open;
+};
+
+void PrintTo(const centred_case& c, std::ostream* out) { *out << c.name; }
+
+class SmallDialog : public ManagedWindowTest, public ::testing::WithParamInterface<centred_case> {};
+
+TEST_P(SmallDialog, FirstOpensInTheMiddleOfTheScreen) {
+    start_with("", data("1ubq.pdb"));
+    bool checked = false;
+    on_modal([&](QWidget* w) {
+        ASSERT_TRUE(wait_for_stacking(w)) << "never managed";
+        QTest::qWait(200);
+        screen_shot(QString("centred_") + GetParam().name);
+        // The frame is not known before the first showing: its place may be
+        // off by half a title bar.
+        QPoint off = w->frameGeometry().center() - w->screen()->availableGeometry().center();
+        EXPECT_LE(off.manhattanLength(), 12) << "off the middle by " << off.x() << "," << off.y();
+        checked = true;
+    });
+    GetParam().open();
+    EXPECT_TRUE(wait_until([&] { return checked && !QApplication::activeModalWidget(); }));
+}
+
+const centred_case centred_cases[] = {
+    {"file_type", [] { ZelWindow->OpenFiles({QString::fromStdString(mystery_file())}); }},
+    {"trajectory", [] {
+         int header = 0, length = 1;
+         float unit = 1.45f;
+         show_tra_import_dialog(&header, &unit, &length, 0);
+     }},
+    {"renumber", [] { choose_main({"&Build", "R&enumber atoms..."}); }},
+    {"get_pdb", [] { choose_main({"&File", "&Get PDB file..."}); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Managed, SmallDialog, ::testing::ValuesIn(centred_cases),
+                         [](const ::testing::TestParamInfo<centred_case>& info) { return std::string(info.param.name); });
+
 // A click on a tool window while a modal dialog is up does not bring the
 // tool window over the dialog: the hierarchy window, which the CASP dialog
 // overlaps, is clicked on its title bar and inside.
@@ -347,7 +390,8 @@ TEST_F(ManagedWindowTest, AClickOnAToolWindowLeavesTheModalDialogAboveIt) {
 }
 
 // The tool windows stay above the main window when the user works in it,
-// and a modeless dialog stays above them.
+// and a modeless dialog stays above them, also when the user works in a
+// tool window.
 TEST_F(ManagedWindowTest, WorkInTheMainWindowLeavesToolWindowsAboveItAndTheDialogAboveThem) {
     start_with("", data("1ubq.pdb"));
     choose_main({"&Build", "&Verify protein chain..."});
@@ -357,6 +401,12 @@ TEST_F(ManagedWindowTest, WorkInTheMainWindowLeavesToolWindowsAboveItAndTheDialo
     expect_above_tool_windows(VerifyForm, "after_view_click");
     x_click_title(ZelWindow);
     expect_above_tool_windows(VerifyForm, "after_main_title_click");
+    x_click_title(Hierarchy);
+    ASSERT_TRUE(wait_until([] { return Hierarchy->isActiveWindow(); })) << "the hierarchy window was not activated";
+    expect_above_tool_windows(VerifyForm, "after_tool_title_click");
+    x_click(ChainBuilder, QPoint(ChainBuilder->width() / 2, ChainBuilder->height() - 10));
+    ASSERT_TRUE(wait_until([] { return ChainBuilder->isActiveWindow(); })) << "the chain builder was not activated";
+    expect_above_tool_windows(VerifyForm, "after_tool_click_inside");
 }
 
 // Full screen hides the animation panel only: the other tool windows stay
