@@ -561,7 +561,7 @@ TEST_F(ManagedWindowTest, TheDelaySliderCanBeDragged) {
     auto* slider = AnimationCtrl->findChild<QSlider*>("TrackBar4");
     ASSERT_NE(slider, nullptr);
     screen_shot("animation_panel");
-    EXPECT_GE(slider->width(), 80);
+    EXPECT_GE(slider->width(), 100);
     QStyleOptionSlider opt;
     opt.initFrom(slider);
     opt.orientation = slider->orientation();
@@ -573,7 +573,9 @@ TEST_F(ManagedWindowTest, TheDelaySliderCanBeDragged) {
     QPoint grip = slider->mapToGlobal(handle.center());
     x_drag(grip, grip + QPoint(slider->width() / 2, 0));
     EXPECT_GT(anim_speed, before + 200) << "the handle did not follow the pointer";
-    EXPECT_EQ(AnimationCtrl->findChild<QSpinBox*>("UpDown1")->value(), anim_speed);
+    auto* delay = AnimationCtrl->findChild<QSpinBox*>("UpDown1");
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(delay->value(), anim_speed);
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ void work(const box_case& c, QWidget* window, double* before) {
 
 // A modal window is ended with Esc once the box is done; the value is
 // checked when the window has gone, as its caller sees it.
-TEST_P(NumberBoxTest, OutOfRangeIsRefusedWithTheRangeAndChangesNothing) {
+TEST_P(NumberBoxTest, RefusesANumberOutOfRangeAndTakesOneInside) {
     const box_case& c = GetParam();
     double before = 0;
     if (!c.window->modeless) {

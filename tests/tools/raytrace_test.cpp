@@ -326,6 +326,8 @@ TEST_F(RaytraceTest, APlantedSceneOrLinkInASharedFolderIsNeitherWrittenNorRead) 
         SCOPED_TRACE(link ? "link" : "planted scene");
         std::ofstream(victim) << "my notes\n";
         unlink(planted.c_str());
+        // What the stand-in saw in the run before must not count for this one.
+        unlink((dir + "/seen.pov").c_str());
         if (link) {
             ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
         } else {
@@ -335,7 +337,7 @@ TEST_F(RaytraceTest, APlantedSceneOrLinkInASharedFolderIsNeitherWrittenNorRead) 
         std::string before = read_file(planted);
         setup.povray_path = fake_povray();
         ASSERT_EQ(raytrace_world(setup, &run), 0);
-        finish(&run);
+        EXPECT_EQ(finish(&run), -1) << "the stand-in did not end";  // it writes no picture
         EXPECT_EQ(read_file(victim), "my notes\n");
         EXPECT_EQ(read_file(planted), before);
         EXPECT_EQ(run.scene.rfind(shared + "/zelmoranthe-", 0), 0u) << run.scene;

@@ -383,6 +383,7 @@ TEST_F(TinkerTest, AFailedStartShowsTheRealError) {
     // A run that never started leaves no folder behind.
     bool listed = false;
     EXPECT_EQ(capture_output("find '" + dir_ + "' -name 'tinker-*'", &listed), "");
+    EXPECT_TRUE(listed) << "the folder could not be searched";
 }
 
 // ---- openbabel reads what we write ---------------------------------------------
