@@ -7,6 +7,7 @@
 
 #include "app/MainWindow.h"
 #include "core/hooks.h"
+#include "platform/gl_driver.h"
 #include "render/context.h"
 
 TGLView::TGLView(TZelWindow* owner, bool embedded) : QOpenGLWidget(embedded ? owner : nullptr), owner_(owner) {
@@ -104,6 +105,7 @@ void TGLView::initializeGL() {
     // A context the renderer cannot use is reported after the show, by the
     // same path as no context at all.
     if (!usable_context(context())) return;
+    keep_gl_driver_loaded();
     owner_told_ = true;
     owner_->FormShow();
 }

@@ -389,10 +389,9 @@ TEST(ProgramExit, ClosingAfterStyleChangesLeavesNoLeak) {
     QString program = own.dir.filePath("zelmoranthe");
     ASSERT_TRUE(QFile::copy(ZEL_PROGRAM, program));
     ProgramCopy copy;
-    copy.set("LSAN_OPTIONS", "suppressions=" ZEL_PROGRAM_LEAK_SUPPRESSIONS);
-    copy.set("LD_PRELOAD", ZEL_KEEP_GL_DRIVER);
-    // The preloaded module comes before the sanitizer's runtime.
-    copy.set("ASAN_OPTIONS", "verify_asan_link_order=0");
+    // The program as a user starts it: only the suppression built into it
+    // (Qt's desktop-bus library), none of the tests' own.
+    copy.unset("LSAN_OPTIONS");
     copy.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"), program);
     qint64 pid = copy.process().processId();
     ASSERT_TRUE(wait_for_window(pid, "Zelmoranthe - 1ubq.pdb"));
