@@ -18,9 +18,10 @@ int export_povray(const char* path, int shadows, int background_plane_flag, floa
 // Whether a scene can be made: the current world exists and the GL context
 // has built the curves the scene follows. Without them error_box says so.
 bool povray_scene_ready();
-// The scene into a file already open, and the file closed: 0, or -1 after
-// error_box has named `path` when anything could not be written.
+// Writes the scene into a file already open, as export_povray does.
 void write_povray_scene(FILE* f, int shadows, int background_plane_flag, float right);
+// Closes such a file: 0, or -1 after error_box has named `path` when
+// anything could not be written.
 int close_povray_file(FILE* f, const char* path);
 
 // The styles in use in the current world that have no form in the scene, by

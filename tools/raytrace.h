@@ -54,9 +54,9 @@ struct raytrace_run {
 };
 // Writes the scene and starts POV-Ray on it, the status line saying where
 // the picture goes. Nothing while the current world has no molecule or a
-// size is refused (returns 1); 0 when started; -1 when the scene could not be written (the
-// ray tracer is then not started) or the program could not be started (with
-// the message saying so).
+// size is refused (returns 1); 0 when started; -1 when the scene could not
+// be written (the ray tracer is then not started) or the program could not
+// be started (with the message saying so).
 int raytrace_world(const ray_setup& s, raytrace_run* run);
 // 0 while POV-Ray runs. Once it has ended: 1 with the status line saying
 // that the picture is done, or -1 after error_box has shown why it failed
