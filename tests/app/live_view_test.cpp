@@ -6,14 +6,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <cstdio>
 #include <string>
@@ -27,15 +25,11 @@
 #include "model/records.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/fixtures.h"
-#include "tools/FileChooserForm.h"
 
 namespace {
 
 // Screenshots for a person to look at.
-void keep(const QImage& img, const char* name) {
-    QDir().mkpath("live_view_png");
-    img.save(QString("live_view_png/%1.png").arg(name));
-}
+void keep(const QImage& img, const QString& name) { WindowTest::save_png(img, "live_view_png/" + name + ".png"); }
 
 // Centre of the pixels that differ from the background.
 QPointF drawn_centre(const QImage& img) {
@@ -118,7 +112,7 @@ TEST_F(LiveViewTest, EveryStyleTypedInTheCommandBoxReachesTheScreen) {
     for (const char* s : atom_styles) {
         type_command((std::string("set_atom_style ") + s).c_str());
         QImage img = screen_view();
-        keep(img, (std::string("atom_") + s).c_str());
+        keep(img, QString("atom_") + s);
         EXPECT_GT(drawn_pixels(img), 300) << s;
     }
     type_command("set_atom_style none");
@@ -127,7 +121,7 @@ TEST_F(LiveViewTest, EveryStyleTypedInTheCommandBoxReachesTheScreen) {
     for (const char* s : bb_styles) {
         type_command((std::string("set_bb_style ") + s).c_str());
         QImage img = screen_view();
-        keep(img, (std::string("backbone_") + s).c_str());
+        keep(img, QString("backbone_") + s);
         EXPECT_GT(drawn_pixels(img), 200) << s;
     }
 }
@@ -284,13 +278,13 @@ TEST_P(ViewCommandTest, ShowsItsResultAtOnce) {
     c.command(this);
     if (HasFatalFailure()) return;
     QImage shown = screen_view();
-    keep(shown, (std::string("command_") + c.name).c_str());
+    keep(shown, QString("command_") + c.name);
     EXPECT_GT(drawn_pixels(shown), 100) << "the molecule left the screen";
     EXPECT_GT(differing_pixels(shown, earlier), 100) << "the command changed nothing on the screen";
     rebuild_scene(nullptr);
     render_frame();
     QImage redrawn = screen_view();
-    keep(redrawn, (std::string("command_") + c.name + "_redrawn").c_str());
+    keep(redrawn, QString("command_") + c.name + "_redrawn");
     EXPECT_LT(differing_pixels(shown, redrawn), 30) << "the screen showed the result only at the next rebuild";
 }
 
@@ -358,17 +352,14 @@ TEST_F(LiveViewTest, TheLoadedWorldStaysInSightWhileTheChooserIsUp) {
     on_next_modal([&](QWidget* w) {
         auto* open = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(open, nullptr);
-        auto* poll = new QTimer(ZelWindow);
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            QWidget* m = QApplication::activeModalWidget();
-            if (m != static_cast<QWidget*>(FileChooser)) return;
-            poll->stop();
-            during = screen_view();
-            chooser = m->frameGeometry().translated(-ZelWindow->view()->mapToGlobal(QPoint(0, 0)));
-            grab_screen("live_view_png/chooser_over_world.png");
-            QTest::mouseClick(m->findChild<QPushButton*>("cancel"), Qt::LeftButton);
-        });
-        poll->start(50);
+        on_modal(
+            [&](QWidget* m) {
+                during = screen_view();
+                chooser = m->frameGeometry().translated(-ZelWindow->view()->mapToGlobal(QPoint(0, 0)));
+                grab_screen("live_view_png/chooser_over_world.png");
+                QTest::mouseClick(m->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+            },
+            "TFileChooser");
         open->setDirectory(QString::fromStdString(dir));
         QTest::qWait(300);
         QLineEdit* name = open->findChild<QLineEdit*>("fileNameEdit");
@@ -382,8 +373,7 @@ TEST_F(LiveViewTest, TheLoadedWorldStaysInSightWhileTheChooserIsUp) {
         }
     });
     choose({"&File", "&Open molecules..."});
-    for (int i = 0; i < 100 && chooser.isNull(); i++) QTest::qWait(50);
-    ASSERT_FALSE(chooser.isNull()) << "the chooser did not come up";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser.isNull(); })) << "the chooser did not come up";
     int drawn = 0, hidden = 0, changed = 0;
     for (int y = 0; y < loaded.height(); y += 2)
         for (int x = 0; x < loaded.width(); x += 2) {

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSlider>
@@ -16,7 +15,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -44,25 +42,9 @@ void PrintTo(const QPoint& p, std::ostream* out) { *out << "(" << p.x() << ", " 
 
 namespace {
 
-bool wait_until(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms && !done(); waited += 50) QTest::qWait(50);
-    return done();
-}
-
-QAction* find_action(const QList<QAction*>& actions, const char* caption) {
-    for (QAction* a : actions)
-        if (a->text() == QString::fromUtf8(caption)) return a;
-    return nullptr;
-}
-
 // What the X server's screen shows, saved as managed_png/<name>.png for a
 // person to look at.
-QImage screen_shot(const QString& name) {
-    QTest::qWait(100);
-    QImage img = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    img.save("managed_png/" + name + ".png");
-    return img;
-}
+QImage screen_shot(const QString& name) { return WindowTest::grab_screen("managed_png/" + name + ".png"); }
 
 // ---- The title bar as the window manager draws it ----------------------------
 
@@ -118,7 +100,7 @@ title_text whole_title(const QString& title) {
     reference.resize(1000, 120);
     reference.show();
     title_text t;
-    if (!wait_for_stacking(&reference) || !wait_until([&] { return reference.isActiveWindow(); })) return t;
+    if (!wait_for_stacking(&reference) || !QTest::qWaitFor([&] { return reference.isActiveWindow(); })) return t;
     QTest::qWait(200);
     QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     t = find_title_text(title_bar_columns(screen, &reference));
@@ -132,22 +114,6 @@ title_text whole_title(const QString& title) {
 // The tool windows that stay above the main window.
 std::vector<QWidget*> stay_on_top_windows() { return {AnimationCtrl, Hierarchy, ChainBuilder}; }
 
-// Chooses a menu item of a window's menu bar with the X server's pointer, as
-// a user does.
-void x_choose(QMenuBar* bar, std::initializer_list<const char*> path) {
-    QAction* top = find_action(bar->actions(), *path.begin());
-    ASSERT_NE(top, nullptr) << *path.begin();
-    x_click(bar, bar->actionGeometry(top).center());
-    QMenu* menu = top->menu();
-    for (auto it = path.begin() + 1; it != path.end(); ++it) {
-        ASSERT_TRUE(wait_until([menu] { return menu->isVisible(); })) << "menu not shown before " << *it;
-        QAction* a = find_action(menu->actions(), *it);
-        ASSERT_NE(a, nullptr) << *it;
-        x_click(menu, menu->actionGeometry(a).center());
-        menu = a->menu();
-    }
-}
-
 // A click in the middle of a window's title bar, which the window manager
 // takes.
 void x_click_title(QWidget* w) {
@@ -155,23 +121,10 @@ void x_click_title(QWidget* w) {
     x_click(QPoint(frame.center().x(), (frame.top() + w->geometry().top()) / 2));
 }
 
-void choose_main(std::initializer_list<const char*> path) { x_choose(ZelWindow->menuBar(), path); }
-void choose_sequence(std::initializer_list<const char*> path) { x_choose(SeqAnalyser->menuBar(), path); }
-
-// Runs check once a modal window of the class `kind` is up, with the event
-// loop of that window running; the window is closed after the check unless
-// the check ended it.
-void on_modal(std::function<void(QWidget*)> check, const char* kind = "QDialog") {
-    auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, check, kind] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->inherits(kind)) return;
-        poll->stop();
-        poll->deleteLater();
-        check(w);
-        if (w->isVisible()) w->close();
-    });
-    poll->start(50);
+// Menu items chosen with the X server's pointer, as a user does.
+void choose_main(std::initializer_list<const char*> path) { WindowTest::choose(ZelWindow->menuBar(), path, x_click); }
+void choose_sequence(std::initializer_list<const char*> path) {
+    WindowTest::choose(SeqAnalyser->menuBar(), path, x_click);
 }
 
 // The dialog stands above each tool window, and each tool window above the
@@ -192,10 +145,6 @@ class ManagedWindowTest : public WindowTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(start_window_manager()) << "openbox did not start"; }
     static void TearDownTestSuite() { stop_window_manager(); }
-    void SetUp() override {
-        WindowTest::SetUp();
-        QDir().mkpath("managed_png");
-    }
 
     void start_with(const std::string& settings, const std::string& file) {
         std::ofstream(config_path) << settings;
@@ -262,9 +211,9 @@ const dialog_case dialog_cases[] = {
     {"file_type", "Choose a file type", "", "1ubq.pdb",
      [] {
          std::string path = mystery_file();
-         on_modal(
+         WindowTest::on_modal(
              [path](QWidget* w) {
-                 ASSERT_TRUE(wait_until([w] { return w->isActiveWindow(); }));
+                 ASSERT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow(); }));
                  x_type(path.c_str());
                  x_key("Return");
              },
@@ -300,7 +249,7 @@ TEST_P(EveryDialog, OpensAboveEachToolWindowWithItsWholeTitle) {
         // The title is compared in its active colours: a window the window
         // manager did not activate (a tool window) is clicked.
         if (!w->isActiveWindow()) x_click_title(w);
-        ASSERT_TRUE(wait_until([w] { return w->isActiveWindow(); })) << "the dialog never became active";
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow(); })) << "the dialog never became active";
         QTest::qWait(200);
         QImage screen = screen_shot(QString(c.name) + "_title");
         std::vector<int> bar = title_bar_columns(screen, w);
@@ -315,11 +264,11 @@ TEST_P(EveryDialog, OpensAboveEachToolWindowWithItsWholeTitle) {
     c.open();
     if (c.modeless) {
         QWidget* w = c.modeless();
-        ASSERT_TRUE(wait_until([w] { return w->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }));
         check(w);
         w->close();
     }
-    EXPECT_TRUE(wait_until([&] { return checked; })) << "the dialog was not shown";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checked; })) << "the dialog was not shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Managed, EveryDialog, ::testing::ValuesIn(dialog_cases),
@@ -351,7 +300,7 @@ TEST_P(SmallDialog, FirstOpensInTheMiddleOfTheScreen) {
         checked = true;
     });
     GetParam().open();
-    EXPECT_TRUE(wait_until([&] { return checked && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checked && !QApplication::activeModalWidget(); }));
 }
 
 const centred_case centred_cases[] = {
@@ -386,7 +335,7 @@ TEST_F(ManagedWindowTest, AClickOnAToolWindowLeavesTheModalDialogAboveIt) {
         checked = true;
     });
     choose_main({"&File", "Export &CASP TS file..."});
-    EXPECT_TRUE(wait_until([&] { return checked; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checked; }));
 }
 
 // The tool windows stay above the main window when the user works in it,
@@ -395,17 +344,17 @@ TEST_F(ManagedWindowTest, AClickOnAToolWindowLeavesTheModalDialogAboveIt) {
 TEST_F(ManagedWindowTest, WorkInTheMainWindowLeavesToolWindowsAboveItAndTheDialogAboveThem) {
     start_with("", data("1ubq.pdb"));
     choose_main({"&Build", "&Verify protein chain..."});
-    ASSERT_TRUE(wait_until([] { return VerifyForm->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return VerifyForm->isVisible(); }));
     expect_above_tool_windows(VerifyForm, "verify_open");
     x_click(ZelWindow->view(), QPoint(20, 20));
     expect_above_tool_windows(VerifyForm, "after_view_click");
     x_click_title(ZelWindow);
     expect_above_tool_windows(VerifyForm, "after_main_title_click");
     x_click_title(Hierarchy);
-    ASSERT_TRUE(wait_until([] { return Hierarchy->isActiveWindow(); })) << "the hierarchy window was not activated";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Hierarchy->isActiveWindow(); })) << "the hierarchy window was not activated";
     expect_above_tool_windows(VerifyForm, "after_tool_title_click");
     x_click(ChainBuilder, QPoint(ChainBuilder->width() / 2, ChainBuilder->height() - 10));
-    ASSERT_TRUE(wait_until([] { return ChainBuilder->isActiveWindow(); })) << "the chain builder was not activated";
+    ASSERT_TRUE(QTest::qWaitFor([] { return ChainBuilder->isActiveWindow(); })) << "the chain builder was not activated";
     expect_above_tool_windows(VerifyForm, "after_tool_click_inside");
 }
 
@@ -414,7 +363,7 @@ TEST_F(ManagedWindowTest, WorkInTheMainWindowLeavesToolWindowsAboveItAndTheDialo
 TEST_F(ManagedWindowTest, InFullScreenTheToolWindowsStayAboveTheViewAndDialogsAboveThem) {
     start_with("", data("1ubq.pdb"));
     choose_main({"&Options", "&Rendering", "Full &screen"});
-    ASSERT_TRUE(wait_until([] { return ZelWindow->isFullScreen() && !AnimationCtrl->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->isFullScreen() && !AnimationCtrl->isVisible(); }));
     QTest::qWait(300);
     int main = stacking_place(ZelWindow);
     for (QWidget* t : {(QWidget*)Hierarchy, (QWidget*)ChainBuilder}) {
@@ -423,9 +372,9 @@ TEST_F(ManagedWindowTest, InFullScreenTheToolWindowsStayAboveTheViewAndDialogsAb
     }
     // Ctrl+M brings the menu back in full screen.
     x_chord("Control_L", "m");
-    ASSERT_TRUE(wait_until([] { return ZelWindow->menuBar()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->menuBar()->isVisible(); }));
     choose_main({"&Build", "&Verify protein chain..."});
-    ASSERT_TRUE(wait_until([] { return VerifyForm->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return VerifyForm->isVisible(); }));
     ASSERT_TRUE(wait_for_stacking(VerifyForm));
     screen_shot("full_screen_verify");
     main = stacking_place(ZelWindow);
@@ -456,7 +405,7 @@ protected:
             work(w);
         });
         choose_sequence({GetParam().menu, GetParam().item});
-        wait_until([&] { return at != QPoint(-1, -1) && !QApplication::activeModalWidget(); });
+        (void)QTest::qWaitFor([&] { return at != QPoint(-1, -1) && !QApplication::activeModalWidget(); });
         return at;
     }
 };
@@ -475,7 +424,7 @@ TEST_P(ReopenedDialog, OpensWhereItWasLast) {
         QRect frame = w->frameGeometry();
         QPoint grip(frame.left() + 60, (frame.top() + w->geometry().top()) / 2);
         x_drag(grip, grip + QPoint(40, 30));
-        wait_until([&] { return w->frameGeometry().topLeft() != frame.topLeft(); });
+        (void)QTest::qWaitFor([&] { return w->frameGeometry().topLeft() != frame.topLeft(); });
         QTest::qWait(200);
         dragged = w->frameGeometry().topLeft();
     });
@@ -525,16 +474,16 @@ TEST_P(SequenceFileDialog, TakesTheTypedNameAndLeavesNoCompletionList) {
     on_modal(
         [&](QWidget* w) {
             dialog = qobject_cast<QFileDialog*>(w);
-            ASSERT_TRUE(wait_until([w] { return w->isActiveWindow(); }));
+            ASSERT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow(); }));
             x_type(path.c_str());
-            ASSERT_TRUE(wait_until([&] { return completion_list() != nullptr; })) << "no completion list shown";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return completion_list() != nullptr; })) << "no completion list shown";
             screen_shot(QString(c.name) + "_completion_list");
             x_key("Return");
             typed = true;
         },
         "QFileDialog");
     choose_sequence({"&File", c.item});
-    ASSERT_TRUE(wait_until([&] { return typed && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed && !QApplication::activeModalWidget(); }));
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), path);
     QTest::qWait(500);

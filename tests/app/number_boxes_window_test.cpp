@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <QAbstractSpinBox>
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -42,12 +42,6 @@ namespace {
 std::string case_dir;  // a directory of the running case's own
 int tra_length = 0;    // the sequence length handed to the import dialog
 
-// The fixture's helpers for the free functions of the table.
-struct fixture : WindowTest {
-    using WindowTest::grab_screen;
-    using WindowTest::item;
-};
-
 std::string casp_file() { return case_dir + "/model.pdb"; }
 std::string povray_ran() { return case_dir + "/ran"; }
 
@@ -69,7 +63,7 @@ QWidget* open(const opener& o) {
     if (o.before) o.before();
     if (!o.menu) return nullptr;
     QMenuBar* bar = o.sequence_window ? SeqAnalyser->menuBar() : ZelWindow->menuBar();
-    if (QAction* a = fixture::item(bar, {o.menu, o.item}))
+    if (QAction* a = WindowTest::item(bar, {o.menu, o.item}))
         a->trigger();
     else
         ADD_FAILURE() << "no menu item " << o.item;
@@ -237,23 +231,33 @@ const box_case cases[] = {
 
 void PrintTo(const box_case& c, std::ostream* out) { *out << c.name; }
 
-class NumberBoxTest : public WindowTest, public ::testing::WithParamInterface<box_case> {
+// The windows started with 1ubq, and a directory of the case's own.
+class BoxWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        mkdir(ZEL_NUMBER_BOX_PNG_DIR, 0755);
         case_dir = make_temp_dir();
         start(data("1ubq.pdb"));
+    }
+    void TearDown() override {
+        ExportCASPDialog->OutputFileName.clear();
+        WindowTest::TearDown();
+    }
+};
+
+class NumberBoxTest : public BoxWindowTest, public ::testing::WithParamInterface<box_case> {
+protected:
+    void SetUp() override {
+        BoxWindowTest::SetUp();
         SeqAnalyser->show();
         QTest::qWait(100);
     }
     void TearDown() override {
         renumber_atom_start = renumber_atom_step = renumber_res_start = renumber_res_step = renumber_mol_start =
             renumber_mol_step = 1;
-        ExportCASPDialog->OutputFileName.clear();
         gap_open = -1.0f;
         gap_extend = -0.1f;
-        WindowTest::TearDown();
+        BoxWindowTest::TearDown();
     }
 };
 
@@ -314,7 +318,7 @@ void work(const box_case& c, QWidget* window, double* before) {
         EXPECT_EQ(WindowTest::errors, std::vector<std::string>{c.message});
         EXPECT_EQ(c.value(), *before) << "the value changed";
         EXPECT_TRUE(window->isVisible()) << "the window closed";
-        fixture::grab_screen(QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(c.name), window->frameGeometry());
+        WindowTest::grab_screen(QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(c.name), window->frameGeometry());
     } else {
         EXPECT_TRUE(WindowTest::errors.empty()) << WindowTest::errors[0];
     }
@@ -360,39 +364,27 @@ class RealMessages {
 public:
     explicit RealMessages(const char* png) : saved(current_engine_sink()) {
         install_window_hooks();
-        QObject::connect(&watch, &QTimer::timeout, [this, png] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
+        watch = WindowTest::on_modal(
+            [this, png](QWidget* w) {
                 auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
-                box->setProperty("answered", true);
                 texts.push_back(box->text().toStdString());
-                if (texts.size() == 1) fixture::grab_screen(QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(png));
+                if (texts.size() == 1) WindowTest::grab_screen(QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(png));
                 QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-            }
-        });
-        watch.start(100);
+            },
+            "QMessageBox", true);
     }
-    ~RealMessages() { install_engine_sink(&saved); }
+    ~RealMessages() {
+        delete watch;
+        install_engine_sink(&saved);
+    }
     std::vector<std::string> texts;
 
 private:
     engine_sink saved;
-    QTimer watch;
+    QPointer<QTimer> watch;
 };
 
-class RealMessageTest : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        mkdir(ZEL_NUMBER_BOX_PNG_DIR, 0755);
-        case_dir = make_temp_dir();
-        start(data("1ubq.pdb"));
-    }
-    void TearDown() override {
-        ExportCASPDialog->OutputFileName.clear();
-        WindowTest::TearDown();
-    }
-};
+class RealMessageTest : public BoxWindowTest {};
 
 struct leave_case {
     const char* name;

@@ -15,9 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -71,10 +69,7 @@ bool wait_for_window(qint64 pid, const QString& title, int ms = 60000, bool show
     return false;
 }
 
-void keep_screen(const char* name) {
-    QDir().mkpath("live_view_png");
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QString("live_view_png/%1.png").arg(name));
-}
+void keep_screen(const QString& name) { WindowTest::grab_screen("live_view_png/" + name + ".png"); }
 
 // A copy of the program with its own runtime and configuration directories,
 // so that it is the first copy whatever else runs.
@@ -193,11 +188,7 @@ TEST_F(ProgramStartUp, ASecondCopyHandsItsFileToTheFirst) {
 
 // The first `lines` lines of a world dump of two worlds, written as `name`.
 std::string cut_world_dump(const char* name, int lines) {
-    QFile golden(ZEL_TEST_DATA "/golden/1ubq_h36.zel.txt");
-    EXPECT_TRUE(golden.open(QIODevice::ReadOnly));
-    QByteArray text;
-    for (int i = 0; i < lines && !golden.atEnd(); i++) text += golden.readLine();
-    return write_file(name, text);
+    return write_file(name, QByteArray::fromStdString(first_lines(ZEL_TEST_DATA "/golden/1ubq_h36.zel.txt", lines)));
 }
 
 // A world dump of 1ubq with its view fitted, as the program saves one; made
@@ -248,12 +239,12 @@ TEST_P(HandOverDuringBoxTest, TheHandedOverFileWaitsUntilTheBoxIsClosed) {
     unsigned long box = shown_window(pid, "Zelmoranthe Error");
     ASSERT_NE(box, 0u) << "the box went away by itself: " << errors_of(first).toStdString();
     EXPECT_FALSE(shows_window(pid, "Zelmoranthe - second.zel")) << "the file was opened inside the box";
-    keep_screen((std::string(GetParam().name) + "_box").c_str());
+    keep_screen(QString(GetParam().name) + "_box");
     ASSERT_TRUE(press_return_on(box));
     EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe Error", 20000, false)) << "the key press did not close the box";
     EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe - second.zel", 30000)) << "the handed-over file did not open";
     QTest::qWait(1500);  // frames of the new worlds are drawn
-    keep_screen((std::string(GetParam().name) + "_opened").c_str());
+    keep_screen(QString(GetParam().name) + "_opened");
     QString report = errors_of(first);
     EXPECT_TRUE(first.running()) << report.toStdString();
     EXPECT_FALSE(report.contains("Sanitizer")) << report.toStdString();
@@ -434,21 +425,18 @@ TEST(ProgramExit, ClosingAfterStyleChangesLeavesNoLeak) {
 TEST_F(WindowTest, TheChooserForAnUnreadablePdbFileOffersPdb) {
     std::string junk = write_file("junk.pdb", random_bytes(4000));
     QString shown;
-    bool window_shown = false;
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w != static_cast<QWidget*>(FileChooser)) return;
-        poll->stop();
-        window_shown = ZelWindow->isVisible();
-        for (QRadioButton* b : w->findChildren<QRadioButton*>())
-            if (b->isChecked()) shown = b->text();
-        w->close();
-    });
-    poll->start(50);
+    bool seen = false, window_shown = false;
+    on_modal(
+        [&](QWidget* w) {
+            seen = true;
+            window_shown = ZelWindow->isVisible();
+            for (QRadioButton* b : w->findChildren<QRadioButton*>())
+                if (b->isChecked()) shown = b->text();
+            w->close();
+        },
+        "TFileChooser");
     start(junk);
-    for (int i = 0; i < 100 && poll->isActive(); i++) QTest::qWait(50);
-    delete poll;
+    (void)QTest::qWaitFor([&] { return seen; });
     EXPECT_TRUE(window_shown);
     EXPECT_EQ(shown.toStdString(), "PDB");
 }
@@ -481,8 +469,8 @@ TEST_P(HandOverDuringDialogTest, TheHandedOverFileWaitsForTheDialog) {
     });
     GetParam().raise();
     EXPECT_FALSE(opened_inside) << "the file was opened inside the dialog";
-    for (int i = 0; i < 100 && !ZelWindow->reopenList().contains(handed); i++) QTest::qWait(50);
-    EXPECT_TRUE(ZelWindow->reopenList().contains(handed)) << "the file did not open after the dialog";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZelWindow->reopenList().contains(handed); }))
+        << "the file did not open after the dialog";
     EXPECT_EQ(ZelWindow->windowTitle().toStdString(), "Zelmoranthe - 133d.pdb");
 }
 
@@ -523,7 +511,7 @@ TEST_F(WindowTest, AHandedOverFileWaitsForTheFileBeingRead) {
     install_engine_sink(&progress);
     EXPECT_TRUE(queued);
     EXPECT_FALSE(opened_inside) << "the file was opened while another was read";
-    for (int i = 0; i < 100 && !ZelWindow->reopenList().contains(handed); i++) QTest::qWait(50);
+    (void)QTest::qWaitFor([] { return ZelWindow->reopenList().contains(handed); });
     EXPECT_EQ(ZelWindow->reopenList(), QStringList({QString::fromStdString(data("1ubq.pdb")), handed}));
 }
 
@@ -534,7 +522,7 @@ TEST_F(WindowTest, AFileHandedOverDuringStartUpOpensAfterTheCommandLineFile) {
     QString handed = QString::fromStdString(data("133d.pdb"));
     ZelWindow->QueueOpenRequest(handed);
     wait_for_view();
-    for (int i = 0; i < 100 && !ZelWindow->reopenList().contains(handed); i++) QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return ZelWindow->reopenList().contains(handed); });
     EXPECT_EQ(ZelWindow->windowTitle().toStdString(), "Zelmoranthe - 133d.pdb");
     ASSERT_NE(cur_world->molecules, nullptr);
     EXPECT_EQ(count_atoms(cur_world->molecules), 602) << "the first molecule is not the command-line file's";

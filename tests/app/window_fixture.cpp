@@ -9,10 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QPixmap>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +39,9 @@ int WindowTest::rebuilds = 0;
 namespace {
 
 void (*window_rebuild_scene)(molecule*) = nullptr;
+
+// The parent of the running test's modal watches, which end with the test.
+QObject* modal_watches = nullptr;
 
 void record_error(const char* text) { WindowTest::errors.push_back(text ? text : ""); }
 
@@ -84,6 +90,8 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
+    delete modal_watches;
+    modal_watches = nullptr;
     if (ZelWindow) close_window();
     unlink(config_path.c_str());
     unlink(default_path.c_str());
@@ -121,8 +129,7 @@ void WindowTest::start(const std::string& file, bool wait) {
 }
 
 void WindowTest::wait_for_view() {
-    for (int i = 0; i < 100 && !gl_started(); i++) QTest::qWait(50);
-    ASSERT_TRUE(gl_started()) << "the view never drew";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return gl_started(); })) << "the view never drew";
     QTest::qWait(100);
 }
 
@@ -159,8 +166,13 @@ QImage WindowTest::grab_screen(const QString& png, QRect area) {
     QPixmap shot = area.isNull() ? screen->grabWindow(0)
                                  : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     QImage img = shot.toImage();
-    img.save(png);
+    save_png(img, png);
     return img;
+}
+
+void WindowTest::save_png(const QImage& img, const QString& png) {
+    QDir().mkpath(QFileInfo(png).absolutePath());
+    img.save(png);
 }
 
 QAction* WindowTest::item(std::initializer_list<const char*> path) { return item(ZelWindow->menuBar(), path); }
@@ -201,6 +213,27 @@ void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
         // for a user, so it is closed here.
         if (w && w->isVisible() && ::testing::Test::HasFailure()) w->close();
     });
+}
+
+QTimer* WindowTest::on_modal(std::function<void(QWidget*)> check, const char* kind, bool every) {
+    if (!modal_watches) modal_watches = new QObject;
+    auto* poll = new QTimer(modal_watches);
+    QObject::connect(poll, &QTimer::timeout, [poll, check, kind, every] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->inherits(kind)) return;
+        // The check may run the event loop: the window is not looked at twice.
+        poll->stop();
+        QPointer<QTimer> watch(poll);
+        check(w);
+        if (w->isVisible()) w->close();
+        if (!watch) return;  // the check ended the watch
+        if (every)
+            poll->start();
+        else
+            poll->deleteLater();
+    });
+    poll->start(50);
+    return poll;
 }
 
 namespace {
@@ -251,19 +284,34 @@ int differing_pixels(const QImage& a, const QImage& b) {
     return n;
 }
 
+void WindowTest::event_click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at); }
+
+namespace {
+
+bool shown(QMenu* menu) {
+    return QTest::qWaitFor([menu] { return menu->isVisible(); });
+}
+
+}  // namespace
+
+QMenu* WindowTest::show_menu(QMenuBar* bar, const char* caption, click_at click) {
+    QAction* top = find_in(bar->actions(), caption);
+    if (!top || !top->menu()) return nullptr;
+    click(bar, bar->actionGeometry(top).center());
+    shown(top->menu());
+    return top->menu();
+}
+
 void WindowTest::choose(std::initializer_list<const char*> path) { choose(ZelWindow->menuBar(), path); }
 
-void WindowTest::choose(QMenuBar* bar, std::initializer_list<const char*> path) {
-    QAction* top = find_in(bar->actions(), *path.begin());
-    ASSERT_NE(top, nullptr) << "no menu " << *path.begin();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
-    QMenu* menu = top->menu();
+void WindowTest::choose(QMenuBar* bar, std::initializer_list<const char*> path, click_at click) {
+    QMenu* menu = show_menu(bar, *path.begin(), click);
+    ASSERT_NE(menu, nullptr) << "no menu " << *path.begin();
     for (auto it = path.begin() + 1; it != path.end(); ++it) {
-        for (int i = 0; i < 40 && !menu->isVisible(); i++) QTest::qWait(25);
-        ASSERT_TRUE(menu->isVisible()) << "menu not shown before " << *it;
+        ASSERT_TRUE(shown(menu)) << "menu not shown before " << *it;
         QAction* a = find_in(menu->actions(), *it);
         ASSERT_NE(a, nullptr) << "no menu item " << *it;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+        click(menu, menu->actionGeometry(a).center());
         menu = a->menu();
     }
     QTest::qWait(50);

@@ -14,7 +14,9 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QMenuBar;
+class QTimer;
 class QWidget;
 
 class WindowTest : public ::testing::Test {
@@ -29,19 +31,36 @@ protected:
     void close_window();
     // Pixels of the view that differ from the background's column colour.
     int drawn_pixels(const QImage& img, QPoint* where = nullptr);
+    // Puts a stub URL opener ("xdg-open") first on PATH for this test; it
+    // writes its argument count and arguments, one a line, to the file whose
+    // path is returned.
+    std::string stub_url_opener();
+
+public:
+    // The helpers below serve a test's free functions too.
     // What the X server shows where the view is, once the event loop has run
     // for `settle` ms (frames reach the screen through it) and the picture
     // has stopped changing.
     static QImage screen_view(int settle = 300);
-    // Chooses a menu item as a user does: a mouse click on the menu bar's
-    // caption, on each submenu and on the item.
+    // How a menu is clicked at a point of a widget (the menu bar or a menu):
+    // by Qt's test events, or through the X server (x_click).
+    using click_at = void (*)(QWidget* w, QPoint at);
+    static void event_click(QWidget* w, QPoint at);
+    // Shows the menu under the menu bar's caption with a click on the
+    // caption, as a user does, and waits until it is shown; null when the bar
+    // has no such menu.
+    static QMenu* show_menu(QMenuBar* bar, const char* caption, click_at click = event_click);
+    // Chooses a menu item as a user does: a click on the menu bar's caption,
+    // on each submenu and on the item.
     static void choose(std::initializer_list<const char*> path);
-    // The same in another window's menu bar.
-    static void choose(QMenuBar* bar, std::initializer_list<const char*> path);
+    // The same in another window's menu bar, or with other clicks.
+    static void choose(QMenuBar* bar, std::initializer_list<const char*> path, click_at click = event_click);
     // What the X server's screen shows of `area` (in screen coordinates; the
     // whole screen when null) once the pending events were handled, saved as
     // the PNG file `png` for a person to look at.
     static QImage grab_screen(const QString& png, QRect area = QRect());
+    // Saves a picture as the PNG file `png`, making its folder.
+    static void save_png(const QImage& img, const QString& png);
 
     // A file of the test data.
     static std::string data(const char* name);
@@ -57,12 +76,13 @@ protected:
     // Runs check with the modal window that the next modal loop shows (null
     // when none is); the check ends that window itself.
     static void on_next_modal(std::function<void(QWidget*)> check);
-    // Puts a stub URL opener ("xdg-open") first on PATH for this test; it
-    // writes its argument count and arguments, one a line, to the file whose
-    // path is returned.
-    std::string stub_url_opener();
+    // Runs check once a modal window of the class `kind` is up (the event
+    // loop of that window running), and with each later one while the test
+    // runs when `every` is set; the window is closed after the check unless
+    // the check ended it. The returned watch ends with the test, or sooner
+    // when deleted.
+    static QTimer* on_modal(std::function<void(QWidget*)> check, const char* kind = "QDialog", bool every = false);
 
-public:
     // What the error and question boxes were told; the answer to questions
     // (1 Yes, 0 No); how often the scene was rebuilt.
     static std::vector<std::string> errors;

@@ -5,11 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMenuBar>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -53,15 +51,13 @@ TEST_F(WindowTest, TheAboutBoxShowsTheWholeRendererLineAndAClickOnItCloses) {
                 EXPECT_FALSE(l->geometry().intersects(renderer->geometry()));
             }
         }
-        QDir().mkpath("live_view_png");
-        w->grab().save("live_view_png/about.png");
+        save_png(w->grab().toImage(), "live_view_png/about.png");
         checked = true;
         // The renderer line closes the box.
         QTest::mouseClick(renderer, Qt::LeftButton, Qt::NoModifier, QPoint(renderer->width() - 5, 5));
     });
     choose({"&Help", "&About"});
-    for (int i = 0; i < 40 && !checked; i++) QTest::qWait(50);
-    EXPECT_TRUE(checked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checked; }, 2000));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box stayed open";
 }
 
@@ -103,13 +99,7 @@ TEST_F(WindowTest, TheSequenceProcessorIsMarkedOnlyWhileItIsShown) {
     EXPECT_TRUE(item({"&Window", "&Sequence Processor"})->isChecked());
     SeqAnalyser->close();
     // Opening the menu, as a user does, shows the mark as it now is.
-    QMenuBar* bar = ZelWindow->menuBar();
-    QAction* window = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->text() == "&Window") window = a;
-    ASSERT_NE(window, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window).center());
-    for (int i = 0; i < 20 && !QApplication::activePopupWidget(); i++) QTest::qWait(50);
+    ASSERT_NE(show_menu(ZelWindow->menuBar(), "&Window"), nullptr);
     ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(item({"&Window", "&Sequence Processor"})->isChecked());
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
@@ -125,8 +115,7 @@ TEST_F(WindowTest, TheOpenDialogListsCompressedFiles) {
         d->reject();
     });
     choose({"&File", "&Open molecules..."});
-    for (int i = 0; i < 40 && filters.isEmpty(); i++) QTest::qWait(50);
-    ASSERT_FALSE(filters.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, 2000));
     for (const char* p : {"*.pdb.gz", "*.ent.gz", "*.zel.gz", "*.mol2.gz"})
         EXPECT_TRUE(filters[0].contains(p)) << p << " missing from " << filters[0].toStdString();
     EXPECT_TRUE(filters[2].startsWith("PDB files (") && filters[2].contains("*.pdb.gz"));
@@ -166,7 +155,7 @@ TEST_F(WindowTest, ARefusedContextFormatGetsTheContextErrorBox) {
     QSurfaceFormat::setDefaultFormat(core);
     start("", false);
     QSurfaceFormat::setDefaultFormat(usual);
-    for (int i = 0; i < 40 && errors.empty(); i++) QTest::qWait(50);
+    (void)QTest::qWaitFor([] { return !errors.empty(); }, 2000);
     ASSERT_EQ(errors.size(), 1u) << (errors.size() > 1 ? errors[1] : std::string());
     EXPECT_EQ(errors[0], "Cannot initialize graphics display (OpenGL context error)");
     EXPECT_EQ(gl_ready, 0);

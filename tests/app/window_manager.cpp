@@ -1,50 +1,29 @@
 #include "tests/app/window_manager.h"
 
-// Qt before Xlib, whose macros (Bool, Status) clash with Qt's names.
 #include <QTest>
 #include <QWidget>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/app/x_input.h"
 
 namespace {
 
 pid_t wm_pid = 0;
 
-// A connection of the tests' own, apart from the toolkit's.
-Display* display() {
-    static Display* d = XOpenDisplay(nullptr);
-    return d;
+XInput& input() {
+    static XInput x;
+    return x;
 }
 
-std::vector<unsigned long> root_windows(const char* property) {
-    std::vector<unsigned long> list;
-    Display* d = display();
-    if (!d) return list;
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        auto* ids = reinterpret_cast<unsigned long*>(data);
-        list.assign(ids, ids + count);
-    }
-    if (data) XFree(data);
-    return list;
-}
-
-bool manager_runs() { return !root_windows("_NET_SUPPORTING_WM_CHECK").empty(); }
+bool manager_runs() { return !input().root_windows("_NET_SUPPORTING_WM_CHECK").empty(); }
 
 }  // namespace
 
 bool start_window_manager() {
-    if (!display()) return false;
+    if (!input().ok()) return false;
     wm_pid = fork();
     if (wm_pid == 0) {
         char* argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
@@ -63,7 +42,7 @@ void stop_window_manager() {
     wm_pid = 0;
 }
 
-std::vector<unsigned long> stacking_order() { return root_windows("_NET_CLIENT_LIST_STACKING"); }
+std::vector<unsigned long> stacking_order() { return input().root_windows("_NET_CLIENT_LIST_STACKING"); }
 
 int stacking_place(QWidget* window) {
     std::vector<unsigned long> order = stacking_order();
@@ -85,50 +64,34 @@ bool wait_for_stacking(QWidget* window) {
 }
 
 void x_click(QPoint global) {
-    Display* d = display();
-    XTestFakeMotionEvent(d, -1, global.x(), global.y(), CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
+    input().move_pointer(global.x(), global.y());
+    input().click_left();
     QTest::qWait(150);
 }
 
 void x_click(QWidget* w, QPoint at) { x_click(w->mapToGlobal(at)); }
 
 void x_drag(QPoint from, QPoint to) {
-    Display* d = display();
-    XTestFakeMotionEvent(d, -1, from.x(), from.y(), CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XFlush(d);
+    input().move_pointer(from.x(), from.y());
+    input().press_left();
     QTest::qWait(100);
     const int steps = 8;
     for (int i = 1; i <= steps; i++) {
         QPoint at = from + (to - from) * i / steps;
-        XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime);
-        XFlush(d);
+        input().move_pointer(at.x(), at.y());
         QTest::qWait(30);
     }
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
+    input().release_left();
     QTest::qWait(200);
 }
 
 void x_key(const char* name) {
-    Display* d = display();
-    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    XFlush(d);
+    input().chord({name}, 0);
     QTest::qWait(30);
 }
 
 void x_chord(const char* modifier, const char* name) {
-    Display* d = display();
-    KeyCode held = XKeysymToKeycode(d, XStringToKeysym(modifier));
-    XTestFakeKeyEvent(d, held, True, CurrentTime);
-    x_key(name);
-    XTestFakeKeyEvent(d, held, False, CurrentTime);
-    XFlush(d);
+    input().chord({modifier, name}, 0);
     QTest::qWait(30);
 }
 
@@ -149,13 +112,12 @@ static const char* key_of(char c, bool* shifted) {
 }
 
 void x_type(const char* text) {
-    Display* d = display();
-    KeyCode shift = XKeysymToKeycode(d, XStringToKeysym("Shift_L"));
     for (const char* c = text; *c; c++) {
         bool shifted;
         const char* key = key_of(*c, &shifted);
-        if (shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
-        x_key(key);
-        if (shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+        if (shifted)
+            x_chord("Shift_L", key);
+        else
+            x_key(key);
     }
 }

@@ -1,6 +1,6 @@
 // A real window manager (openbox) on the tests' X server, the stacking
 // order it keeps, and input sent through the X server itself (XTest), which
-// the window manager sees as a user's.
+// the window manager sees as a user's (made by XInput).
 #pragma once
 #include <QPoint>
 #include <vector>

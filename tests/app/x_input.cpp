@@ -1,9 +1,8 @@
 #include "x_input.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
-#include <vector>
 
 namespace {
 
@@ -49,27 +48,54 @@ void XInput::move_pointer(int x, int y) {
     XFlush(display_of(display_));
 }
 
-void XInput::click_left() {
+void XInput::press_left() {
     XTestFakeButtonEvent(display_of(display_), 1, True, CurrentTime);
+    XFlush(display_of(display_));
+}
+
+void XInput::release_left() {
     XTestFakeButtonEvent(display_of(display_), 1, False, CurrentTime);
     XFlush(display_of(display_));
 }
 
-void XInput::chord(std::initializer_list<const char*> keys) {
+void XInput::click_left() {
+    press_left();
+    release_left();
+}
+
+void XInput::chord(std::initializer_list<const char*> keys, unsigned long gap) {
     Display* d = display_of(display_);
     std::vector<KeyCode> codes;
     for (const char* k : keys) codes.push_back(XKeysymToKeycode(d, XStringToKeysym(k)));
     // A hand takes a moment between keys: each key reaches the program in a
     // state that the previous one has set.
     for (KeyCode c : codes) {
-        XTestFakeKeyEvent(d, c, True, 50);
+        XTestFakeKeyEvent(d, c, True, gap);
         XFlush(d);
     }
     for (auto c = codes.rbegin(); c != codes.rend(); ++c) {
-        XTestFakeKeyEvent(d, *c, False, 50);
+        XTestFakeKeyEvent(d, *c, False, gap);
         XFlush(d);
     }
     XSync(d, False);
+}
+
+std::vector<unsigned long> XInput::root_windows(const char* property) {
+    std::vector<unsigned long> list;
+    Display* d = display_of(display_);
+    if (!d) return list;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        auto* ids = reinterpret_cast<unsigned long*>(data);
+        list.assign(ids, ids + count);
+    }
+    if (data) XFree(data);
+    return list;
 }
 
 bool press_return_on(unsigned long window) {

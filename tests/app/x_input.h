@@ -1,8 +1,11 @@
-// Real input for the windows of another process: events made by the X
-// server's test extension, as a user's mouse and keyboard make them; they
-// reach the client that owns the window as if a person had typed them.
+// Real input through the X server: events made by its test extension, as a
+// user's mouse and keyboard make them; they reach the client that owns the
+// window (this process's or another's) as if a person had typed them, and
+// a window manager sees them as a user's. One connection of the tests' own,
+// apart from the toolkit's.
 #pragma once
 #include <initializer_list>
+#include <vector>
 
 class XInput {
 public:
@@ -16,10 +19,16 @@ public:
     // Gives the window the input focus; false when it went away meanwhile.
     bool focus(unsigned long window);
     void move_pointer(int x, int y);
+    void press_left();
+    void release_left();
     void click_left();
     // Presses the keys in order and lets them go in reverse order, so that
     // {"Alt_L", "t"} is Alt+T. Keys are named as X names their keysyms.
-    void chord(std::initializer_list<const char*> keys);
+    // The server plays each key `gap` ms after the one before.
+    void chord(std::initializer_list<const char*> keys, unsigned long gap = 50);
+    // The windows that a property of the root window lists (a window
+    // manager's announcements), empty when it is not set.
+    std::vector<unsigned long> root_windows(const char* property);
 
 private:
     void* display_ = nullptr;

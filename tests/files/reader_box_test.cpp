@@ -54,18 +54,6 @@ struct box_case {
 
 void PrintTo(const box_case& c, std::ostream* os) { *os << c.name; }
 
-std::string golden_dump_lines(int lines) {
-    std::string all = read_file(data_path("golden/1ubq_h36.zel.txt")), cut;
-    size_t at = 0;
-    for (int i = 0; i < lines && at < all.size(); i++) {
-        size_t end = all.find('\n', at);
-        end = end == std::string::npos ? all.size() : end + 1;
-        cut += all.substr(at, end - at);
-        at = end;
-    }
-    return cut;
-}
-
 // A trajectory frame of the three residues of the SEQ file: five header
 // numbers, then the two end points around the three C-alpha points.
 std::string tra_frame(int shift) {
@@ -147,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 ATOM or HETATM record(s) could not be read"},
         box_case{"Mol2WithoutAtoms", "none.mol2", [] { return std::string("@<TRIPOS>MOLECULE\nempty\n0 0 0\n"); },
                  "The MOL2 file holds no atom"},
-        box_case{"WorldDumpCutInItsFirstWorld", "cut.zel", [] { return golden_dump_lines(3000); },
-                 "The world file is damaged"},
+        box_case{"WorldDumpCutInItsFirstWorld", "cut.zel",
+                 [] { return first_lines(data_path("golden/1ubq_h36.zel.txt"), 3000); }, "The world file is damaged"},
         box_case{"TrajectoryCutInALaterFrame", "TRA1",
                  [] { return tra_frame(0) + tra_frame(1) + "0 0 0 0 0\n0 0 0\n1 0 0\n"; },
                  "Unexpected end of trajectory."},

@@ -155,6 +155,17 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+std::string first_lines(const std::string& path, int n) {
+    std::string all = read_file(path);
+    if (all.empty()) ADD_FAILURE() << "nothing to read in " << path;
+    size_t end = 0;
+    for (int i = 0; i < n && end < all.size(); i++) {
+        size_t line_end = all.find('\n', end);
+        end = line_end == std::string::npos ? all.size() : line_end + 1;
+    }
+    return all.substr(0, end);
+}
+
 std::string read_gz_file(const std::string& path) {
     std::string text;
     gzFile f = gzopen(path.c_str(), "rb");

@@ -50,6 +50,8 @@ int count_atoms(const molecule* m);
 int count_residua(const molecule* m);
 int count_molecules(const world* w);
 std::string read_file(const std::string& path);
+// The first n lines of a file, each with its line end.
+std::string first_lines(const std::string& path, int n);
 // The bytes of a file, decompressed when it is gzip-compressed.
 std::string read_gz_file(const std::string& path);
 // A fresh private directory for one test's files.

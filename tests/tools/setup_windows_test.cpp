@@ -20,7 +20,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <string>
@@ -346,13 +345,11 @@ TEST_F(ToolWindowTest, ModeMenuItemsSetThePlayMode) {
         EXPECT_EQ(anim_mode, m.mode);
         EXPECT_TRUE(m.item->isChecked());
     }
-    QAction* mode = item(bar, {"&Mode"});
+    QMenu* mode = show_menu(bar, "&Mode");
     ASSERT_NE(mode, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(mode).center());
-    QTest::qWait(200);
-    QRect shown = AnimationCtrl->frameGeometry().united(mode->menu()->geometry());
+    QRect shown = AnimationCtrl->frameGeometry().united(mode->geometry());
     grab_screen("animation_mode_menu.png", shown.adjusted(-10, -10, 10, 10));
-    mode->menu()->close();
+    mode->close();
     AnimationCtrl->hide();
 }
 
@@ -434,7 +431,7 @@ TEST_F(ToolWindowTest, RaytraceFromTheMenuRendersThePicture) {
     // is done.
     EXPECT_EQ(ZelWindow->statusText().toStdString(), "POV-Ray is drawing " + picture + " ...");
     std::string done = "Ray-traced picture done: " + picture;
-    for (int i = 0; i < 600 && ZelWindow->statusText().toStdString() != done; i++) QTest::qWait(100);
+    (void)QTest::qWaitFor([&] { return ZelWindow->statusText().toStdString() == done; }, 60000);
     EXPECT_EQ(ZelWindow->statusText().toStdString(), done);
     grab_screen("raytrace_done.png");
     QImage img(QString::fromStdString(picture));
@@ -466,7 +463,7 @@ TEST_F(ToolWindowTest, RaytraceFromAFolderWithBlanksAndAccents) {
     trigger({"&File", "&Raytrace..."});
     std::string picture = here + "/zelmoranthe.png";
     std::string done = "Ray-traced picture done: " + picture;
-    for (int i = 0; i < 600 && ZelWindow->statusText().toStdString() != done && errors.empty(); i++) QTest::qWait(100);
+    (void)QTest::qWaitFor([&] { return ZelWindow->statusText().toStdString() == done || !errors.empty(); }, 60000);
     EXPECT_EQ(chdir(old_dir), 0);
     EXPECT_TRUE(errors.empty()) << errors[0];
     EXPECT_EQ(ZelWindow->statusText().toStdString(), done);
@@ -492,19 +489,16 @@ TEST_F(ToolWindowTest, RaytraceFailureIsShownInABox) {
     // The box waits for its user inside the run's timer: it is looked at and
     // closed from a timer of the test's.
     std::string text, status;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        look.stop();
-        text = box->text().toStdString();
-        status = ZelWindow->statusText().toStdString();
-        grab_screen("raytrace_failed.png");
-        box->close();
-    });
-    look.start(100);
+    on_modal(
+        [&](QWidget* box) {
+            text = qobject_cast<QMessageBox*>(box)->text().toStdString();
+            status = ZelWindow->statusText().toStdString();
+            grab_screen("raytrace_failed.png");
+            box->close();
+        },
+        "QMessageBox");
     trigger({"&File", "&Raytrace..."});
-    for (int i = 0; i < 600 && text.empty(); i++) QTest::qWait(100);
+    (void)QTest::qWaitFor([&] { return !text.empty(); }, 60000);
     EXPECT_EQ(text.rfind("POV-Ray failed with exit status 1.\n\n", 0), 0u) << text;
     EXPECT_GT(text.size(), strlen("POV-Ray failed with exit status 1.\n\n")) << "POV-Ray's own words are missing";
     EXPECT_EQ(status, "POV-Ray failed: no picture " + picture + ".");

@@ -59,7 +59,6 @@ class ToolWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        mkdir(ZEL_TOOL_PNG_DIR, 0755);
         for (uint32_t& c : custom_colormap) c = 0;
     }
     // The whole X screen, as the user sees it.
@@ -341,7 +340,7 @@ TEST_F(ToolWindowTest, TinkerMenuListsTheProgramsFoundAndStartsThem) {
     for (QAction* a : tinker->menu()->actions()) captions << a->text();
     EXPECT_EQ(captions, (QStringList{"Setup &TINKER", "", "&Minimize", "Molecular &Dynamics"}));
     choose({"&Tinker", "Molecular &Dynamics"});
-    for (int i = 0; i < 200 && access((args + ".done").c_str(), F_OK) != 0; i++) QTest::qWait(25);
+    (void)QTest::qWaitFor([&] { return access((args + ".done").c_str(), F_OK) == 0; });
     // The run works in a folder of its own inside ours in the temporary files
     // folder, which the status line names.
     std::string xyz = read_file(args).substr(3 + dir.size() + 9);
@@ -369,9 +368,7 @@ TEST_F(ToolWindowTest, TinkerMenuWithoutProgramsSaysWhereTheyWereLookedFor) {
                        "\", the TINKER directory named by the setting \"TINKER executable path\" in zel.cfg.";
     QAction* tinker = item({"&Tinker"});
     ASSERT_NE(tinker, nullptr);
-    QMenuBar* bar = ZelWindow->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(tinker).center());
-    for (int i = 0; i < 40 && !tinker->menu()->isVisible(); i++) QTest::qWait(25);
+    show_menu(ZelWindow->menuBar(), "&Tinker");
     ASSERT_TRUE(tinker->menu()->isVisible());
     QList<QAction*> items = tinker->menu()->actions();
     ASSERT_EQ(items.size(), 3);
@@ -382,7 +379,7 @@ TEST_F(ToolWindowTest, TinkerMenuWithoutProgramsSaysWhereTheyWereLookedFor) {
     screen_shot("tinker_menu_without_programs");
     QTest::mouseClick(tinker->menu(), Qt::LeftButton, Qt::NoModifier,
                       tinker->menu()->actionGeometry(items[0]).center());
-    for (int i = 0; i < 40 && !SetupDialog->isVisible(); i++) QTest::qWait(25);
+    (void)QTest::qWaitFor([] { return SetupDialog->isVisible(); }, 1000);
     auto* label = SetupDialog->findChild<QLabel*>("TinkerNote");
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisible());
