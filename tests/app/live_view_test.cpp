@@ -262,6 +262,7 @@ struct ViewCommandCase {
     const char* file;
     void (*prepare)(LiveViewTest* t);
     void (*command)(LiveViewTest* t);
+    int full_screen = -1;  // the full-screen state the command leaves; -1: not looked at
 };
 
 void PrintTo(const ViewCommandCase& c, std::ostream* os) { *os << c.name; }
@@ -277,6 +278,9 @@ TEST_P(ViewCommandTest, ShowsItsResultAtOnce) {
     QImage earlier = screen_view();
     c.command(this);
     if (HasFatalFailure()) return;
+    if (c.full_screen >= 0) {
+        EXPECT_EQ(ZelWindow->IsFullScreen(), c.full_screen == 1);
+    }
     QImage shown = screen_view();
     keep(shown, QString("command_") + c.name);
     EXPECT_GT(drawn_pixels(shown), 100) << "the molecule left the screen";
@@ -329,9 +333,9 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCommandCase{"PreviousWorldTyped", "1hel.pdb", new_world,
                         [](LiveViewTest* t) { t->type_command("previous_world"); }},
         ViewCommandCase{"FullScreenAfterAPickAndFit", "1hel.pdb", pick_and_fit,
-                        [](LiveViewTest*) { LiveViewTest::choose({"&Options", "&Rendering", "Full &screen"}); }},
+                        [](LiveViewTest*) { LiveViewTest::choose({"&Options", "&Rendering", "Full &screen"}); }, 1},
         ViewCommandCase{"EscLeavesFullScreen", "1hel.pdb", pick_and_full_screen,
-                        [](LiveViewTest*) { QTest::keyClick(ZelWindow, Qt::Key_Escape); }}),
+                        [](LiveViewTest*) { QTest::keyClick(ZelWindow, Qt::Key_Escape); }, 0}),
     [](const ::testing::TestParamInfo<ViewCommandCase>& i) { return std::string(i.param.name); });
 
 // ---- The file-type chooser over the loaded world ---------------------------------
