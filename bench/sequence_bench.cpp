@@ -3,8 +3,9 @@
 // user takes on it: a band in marked mode, Shift+Right, Identities, a double
 // click on a name; and deleting residues that sequences hold. Also the same
 // residues as many short chains, gathered and freed; PIR and FASTA files of
-// many records read (linear in the records); and small damaged BLAST reports
-// refused at once.
+// many records read, and many records of one name written each under an
+// identifier of its own (both linear in the records); and small damaged
+// BLAST reports refused at once.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -207,6 +208,24 @@ BENCHMARK(BM_ReadPirRecords)->Arg(40000)->Arg(80000)->Unit(benchmark::kMilliseco
 
 static void BM_ReadFastaRecords(benchmark::State& state) { read_empty_records(state, ">\n", read_fasta_sequences); }
 BENCHMARK(BM_ReadFastaRecords)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Records that all carry one name: each is written under an identifier of
+// its own, so twice the records take twice as long.
+static void BM_WriteRecordsOfOneName(benchmark::State& state) {
+    memdebug_init();
+    init_data_model();
+    std::string text;
+    for (int k = 0; k < state.range(0); k++) text += ">2JO4\nGIVEQCCTSICSLYQLENYCN\n";
+    std::string in = bench_file("one_name", text), out = bench_file("written", "");
+    read_fasta_sequences(in.c_str());
+    for (auto _ : state) write_alignment_fasta(out.c_str());
+    state.counters["records"] = (double)state.range(0);
+    remove(in.c_str());
+    remove(out.c_str());
+    clear_sequences_and_rows();
+    destroy_all();
+}
+BENCHMARK(BM_WriteRecordsOfOneName)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // Small reports that claim huge queries or far positions: refused before any
 // slot is made.

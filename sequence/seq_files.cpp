@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/hooks.h"
@@ -69,10 +70,17 @@ sequence* start_sequence(const char* name) {
     return s;
 }
 
-// A PIR line is cut at its first blank, control or non-ASCII character.
+// Identifiers end only at a blank or a byte below it (line ends, tabs and
+// the other control characters): bytes above 127 belong to them, so UTF-8
+// and Latin-1 names keep every letter.
+bool identifier_byte(char c) { return (unsigned char)c > ' '; }
+
+// A PIR line is cut at its first blank or control character; a residue line
+// also at its first byte above 127, which no residue letter uses.
 void cut_pir_line(std::string* line) {
+    bool name_line = !line->empty() && (*line)[0] == '>';
     size_t n = 0;
-    while (n < line->size() && (unsigned char)(*line)[n] > 32 && (unsigned char)(*line)[n] <= 127) n++;
+    while (n < line->size() && identifier_byte((*line)[n]) && (name_line || (unsigned char)(*line)[n] <= 127)) n++;
     line->resize(n);
 }
 
@@ -129,12 +137,25 @@ int write_replacing(const char* path, void (*write)(FILE*)) {
     return -1;
 }
 
-// A name that programs reading the file can take as an identifier: it holds
-// a character other than a blank.
-bool is_identifier(const char* name) {
-    for (const char* p = name; p && *p; p++)
-        if ((unsigned char)*p > ' ') return true;
-    return false;
+// Where the identifier of a name begins (after leading blanks and control
+// characters) and how long it is; 0 long when the name has none. Readers of
+// our files, ours included, take this first word as the record's identifier
+// and the rest of the header as its description.
+struct id_span {
+    size_t at = 0, length = 0;
+};
+
+id_span identifier_in(const char* name) {
+    id_span w;
+    if (!name) return w;
+    while (name[w.at] && !identifier_byte(name[w.at])) w.at++;
+    while (identifier_byte(name[w.at + w.length])) w.length++;
+    return w;
+}
+
+std::string identifier_of(const char* name) {
+    id_span w = identifier_in(name);
+    return std::string(name ? name + w.at : "", w.length);
 }
 
 // Text for a made identifier: no blank or control character (readers end an
@@ -142,16 +163,22 @@ bool is_identifier(const char* name) {
 std::string identifier_text(const char* text) {
     std::string id = text;
     for (char& c : id)
-        if ((unsigned char)c <= ' ' || c == ':' || c == ';') c = '_';
+        if (!identifier_byte(c) || c == ':' || c == ';') c = '_';
     return id;
 }
 
-// The name of the world a gathered sequence came from, without extensions
-// ("2hhb.ent" gives "2hhb"); empty for any other sequence.
+// What a made identifier of a gathered chain begins with: the name of its
+// molecule (the entry's code where the file gave one), else the name of its
+// world without extensions ("2hhb.ent" gives "2hhb"); empty for any other
+// sequence. The model keeps no file name per molecule, so a nameless chain
+// of a second file opened into a world takes the world's (the first file's).
 std::string source_stem(const sequence* s) {
-    const world* w = s->source ? s->source->owner : nullptr;
+    if (!s->source) return "";
+    std::string stem = identifier_text(identifier_of(s->source->name).c_str());
+    if (!stem.empty()) return stem;
+    const world* w = s->source->owner;
     if (!w || !w->name) return "";
-    std::string stem = identifier_text(w->name);
+    stem = identifier_text(w->name);
     size_t dot = stem.find('.');
     if (dot != std::string::npos && dot > 0) stem.resize(dot);
     return stem;
@@ -163,33 +190,54 @@ char source_chain(const sequence* s) {
     return r && isalnum((unsigned char)r->chain) ? r->chain : 0;
 }
 
-// The identifiers of the records of one file, in list order. Chains gathered
-// from PDB files have no name, and a record without an identifier makes
-// other programs refuse the whole file or read an empty one: such a sequence
-// is written under a name made from its world and chain letter, else from
-// its place in the list, and a made name already written takes the place too.
-struct record_ids {
-    std::set<std::string> written;
-    i32 place = 0;
-    std::string next(const sequence* s);
-};
+// An identifier made for the record at `place` (1-based): `base` (the
+// identifier of its name, else the stem of its chain), then its chain letter,
+// else its place.
+std::string made_identifier(const sequence* s, std::string base, i32 place) {
+    if (base.empty()) base = source_stem(s);
+    if (base.empty()) return "sequence_" + std::to_string(place);
+    char chain = source_chain(s);
+    return base + "_" + (chain ? std::string(1, chain) : std::to_string(place));
+}
 
-std::string record_ids::next(const sequence* s) {
-    place++;
-    std::string id;
-    if (is_identifier(s->name)) {
-        id = s->name;
-    } else {
-        std::string stem = source_stem(s);
-        char chain = source_chain(s);
-        if (stem.empty())
-            id = "sequence_" + std::to_string(place);
-        else
-            id = stem + "_" + (chain ? std::string(1, chain) : std::to_string(place));
-        if (written.count(id)) id += "_" + std::to_string(place);
+// The identifiers of the records of one file, in list order, all different:
+// programs that index records by identifier refuse a file that repeats one,
+// and one without an identifier makes them refuse the file or read an empty
+// one. A name whose identifier no other record of the file has keeps it; a
+// repeated one (the chains of one entry all carry the entry's name), and a
+// sequence without a name (chains of most PDB files), get a made one; a made
+// identifier already taken takes the place too.
+std::vector<std::string> record_ids() {
+    std::unordered_map<std::string, i32> uses;
+    for (const sequence* s = seq_list; s; s = s->next) uses[identifier_of(s->name)]++;
+    std::unordered_set<std::string> taken;
+    for (const auto& u : uses)
+        if (u.second == 1 && !u.first.empty()) taken.insert(u.first);
+    std::vector<std::string> ids;
+    i32 place = 0;
+    for (const sequence* s = seq_list; s; s = s->next) {
+        place++;
+        std::string own = identifier_of(s->name);
+        if (!own.empty() && uses[own] == 1) {
+            ids.push_back(own);
+            continue;
+        }
+        std::string id = made_identifier(s, own, place);
+        while (taken.count(id)) id += "_" + std::to_string(place);
+        taken.insert(id);
+        ids.push_back(id);
     }
-    written.insert(id);
-    return id;
+    return ids;
+}
+
+// What follows the identifier on a FASTA header: the rest of the name when
+// the identifier is the name's own, else the whole given name, so the
+// description keeps it.
+std::string fasta_description(const sequence* s, const std::string& id) {
+    id_span w = identifier_in(s->name);
+    if (!w.length) return "";
+    if (id.compare(0, std::string::npos, s->name + w.at, w.length) == 0) return s->name + w.at + w.length;
+    return std::string(" ") + (s->name + w.at);
 }
 
 // The letters of s with a line end after every seq_block_width of them.
@@ -200,21 +248,25 @@ void write_wrapped(FILE* f, const sequence* s) {
     }
 }
 
+// The PIR title line holds the identifier alone (some readers take the
+// whole line as the identifier); the given name stays in the description.
 void write_pir(FILE* f) {
-    record_ids ids;
-    for (const sequence* s = seq_list; s; s = s->next) {
-        std::string id = ids.next(s);
-        fprintf(f, ">P1;%s\n", id.c_str());
-        fprintf(f, "Zelmoranthe:%s:1::%d:::\n", id.c_str(), s->length);
+    std::vector<std::string> ids = record_ids();
+    size_t k = 0;
+    for (const sequence* s = seq_list; s; s = s->next, k++) {
+        id_span w = identifier_in(s->name);
+        fprintf(f, ">P1;%s\n", ids[k].c_str());
+        fprintf(f, "Zelmoranthe:%s:1::%d:::\n", w.length ? s->name + w.at : ids[k].c_str(), s->length);
         write_wrapped(f, s);
         fputs("*\n\n", f);
     }
 }
 
 void write_fasta(FILE* f) {
-    record_ids ids;
-    for (const sequence* s = seq_list; s; s = s->next) {
-        fprintf(f, "> %s\n", ids.next(s).c_str());
+    std::vector<std::string> ids = record_ids();
+    size_t k = 0;
+    for (const sequence* s = seq_list; s; s = s->next, k++) {
+        fprintf(f, "> %s%s\n", ids[k].c_str(), fasta_description(s, ids[k]).c_str());
         write_wrapped(f, s);
         fputs("\n\n", f);
     }

@@ -2,7 +2,8 @@
 // the HTML, text, PIR and FASTA writers. Readers append sequences of their
 // own records at the tail of the list; the HTML and text writers write the
 // grid as shown (the row table), PIR and FASTA every sequence in list order,
-// each under a non-empty identifier (its name, or one made for it).
+// each under an identifier no other record of the file has (its name's first
+// word, or one made for it).
 #pragma once
 
 // 0, or -1 when the file cannot be opened. Each reader closes its file.

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "files/pdb_reader.h"
 #include "model/memdebug.h"
@@ -158,10 +159,14 @@ TEST_F(SeqFileTest, HalfWrittenFileNeverReplacesTheOldOne) {
 
 // ---- Peers -------------------------------------------------------------------
 
+// Indexing the records by identifier, as SeqIO.to_dict does, refuses a file
+// that repeats one.
 const char* biopython_names_and_letters =
     "import sys\n"
     "from Bio import SeqIO\n"
-    "for r in SeqIO.parse(sys.argv[1], sys.argv[2]):\n"
+    "records = list(SeqIO.parse(sys.argv[1], sys.argv[2]))\n"
+    "SeqIO.to_dict(records)\n"
+    "for r in records:\n"
     "    print(r.id + ' ' + str(r.seq))\n";
 
 // seqret's FASTA output as "name letters" lines.
@@ -179,6 +184,22 @@ std::string seqret_names_and_letters(const std::string& out) {
     return lines + "\n";
 }
 
+bool seqret_installed() {
+    bool ok = false;
+    run_program({"seqret", "-version"}, &ok);
+    return ok;
+}
+
+// The records of a file as seqret reads them, as "name letters" lines;
+// seqret writes FASTA: ">" with the name, then the letters (gaps kept).
+std::string seqret_reads(const std::string& path) {
+    bool ok = false;
+    std::string out =
+        run_program({"seqret", "-sequence", path, "-outseq", "stdout", "-osformat2", "fasta", "-auto"}, &ok);
+    EXPECT_TRUE(ok) << path;
+    return seqret_names_and_letters(out);
+}
+
 // The list written as PIR and as FASTA is read by Biopython and by seqret
 // as "name letters" lines, one for every record in list order.
 void expect_peers_read_the_list(const std::string& dir, const std::string& expected) {
@@ -194,15 +215,8 @@ void expect_peers_read_the_list(const std::string& dir, const std::string& expec
         EXPECT_TRUE(ok);
         peered = true;
     }
-    run_program({"seqret", "-version"}, &ok);
-    if (ok) {
-        for (const char* file : {"/ours.pir", "/ours.fa"}) {
-            // seqret writes FASTA: ">" with the name, then the letters (gaps kept).
-            std::string out = run_program(
-                {"seqret", "-sequence", dir + file, "-outseq", "stdout", "-osformat2", "fasta", "-auto"}, &ok);
-            EXPECT_TRUE(ok) << file;
-            EXPECT_EQ(seqret_names_and_letters(out), expected) << file << ":\n" << out;
-        }
+    if (seqret_installed()) {
+        for (const char* file : {"/ours.pir", "/ours.fa"}) EXPECT_EQ(seqret_reads(dir + file), expected) << file;
         peered = true;
     }
     if (!peered) GTEST_SKIP() << "neither Biopython nor EMBOSS seqret is installed";
@@ -223,17 +237,21 @@ TEST_F(SeqFileTest, BiopythonAndSeqretReadOurPirAndFasta) {
     expect_peers_read_the_list(dir_, names_and_letters({"HBA_HUMAN", "LYSC_CHICK"}));
 }
 
+void read_entry(const std::string& path) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    ASSERT_TRUE(in != nullptr) << path;
+    EXPECT_GT(read_pdb(in), 0) << path;
+    gzclose(in);
+}
+
+std::string test_data(const char* file) { return std::string(ZEL_TEST_DATA) + "/" + file; }
+
 // Chains gathered from several real entries opened into one world (named
 // after the first file, as the main window names it) have no names: each
 // record is written under its world and chain letter, a letter seen before
 // adding its place; sequences of no world, under their place.
 TEST_F(SeqFileTest, PeersReadEveryRecordGatheredFromRealEntries) {
-    for (const char* entry : {"2hhb.ent", "1hel.pdb", "1ubq.pdb"}) {
-        gzFile in = gzopen((std::string(ZEL_TEST_DATA) + "/" + entry).c_str(), "rb");
-        ASSERT_TRUE(in != nullptr) << entry;
-        EXPECT_GT(read_pdb(in), 0) << entry;
-        gzclose(in);
-    }
+    for (const char* entry : {"2hhb.ent", "1hel.pdb", "1ubq.pdb"}) read_entry(test_data(entry));
     cur_world->name = memdebug_strdup("2hhb.ent");
     EXPECT_EQ(gather_sequences(), 6);
     append_letters(nullptr, "ACD-E");
@@ -244,6 +262,165 @@ TEST_F(SeqFileTest, PeersReadEveryRecordGatheredFromRealEntries) {
     EXPECT_EQ(slot_letters(nth_sequence(5)).substr(0, 10), "MQIFVKTLTG");
     expect_peers_read_the_list(dir_, names_and_letters({"2hhb_A", "2hhb_B", "2hhb_C", "2hhb_D", "2hhb_A_5",
                                                         "2hhb_A_6", "sequence_7", "sequence_8"}));
+}
+
+// ---- Identifiers ---------------------------------------------------------------
+
+// A record's identifier as readers take it from a name: its first word,
+// ended by a blank or a control character only.
+std::string first_word(const char* name) {
+    std::string w;
+    const unsigned char* p = (const unsigned char*)(name ? name : "");
+    while (*p && *p <= ' ') p++;
+    while (*p > ' ') w += (char)*p++;
+    return w;
+}
+
+std::string ids_and_letters() {
+    std::string lines;
+    for (const sequence* s = seq_list; s; s = s->next) lines += first_word(s->name) + " " + slot_letters(s) + "\n";
+    return lines;
+}
+
+bool is_pir(const std::string& file) { return file.size() > 4 && file.compare(file.size() - 4, 4, ".pir") == 0; }
+
+// A PIR or FASTA file, by its extension, read into an empty list.
+void read_alone(const std::string& file) {
+    seq_free_all();
+    ASSERT_EQ(is_pir(file) ? read_pir_alignment(file.c_str()) : read_fasta_sequences(file.c_str()), 0) << file;
+}
+
+// The list written to `file` and read back in its place.
+void write_and_read_back(const std::string& file) {
+    ASSERT_EQ(is_pir(file) ? write_alignment_pir(file.c_str()) : write_alignment_fasta(file.c_str()), 0);
+    read_alone(file);
+}
+
+// The title lines of a file, those that begin with ">".
+std::string titles(const std::string& path) {
+    std::string text = read_file(path), lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (text[at] == '>') lines += text.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Names in UTF-8 and Latin-1 and the identifiers they give: a byte above 127
+// is part of an identifier, a blank ends it.
+const struct {
+    const char* name;
+    const char* id;
+} names_in_any_script[] = {
+    {"α-globin (human)", "α-globin"},
+    {"Protéine kinase", "Protéine"},
+    {"Prot\xe9ine kinase C", "Prot\xe9ine"},  // Latin-1
+    {"血红蛋白", "血红蛋白"},
+    {"Ωmega-3 desaturase", "Ωmega-3"},
+    {"\xe9toile", "\xe9toile"},  // Latin-1, starting with a byte above 127
+    {"HBA_HUMAN hemoglobin alpha", "HBA_HUMAN"},
+};
+
+// Every name through FASTA, PIR and FASTA, and through PIR, FASTA and PIR:
+// our readers and seqret take the same identifiers from every file.
+TEST_F(SeqFileTest, NamesInAnyScriptKeepTheirIdentifiersThroughPirAndFasta) {
+    std::string fasta, pir, expected;
+    size_t k = 0;
+    for (const auto& n : names_in_any_script) {
+        std::string letters = std::string("ACDEFGHIKLMNPQRSTVWY").substr(k++ * 2, 3);
+        fasta += std::string("> ") + n.name + "\n" + letters + "\n";
+        pir += std::string(">P1;") + n.name + "\nsequence:" + n.name + ":::::::\n" + letters + "*\n";
+        expected += std::string(n.id) + " " + letters + "\n";
+    }
+    write_file(path("in.fa"), fasta);
+    write_file(path("in.pir"), pir);
+    bool seqret = seqret_installed();
+    for (const std::vector<const char*>& files : {std::vector<const char*>{"in.fa", "a.pir", "b.fa"},
+                                                   std::vector<const char*>{"in.pir", "c.fa", "d.pir"}}) {
+        read_alone(path(files[0]));
+        for (const char* file : files) {
+            if (file != files[0]) write_and_read_back(path(file));
+            EXPECT_EQ(ids_and_letters(), expected) << file;
+            if (seqret) {
+                EXPECT_EQ(seqret_reads(path(file)), expected) << file;
+            }
+        }
+    }
+    if (!seqret) GTEST_SKIP() << "EMBOSS seqret is not installed";
+}
+
+// A repeated identifier and a missing one are made unique with the record's
+// place; a given name keeps its identifier when no other record has it, and
+// a repeated one stays as the description.
+TEST_F(SeqFileTest, RepeatedIdentifiersTakeTheRecordsPlace) {
+    append_letters("x first", "AC");
+    append_letters("x", "DE");
+    append_letters("y", "FG");
+    append_letters("x_2", "HI");
+    append_letters(nullptr, "KL");
+    append_letters("sequence_5", "MN");
+    const char* ids[] = {"x_1", "x_2_2", "y", "x_2", "sequence_5_5", "sequence_5"};
+    ASSERT_EQ(write_alignment_fasta(path("x.fa").c_str()), 0);
+    EXPECT_EQ(titles(path("x.fa")), "> x_1 x first\n> x_2_2 x\n> y\n> x_2\n> sequence_5_5\n> sequence_5\n");
+    ASSERT_EQ(write_alignment_pir(path("x.pir").c_str()), 0);
+    EXPECT_EQ(read_file(path("x.pir")),
+              ">P1;x_1\nZelmoranthe:x first:1::2:::\nAC*\n\n>P1;x_2_2\nZelmoranthe:x:1::2:::\nDE*\n\n"
+              ">P1;y\nZelmoranthe:y:1::2:::\nFG*\n\n>P1;x_2\nZelmoranthe:x_2:1::2:::\nHI*\n\n"
+              ">P1;sequence_5_5\nZelmoranthe:sequence_5_5:1::2:::\nKL*\n\n"
+              ">P1;sequence_5\nZelmoranthe:sequence_5:1::2:::\nMN*\n\n");
+    expect_peers_read_the_list(dir_, names_and_letters({ids[0], ids[1], ids[2], ids[3], ids[4], ids[5]}));
+    for (const char* file : {"x.fa", "x.pir"}) {
+        read_alone(path(file));
+        ASSERT_EQ(seq_count(), 6) << file;
+        for (int k = 0; k < 6; k++) EXPECT_EQ(first_word(nth_sequence(k)->name), ids[k]) << file << " " << k;
+    }
+}
+
+// 2hhb.ent without its TER records: each chain then ends at its haem group,
+// and the reader names the chain after the entry, as it does every chain
+// that ends in a hetero group (a capping group, a ligand): four chains of
+// one entry, all named "2HHB".
+void read_chains_of_one_named_entry(const std::string& dir) {
+    std::string text = read_file(test_data("2hhb.ent")), kept;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (text.compare(at, 3, "TER") != 0) kept += text.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    write_file(dir + "/2hhb_no_ter.pdb", kept);
+    read_entry(dir + "/2hhb_no_ter.pdb");
+}
+
+// Every chain keeps the entry's name as its description and is written
+// under the name and its chain letter; one whose sequence lost its name is
+// still named after its entry's molecule.
+TEST_F(SeqFileTest, ChainsOfOneNamedEntryTakeTheirChainLetters) {
+    read_chains_of_one_named_entry(dir_);
+    cur_world->name = memdebug_strdup("haemoglobin.pdb");
+    EXPECT_EQ(gather_sequences(), 4);
+    for (int k = 0; k < 4; k++) EXPECT_STREQ(nth_sequence(k)->name, "2HHB") << k;
+    ASSERT_EQ(write_alignment_fasta(path("x.fa").c_str()), 0);
+    EXPECT_EQ(titles(path("x.fa")), "> 2HHB_A 2HHB\n> 2HHB_B 2HHB\n> 2HHB_C 2HHB\n> 2HHB_D 2HHB\n");
+    ASSERT_EQ(write_alignment_pir(path("x.pir").c_str()), 0);
+    EXPECT_EQ(read_file(path("x.pir")).substr(0, 38), ">P1;2HHB_A\nZelmoranthe:2HHB:1::141:::\n");
+    EXPECT_EQ(titles(path("x.pir")), ">P1;2HHB_A\n>P1;2HHB_B\n>P1;2HHB_C\n>P1;2HHB_D\n");
+    expect_peers_read_the_list(dir_, names_and_letters({"2HHB_A", "2HHB_B", "2HHB_C", "2HHB_D"}));
+    seq_set_name(nth_sequence(3), nullptr);
+    expect_peers_read_the_list(dir_, names_and_letters({"2HHB_A", "2HHB_B", "2HHB_C", "2HHB_D"}));
+}
+
+// Two files opened into one world, named after the first as the main window
+// names it: the chains of the entry that names them carry its name, the
+// nameless chains of the others the world's.
+TEST_F(SeqFileTest, ChainsOfSeveralFilesInOneWorldAreWrittenUnderDistinctIdentifiers) {
+    read_entry(test_data("2BEG.pdb.gz"));
+    read_chains_of_one_named_entry(dir_);
+    read_entry(test_data("1hel.pdb"));
+    cur_world->name = memdebug_strdup("2BEG.pdb.gz");
+    EXPECT_EQ(gather_sequences(), 10);
+    expect_peers_read_the_list(dir_, names_and_letters({"2BEG_A", "2BEG_B", "2BEG_C", "2BEG_D", "2BEG_E", "2HHB_A",
+                                                        "2HHB_B", "2HHB_C", "2HHB_D", "2BEG_A_10"}));
 }
 
 }  // namespace
