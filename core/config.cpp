@@ -1,9 +1,5 @@
 #include "core/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -15,6 +11,7 @@
 #include "model/memdebug.h"
 #include "platform/c_numeric.h"
 #include "platform/paths.h"
+#include "platform/replace_file.h"
 
 char program_dir[CFG_TEXT_MAX];
 
@@ -492,16 +489,7 @@ void write_contents(FILE* f) {
     fputs("\n\n;\n; ### End of configuration file\n;\n", f);
 }
 
-// The mode a plainly created file would get (0666 less the umask); the
-// temporary file starts with 0600.
-mode_t default_file_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-int write_failed(const char* temp_path) {
-    if (temp_path) unlink(temp_path);
+int write_failed() {
     error_box(WRITE_ERROR);
     return -1;
 }
@@ -611,22 +599,10 @@ int read_config() {
 // failed write leaves the previous configuration intact.
 int write_config() {
     char path[CFG_TEXT_MAX + sizeof CONFIG_NAME + 1];
-    char temp[CFG_TEXT_MAX + sizeof CONFIG_NAME + 8];
-    if (!join_path(path, sizeof path, program_dir, CONFIG_NAME) ||
-        snprintf(temp, sizeof temp, "%s.XXXXXX", path) >= (int)sizeof temp)
-        return write_failed(nullptr);
-    int fd = mkstemp(temp);
-    if (fd < 0) return write_failed(nullptr);
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        return write_failed(temp);
-    }
-    // Not fatal: some file systems keep no modes.
-    fchmod(fd, default_file_mode());
-    write_contents(f);
-    bool ok = fflush(f) == 0 && !ferror(f) && fsync(fd) == 0;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp, path) != 0) return write_failed(temp);
+    if (!join_path(path, sizeof path, program_dir, CONFIG_NAME)) return write_failed();
+    replacing_file f = open_replacing(path);
+    if (!f.file) return write_failed();
+    write_contents(f.file);
+    if (!finish_replacing(f, true)) return write_failed();
     return 0;
 }

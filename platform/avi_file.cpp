@@ -1,5 +1,6 @@
 #include "platform/avi_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,9 @@ extern "C" {
 }
 
 struct avi_file {
-    std::string target;  // the plain file the finished movie becomes
-    std::string temp;    // the movie while it is recorded, beside the target
+    // The movie while it is recorded, beside the file it replaces when
+    // finished; written through its descriptor only, from creation to rename.
+    replacing_file out;
     bool header_written = false;
     avi_stream_info info = {};
     bool have_stream = false;
@@ -150,8 +152,50 @@ uint32_t encode(avi_file* f, AVFrame* frame) {
     }
 }
 
+// The muxer writes through the descriptor of the file made at the open: a
+// name may meanwhile stand for another file, the descriptor cannot.
+int write_to_movie(void* opaque, uint8_t* bytes, int size) {
+    int fd = fileno(static_cast<avi_file*>(opaque)->out.file);
+    for (int done = 0; done < size;) {
+        ssize_t n = write(fd, bytes + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
+        done += int(n);
+    }
+    return size;
+}
+
+int64_t seek_in_movie(void* opaque, int64_t offset, int whence) {
+    int fd = fileno(static_cast<avi_file*>(opaque)->out.file);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st;
+        return fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    off_t at = lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+bool open_movie_output(avi_file* f) {
+    const int size = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(size));
+    if (!buffer) return false;
+    f->format->pb = avio_alloc_context(buffer, size, 1, f, nullptr, write_to_movie, seek_in_movie);
+    if (!f->format->pb) av_free(buffer);
+    f->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return f->format->pb != nullptr;
+}
+
+// Writes what the muxer still holds; false when a write failed.
+bool flush_movie_output(avi_file* f) {
+    avio_flush(f->format->pb);
+    return f->format->pb->error >= 0;
+}
+
 void free_file(avi_file* f) {
-    if (f->format && f->format->pb) avio_closep(&f->format->pb);
+    if (f->format && f->format->pb) {
+        av_freep(&f->format->pb->buffer);
+        avio_context_free(&f->format->pb);
+    }
     avformat_free_context(f->format);
     avcodec_free_context(&f->encoder);
     sws_freeContext(f->scaler);
@@ -174,25 +218,23 @@ bool avi_version_ok() {
            avcodec_version() >> 16 == LIBAVCODEC_VERSION_MAJOR && swscale_version() >> 16 == LIBSWSCALE_VERSION_MAJOR;
 }
 
-uint32_t avi_file_open(const char* path, avi_file** out) {
+uint32_t avi_file_open(const char* path, avi_file** out, std::string* why) {
     *out = nullptr;
+    if (why) why->clear();
     // Encoders report their statistics on the terminal otherwise.
     av_log_set_level(AV_LOG_ERROR);
     if (!av_guess_format("avi", nullptr, nullptr)) return AVIERR_NOHANDLER;
-    // Only a plain file can be replaced by the movie: opening a pipe would
-    // wait for a reader for ever, and a device or a folder is no movie.
-    std::string target = replaced_file(path);
-    if (target.empty()) return AVIERR_FILEOPEN;
     auto* f = new (std::nothrow) avi_file;
     if (!f) return AVIERR_MEMORY;
-    int fd = create_beside(target, &f->temp);
-    if (fd < 0) {
-        uint32_t rc = errno == ENOMEM ? AVIERR_MEMORY : AVIERR_FILEOPEN;
+    // Only a plain file can be replaced by the movie: opening a pipe would
+    // wait for a reader for ever, and a device or a folder is no movie.
+    f->out = open_replacing(path);
+    if (!f->out.file) {
+        uint32_t rc = f->out.error == ENOMEM ? AVIERR_MEMORY : AVIERR_FILEOPEN;
+        if (why) *why = replacing_refusal(f->out);
         delete f;
         return rc;
     }
-    close(fd);
-    f->target = target;
     *out = f;
     return AVIERR_OK;
 }
@@ -219,7 +261,7 @@ uint32_t avi_stream_set_format(avi_file* f, const avi_bitmap_header* h) {
         return AVIERR_BADFORMAT;
     f->width = h->width;
     f->height = h->height;
-    if (avformat_alloc_output_context2(&f->format, nullptr, "avi", f->temp.c_str()) < 0 || !f->format)
+    if (avformat_alloc_output_context2(&f->format, nullptr, "avi", nullptr) < 0 || !f->format)
         return AVIERR_NOHANDLER;
     f->stream = avformat_new_stream(f->format, nullptr);
     f->packet = av_packet_alloc();
@@ -231,7 +273,7 @@ uint32_t avi_stream_set_format(avi_file* f, const avi_bitmap_header* h) {
     } else if (uint32_t rc = open_encoder(f)) {
         return rc;
     }
-    if (avio_open(&f->format->pb, f->temp.c_str(), AVIO_FLAG_WRITE) < 0) return AVIERR_FILEOPEN;
+    if (!open_movie_output(f)) return AVIERR_MEMORY;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "flipped_raw_rgb", "1", 0);
     int rc = avformat_write_header(f->format, &opts);
@@ -270,21 +312,16 @@ uint32_t avi_file_release(avi_file* f) {
     if (f->header_written) {
         if (f->encoder) rc = encode(f, nullptr);
         if (av_write_trailer(f->format) < 0 && !rc) rc = AVIERR_FILEWRITE;
-        if (avio_closep(&f->format->pb) < 0 && !rc) rc = AVIERR_FILEWRITE;
+        if (!flush_movie_output(f) && !rc) rc = AVIERR_FILEWRITE;
     } else {
         rc = AVIERR_BADFORMAT;
     }
-    if (!rc && !move_into_place(f->temp, f->target)) rc = AVIERR_FILEWRITE;
-    if (rc) {
-        avi_file_discard(f);
-        return rc;
-    }
+    if (!finish_replacing(f->out, rc == AVIERR_OK) && !rc) rc = AVIERR_FILEWRITE;
     free_file(f);
-    return AVIERR_OK;
+    return rc;
 }
 
 void avi_file_discard(avi_file* f) {
-    std::string temp = f->temp;
+    finish_replacing(f->out, false);
     free_file(f);
-    unlink(temp.c_str());
 }

@@ -66,12 +66,14 @@ bool avi_version_ok();
 struct avi_file;
 
 // Opens `path` for writing and creating: a plain file, new or already there
-// (a symbolic link is followed to one); anything else gives AVIERR_FILEOPEN.
-// The movie is recorded under a new name beside it and takes its place only
-// when avi_file_release finishes it, so a file already there stays as it
-// was until then, and a recording that fails or is given up leaves no new
-// file behind.
-uint32_t avi_file_open(const char* path, avi_file** out);
+// (a symbolic link is followed to one as a save follows it); anything else
+// gives AVIERR_FILEOPEN, and *why (when given) then says for the user why
+// the folder or a link refused the movie, or is empty. The movie is
+// recorded into a new file of the user's own beside it and takes its place
+// only when avi_file_release finishes it, so a file already there stays as
+// it was until then, and a recording that fails or is given up leaves no
+// new file behind.
+uint32_t avi_file_open(const char* path, avi_file** out, std::string* why = nullptr);
 uint32_t avi_file_create_stream(avi_file* f, const avi_stream_info* info);
 // Unknown or unavailable codecs give AVIERR_NOCOMPRESSOR.
 uint32_t avi_stream_set_compression(avi_file* f, const avi_compress_options* options);

@@ -35,27 +35,55 @@ std::string temp_dir;
 // Our folders inside other temporary folders, by the folder they lie in.
 std::map<std::string, std::string> own_dirs;
 
+// The folder we made: this user's, and nobody else may enter it.
+bool is_own(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
 // Still the folder we made: not replaced by a link or by someone else's
 // folder of the same name.
 bool is_own_dir(const std::string& dir) {
     struct stat st;
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+    return lstat(dir.c_str(), &st) == 0 && is_own(st);
+}
+
+// The folder `dir` goes when it is empty, as long as its name still stands
+// for the folder `own` (not for a link or folder put in its place).
+void remove_dir(const std::string& dir, const struct stat& own) {
+    size_t slash = dir.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    int fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino)
+        unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    close(fd);
 }
 
 // Our files go; a folder inside (a TINKER run's, holding that program's
 // results) is left with everything in it, and so is the folder around it.
+// Where others may write the folder around it, they may swap ours for a
+// link at any moment: it is opened once, without following a link, and
+// everything after goes through that descriptor.
 void clear_dir(const std::string& dir) {
-    if (!is_own_dir(dir)) return;
-    if (DIR* d = opendir(dir.c_str())) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat own;
+    int listing = fstat(fd, &own) == 0 && is_own(own) ? dup(fd) : -1;
+    if (DIR* d = listing >= 0 ? fdopendir(listing) : nullptr) {
         while (dirent* e = readdir(d)) {
             if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-            std::string path = dir + "/" + e->d_name;
             struct stat st;
-            if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+            if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                unlinkat(fd, e->d_name, 0);
         }
         closedir(d);
+        remove_dir(dir, own);
+    } else if (listing >= 0) {
+        close(listing);
     }
-    rmdir(dir.c_str());
+    close(fd);
 }
 
 void clear_temp_dirs() {

@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <deque>
+#include <random>
 
 namespace {
 
@@ -19,116 +20,226 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The name a link holds, taken relative to the link's own folder; empty
-// when it cannot be read.
-std::string link_destination(const std::string& link) {
-    char text[PATH_MAX];
-    ssize_t n = readlink(link.c_str(), text, sizeof text);
-    if (n <= 0 || n == (ssize_t)sizeof text) return "";
-    std::string to(text, (size_t)n);
-    if (to[0] == '/') return to;
-    size_t slash = link.rfind('/');
-    return slash == std::string::npos ? to : link.substr(0, slash + 1) + to;
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool give_to(int fd, uid_t owner, gid_t group) { return fchown(fd, owner, group) == 0; }
-
-// Gives the open file fd the owner and permissions target has, or the
-// permissions a new file would get when there is no target yet. Only root
-// may give a file to another user; a group of the user's own still follows.
-// The mode comes last, as a change of owner clears set-id bits.
-void take_target_owner_and_mode(int fd, const char* target) {
-    struct stat st;
-    mode_t mode;
-    if (stat(target, &st) == 0) {
-        if (!give_to(fd, st.st_uid, st.st_gid)) give_to(fd, (uid_t)-1, st.st_gid);
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+// The names of a non-empty path, one a folder; a path that ends in '/', or
+// is only "." or "/", names a folder, so its last name is "." and no plain
+// file can be found there.
+std::deque<std::string> names_of(const std::string& path) {
+    std::deque<std::string> names;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start && path.compare(start, end - start, ".") != 0)
+            names.push_back(path.substr(start, end - start));
+        start = end + 1;
     }
-    fchmod(fd, mode);
+    if (names.empty() || path.back() == '/') names.push_back(".");
+    return names;
+}
+
+// The text of the link `name` in `folder`; empty, with errno set, when it
+// cannot be read.
+std::string link_text(int folder, const std::string& name) {
+    char text[PATH_MAX];
+    ssize_t n = readlinkat(folder, name.c_str(), text, sizeof text);
+    if (n == (ssize_t)sizeof text) errno = ENAMETOOLONG;
+    if (n <= 0 || n == (ssize_t)sizeof text) return "";
+    return std::string(text, (size_t)n);
+}
+
+// Whether another user cannot have put the link `link` into `folder` to
+// send a save elsewhere: the link is ours, or the folder's owner's, or the
+// folder is not shared (neither sticky nor writable by group or others).
+bool link_may_be_followed(int folder, const struct stat& link) {
+    struct stat dir;
+    if (fstat(folder, &dir) != 0) return false;
+    bool shared = (dir.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+    return link.st_uid == geteuid() || link.st_uid == dir.st_uid || !shared;
+}
+
+int open_folder(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+void switch_folder(int* folder, int to) {
+    close(*folder);
+    *folder = to;
+}
+
+// Walks `path` one name at a time, each folder opened from the one before
+// without following a link, so that every link on the way is seen and
+// followed only as link_may_be_followed allows. Fills f's folder (open),
+// name, existed and target, and true; false with errno (and f->link for a
+// link that was refused) and no folder open.
+bool find_target(const char* path, replacing_file* f) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return false;
+    }
+    std::deque<std::string> names = names_of(path);
+    std::string folder_text = path[0] == '/' ? "/" : "";
+    int folder = open_folder(AT_FDCWD, path[0] == '/' ? "/" : ".");
+    int error = errno, hops = 0;
+    while (folder >= 0 && !names.empty()) {
+        std::string name = names.front();
+        names.pop_front();
+        std::string shown = joined(folder_text, name);
+        struct stat st;
+        bool found = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        error = errno;
+        if (names.empty() && !(found && S_ISLNK(st.st_mode))) {
+            // The target: a file that is there, or a new one (making it
+            // tells whether it may be made).
+            f->folder = folder;
+            f->name = name;
+            f->target = shown;
+            f->existed = found;
+            return true;
+        }
+        if (!found) break;
+        if (!S_ISLNK(st.st_mode)) {
+            switch_folder(&folder, open_folder(folder, name.c_str()));
+            error = errno;
+            folder_text = shown;
+            continue;
+        }
+        if (!link_may_be_followed(folder, st)) {
+            f->link = shown;
+            error = EPERM;
+            break;
+        }
+        std::string to = link_text(folder, name);
+        error = to.empty() ? errno : ELOOP;
+        if (to.empty() || ++hops > LINK_HOPS) break;
+        std::deque<std::string> more = names_of(to);
+        names.insert(names.begin(), more.begin(), more.end());
+        if (to[0] == '/') {
+            switch_folder(&folder, open_folder(AT_FDCWD, "/"));
+            error = errno;
+            folder_text = "/";
+        }
+    }
+    if (folder >= 0) close(folder);
+    errno = error;
+    return false;
+}
+
+// What a file of `f`'s target is when it is there.
+bool target_stat(const replacing_file& f, struct stat* st) {
+    return fstatat(f.folder, f.name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Six letters or digits that another user cannot foresee.
+std::string random_suffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 pick{std::random_device{}()};
+    std::string s;
+    for (int i = 0; i < 6; i++) s += letters[pick() % (sizeof letters - 1)];
+    return s;
+}
+
+// Makes the new file beside the target, the user's own: readable by the
+// user alone when it is to replace a file, whose owner and permissions it
+// takes once written; with the permissions the system gives any new file
+// (the mode less the umask, or the folder's default) when it is new.
+int create_beside(replacing_file* f) {
+    mode_t mode = f->existed ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string temp = f->name + "." + random_suffix();
+        int fd = openat(f->folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            f->temp_name = temp;
+            f->temp = f->target + temp.substr(f->name.size());
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// Gives the written file fd the owner and permissions of the file it
+// replaces, when that is still a plain file. Only root may give a file to
+// another user; a group of the user's own still follows. The mode comes
+// last, as a change of owner clears set-id bits.
+void take_target_owner_and_mode(int fd, const replacing_file& f) {
+    struct stat st;
+    if (!f.existed || !target_stat(f, &st) || !S_ISREG(st.st_mode)) return;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)!fchown(fd, (uid_t)-1, st.st_gid);
+    fchmod(fd, st.st_mode & 07777);
 }
 
 // The renamed entry lasts through a crash only once its folder is written.
 // Some file systems cannot sync a folder; the file is in place all the same.
-void sync_folder(const std::string& path) {
-    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_folder(int folder) {
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
 }
 
-bool sync_file(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
-    return close(fd) == 0 && ok;
+void close_folder(replacing_file* f) {
+    if (f->folder >= 0) close(f->folder);
+    f->folder = -1;
+}
+
+std::string link_refusal(const replacing_file& f) {
+    return f.link + " is a link owned by another user in a shared folder; not saved.\n";
 }
 
 }  // namespace
 
-std::string replaced_file(const char* path) {
-    if (!path || !*path) return "";
-    std::string name = path;
-    for (int hops = 0; hops <= LINK_HOPS; hops++) {
-        struct stat st;
-        if (lstat(name.c_str(), &st) != 0) return name;  // a new file
-        if (S_ISREG(st.st_mode)) return name;
-        if (!S_ISLNK(st.st_mode)) return "";
-        name = link_destination(name);
-        if (name.empty()) return "";
-    }
-    return "";
-}
-
-int create_beside(const std::string& target, std::string* temp) {
-    std::string name = target + ".XXXXXX";
-    int fd = mkostemp(&name[0], O_CLOEXEC);
-    if (fd < 0) return -1;
-    take_target_owner_and_mode(fd, target.c_str());
-    *temp = name;
-    return fd;
-}
-
-bool move_into_place(const std::string& temp, const std::string& target) {
-    if (!sync_file(temp) || rename(temp.c_str(), target.c_str()) != 0) return false;
-    sync_folder(target);
-    return true;
-}
-
 replacing_file open_replacing(const char* target) {
     replacing_file f;
-    f.target = replaced_file(target);
-    if (f.target.empty()) return f;
-    int fd = create_beside(f.target, &f.temp);
-    if (fd < 0) {
+    if (!find_target(target, &f)) {
         f.error = errno;
         return f;
     }
-    f.file = fdopen(fd, "w");
+    struct stat st;
+    if (f.existed && (!target_stat(f, &st) || !S_ISREG(st.st_mode))) {
+        f.error = EINVAL;
+        f.target.clear();
+        close_folder(&f);
+        return f;
+    }
+    int fd = create_beside(&f);
+    if (fd >= 0) f.file = fdopen(fd, "w");
     if (!f.file) {
         f.error = errno;
-        close(fd);
-        unlink(f.temp.c_str());
+        if (fd >= 0) {
+            close(fd);
+            unlinkat(f.folder, f.temp_name.c_str(), 0);
+        }
+        close_folder(&f);
     }
     return f;
 }
 
 bool finish_replacing(replacing_file& f, bool written) {
     if (!f.file) return false;
-    bool ok = written && fflush(f.file) == 0 && !ferror(f.file);
+    int fd = fileno(f.file);
+    bool ok = written && fflush(f.file) == 0 && !ferror(f.file) && fsync(fd) == 0;
+    // Only the complete file on the disk goes to the target's owner: from
+    // here on nothing more is written into it.
+    if (ok) take_target_owner_and_mode(fd, f);
     ok = fclose(f.file) == 0 && ok;
     f.file = nullptr;
-    ok = ok && move_into_place(f.temp, f.target);
-    if (!ok) unlink(f.temp.c_str());
+    ok = ok && renameat(f.folder, f.temp_name.c_str(), f.folder, f.name.c_str()) == 0;
+    if (ok)
+        sync_folder(f.folder);
+    else
+        unlinkat(f.folder, f.temp_name.c_str(), 0);
+    close_folder(&f);
     return ok;
 }
 
 std::string replacing_refusal(const replacing_file& f) {
+    if (f.file) return "";
+    if (!f.link.empty()) return link_refusal(f);
     bool refused = f.error == EACCES || f.error == EPERM || f.error == EROFS;
-    if (f.file || f.target.empty() || !refused) return "";
+    if (f.target.empty() || !refused) return "";
     return "The folder " + folder_of(f.target) +
            " refuses new files: a save writes the new file there first and then renames it over the old "
            "one. Nothing was changed.\n";
@@ -141,4 +252,23 @@ bool replace_file(const char* path, const char* data, size_t size) {
     replacing_file f = open_replacing(path);
     if (!f.file) return false;
     return finish_replacing(f, fwrite(data, 1, size, f.file) == size);
+}
+
+FILE* open_in_place(const char* path, std::string* refusal) {
+    refusal->clear();
+    replacing_file f;
+    if (!find_target(path, &f)) {
+        if (!f.link.empty()) *refusal = link_refusal(f);
+        return nullptr;
+    }
+    int fd = openat(f.folder, f.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int error = errno;
+    close_folder(&f);
+    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!file && fd >= 0) {
+        error = errno;
+        close(fd);
+    }
+    errno = error;
+    return file;
 }

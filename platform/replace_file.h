@@ -2,49 +2,61 @@
 // of the one that was there: the data go to a new file beside the target,
 // which replaces the target only once everything was written, closed and
 // on the disk.
+//
+// A save follows symbolic links, in the folders of its path and at its end,
+// also one whose file does not exist yet, so the link stays and the file it
+// names gets the new text. It follows a link only where another user cannot
+// have planted it to turn the save elsewhere: the link is the user's own, or
+// belongs to the owner of the folder it sits in, or that folder is neither
+// sticky nor writable by its group or others. Any other link refuses the
+// save before anything is made.
 #pragma once
 #include <cstdio>
 #include <string>
 
 struct replacing_file {
     FILE* file = nullptr;  // open for writing as text; null when it could not be made
-    std::string temp;      // the new file's name while it is written
-    std::string target;
-    int error = 0;  // errno of the failure to make the new file
+    std::string temp;      // the new file while it is written, as a path for messages
+    std::string target;    // the file replaced, links followed, as a path for messages
+    int error = 0;         // errno of the failure to make the new file
+    std::string link;      // the link that was not followed, when that refused the save
+    // Where the new file goes: the target's folder, held open from the open
+    // to the rename; the target's name in it, and whether it was there; the
+    // new file's name in it.
+    int folder = -1;
+    std::string name;
+    bool existed = false;
+    std::string temp_name;
 };
 
-// The file a save to `path` really replaces: symbolic links are followed,
-// also one whose file does not exist yet, so the link stays and the file it
-// names gets the new text. Empty when that is something other than a plain
-// file (a device, a pipe, a folder) or the links go round in a loop: moving
-// a new file over it would take it away instead of writing into it.
-std::string replaced_file(const char* path);
-
-// Makes a new, empty file beside `target` (a name from replaced_file) with
-// the owner and permissions the target has, as far as the system allows, or
-// those a new file would get. Returns its descriptor and puts its name into
-// temp; -1 with errno set when it cannot be made.
-int create_beside(const std::string& target, std::string* temp);
-
-// Puts the complete, closed new file in place of target: its data go to the
-// disk first, then it is renamed over the target and the folder's entry is
-// written too, so that a crash leaves either the old file or the new one.
-// False, with the target left as it was and the new file still there for
-// the caller to remove, when that cannot be done.
-bool move_into_place(const std::string& temp, const std::string& target);
-
-// Opens the new file beside the real target of `target` (see replaced_file
-// and create_beside). On failure file stays null, error tells why and
-// nothing exists.
+// Opens a new file beside the file a save to `target` really replaces. The
+// new file belongs to the user and only the user may read it while it is
+// written (a file new to the folder gets the permissions any new file
+// gets). On failure file stays null, error tells why, and nothing exists;
+// the same when the target is something other than a plain file (a device,
+// a pipe, a folder; moving a new file over it would take it away instead of
+// writing into it) or the links go round in a loop.
 replacing_file open_replacing(const char* target);
 // Closes the file and moves it over the target when `written` is true and
-// the stream saw no error; otherwise removes it. True when the target was
+// the stream saw no error: its data go to the disk through the descriptor
+// it was written through, then it takes the old file's owner and
+// permissions as far as the system allows, is renamed over the target, and
+// the folder's entry is written too, so that a crash leaves either the old
+// file or the new one. Otherwise, or when that cannot be done, the new file
+// is removed and the target left as it was. True when the target was
 // replaced.
 bool finish_replacing(replacing_file& f, bool written);
-// Why open_replacing could not make the new file, for the user, when the
-// cause is the folder: "The folder ... refuses new files ..." with a line
-// end; empty for any other cause.
+// Why open_replacing could not make the new file, for the user, with a
+// line end: "... is a link owned by another user in a shared folder; not
+// saved." for a link it would not follow, "The folder ... refuses new files
+// ..." when the folder is the cause; empty for any other cause.
 std::string replacing_refusal(const replacing_file& f);
 // Replaces the file at `path` with `size` bytes in one step, creating missing
 // folders (mode 0700); false when it cannot, the old file then left as it was.
 bool replace_file(const char* path, const char* data, size_t size);
+
+// Opens the file `path` names for writing in place (emptied, or made with
+// the permissions a new file gets), following links only as a save does.
+// Null, with errno set, when it cannot; *refusal then holds the message of
+// replacing_refusal for a link that was not followed, else is emptied.
+FILE* open_in_place(const char* path, std::string* refusal);

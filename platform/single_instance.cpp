@@ -24,25 +24,29 @@ const char open_message[] = "open\n";
 // Longer requests are not ours: they are dropped unread.
 const qint64 max_request = 64 * 1024;
 
-// A real directory (not a link) of this user that nobody else may enter.
-bool private_folder(const QByteArray& path) {
+// Why the folder is not this user's alone; null when it is a real
+// directory (not a link) of this user that nobody else may enter.
+const char* not_private(const QByteArray& path) {
     struct stat st;
-    return lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
+    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != getuid()) return "belongs to another user";
+    if (st.st_mode & 077) return "may be entered by other users";
+    return nullptr;
 }
 
 // The folder for the lock and the socket; empty, with *why said, when there
 // is none that is this user's alone.
 QString find_folder(QString* why) {
     QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && private_folder(runtime)) return QFile::decodeName(runtime);
+    if (runtime.startsWith('/') && !not_private(runtime)) return QFile::decodeName(runtime);
     QByteArray own = QFile::encodeName(QDir::tempPath()) + "/zelmoranthe-" + QByteArray::number(getuid());
     if (mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
         *why = QString("the folder %1 cannot be made (%2)").arg(QFile::decodeName(own), strerror(errno));
         return QString();
     }
-    if (private_folder(own)) return QFile::decodeName(own);
-    *why = QString("the folder %1 may be entered by other users").arg(QFile::decodeName(own));
+    const char* problem = not_private(own);
+    if (!problem) return QFile::decodeName(own);
+    *why = QString("the folder %1 %2").arg(QFile::decodeName(own), problem);
     return QString();
 }
 

@@ -209,11 +209,8 @@ int draw_feedback(float** buffer, int* size) {
 }
 
 int write_postscript_file(const char* path, const float* buffer, int count) {
-    FILE* f = path ? fopen(path, "w") : nullptr;
-    if (!f) {
-        error_box("Cannot write output postscript file.");
-        return -1;
-    }
+    FILE* f = open_export_file(path, "Cannot write output postscript file.");
+    if (!f) return -1;
     bool complete = write_eps(f, buffer, count);
     if (!close_export_file(f, path)) return -1;
     if (!complete) {

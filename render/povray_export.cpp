@@ -11,6 +11,7 @@
 #include "platform/c_numeric.h"
 #include "render/backbone.h"
 #include "render/context.h"
+#include "render/export_file.h"
 
 namespace {
 
@@ -492,11 +493,8 @@ int close_povray_file(FILE* f, const char* path) {
 
 int export_povray(const char* path, int shadows, int background_plane_flag, float right) {
     if (!povray_scene_ready()) return -1;
-    FILE* f = path && *path ? fopen(path, "w") : nullptr;
-    if (!f) {
-        error_box("Can't open output file!\n");
-        return -1;
-    }
+    FILE* f = open_export_file(path, "Can't open output file!\n");
+    if (!f) return -1;
     write_povray_scene(f, shadows, background_plane_flag, right);
     return close_povray_file(f, path);
 }

@@ -94,10 +94,8 @@ int export_pixels(const char* name, const char* extension, bool bgr, void (*writ
         error_box("Cannot allocate enough memory.");
     } else {
         if (bgr) swap_red_blue(pixels, width, height);
-        FILE* f = path ? fopen(path, "wb") : nullptr;
-        if (!f) {
-            error_box("Cannot open file for writing.");
-        } else {
+        FILE* f = open_export_file(path, "Cannot open file for writing.");
+        if (f) {
             write_header(f, width, height);
             fwrite(pixels, 3, size_t(width) * size_t(height), f);
             if (close_export_file(f, path)) result = 0;

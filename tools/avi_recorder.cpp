@@ -140,8 +140,9 @@ int record_avi(const char* chosen, const recorder_window* window) {
         return -1;
     }
     avi_file* f = nullptr;
-    if (uint32_t rc = avi_file_open(name.c_str(), &f)) {
-        finish(avi_error_message(rc));
+    std::string why;
+    if (uint32_t rc = avi_file_open(name.c_str(), &f, &why)) {
+        finish((avi_error_message(rc) + std::string(why.empty() ? "" : "\n") + why).c_str());
         return -1;
     }
     int width, height;

@@ -16,6 +16,7 @@
 #include "model/records.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "render/export_file.h"
 #include "render/povray_export.h"
 #include "tools/number_box.h"
 
@@ -179,11 +180,8 @@ std::string povray_scene_path() {
 
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height) {
     if (!povray_scene_ready()) return false;
-    FILE* f = path && *path ? fopen(path, "w") : nullptr;
-    if (!f) {
-        error_box("Can't open output file!\n");
-        return false;
-    }
+    FILE* f = open_export_file(path, "Can't open output file!\n");
+    if (!f) return false;
     return write_ray_scene_into(s, f, path, width, height);
 }
 

@@ -30,6 +30,7 @@
 #include "tests/app/window_fixture.h"
 #include "tests/app/x_input.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 #include "app/window_forms.h"
 #include "tools/FileChooserForm.h"
 #include "sequence/RunBlastForm.h"
@@ -321,21 +322,42 @@ TEST_F(ProgramStartUp, WithoutARuntimeFolderTheCopiesMeetInAPrivateFolder) {
     EXPECT_TRUE(wait_for_window(pid, "Zelmoranthe - 133d.pdb", 20000)) << "the first copy did not open the file";
 }
 
-// A folder of that name that others may enter is not used: the copy says
-// so and starts with its file.
-TEST_F(ProgramStartUp, AnOpenFolderIsNotUsedForTheHandOver) {
+// A folder of that name that others may enter, or that another user made,
+// is not used: the copy says which it is and starts with its file.
+struct ForeignFolderCase {
+    const char* name;
+    bool (*spoil)(const char* folder);  // false when this machine does not allow it
+    const char* said;
+};
+
+void PrintTo(const ForeignFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class ForeignFolder : public WindowTest, public ::testing::WithParamInterface<ForeignFolderCase> {};
+
+TEST_P(ForeignFolder, IsNotUsedForTheHandOver) {
     std::string tmp = make_temp_dir();
     QString folder = QString::fromStdString(tmp) + QString("/zelmoranthe-%1").arg(getuid());
     ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    if (!GetParam().spoil(folder.toLocal8Bit().constData())) GTEST_SKIP() << "only root can act as two users";
     ProgramCopy program;
     program.set("TMPDIR", tmp.c_str());
     program.unset("XDG_RUNTIME_DIR");
     program.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"));
     EXPECT_TRUE(wait_for_window(program.process().processId(), "Zelmoranthe - 1ubq.pdb"));
-    EXPECT_TRUE(QDir(folder).isEmpty()) << "the program wrote into the open folder";
-    EXPECT_TRUE(errors_of(program).contains(folder)) << errors_of(program).toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "the program wrote into the folder";
+    QString errors = errors_of(program);
+    EXPECT_TRUE(errors.contains("the folder " + folder + " " + GetParam().said)) << errors.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ForeignFolder,
+    ::testing::Values(
+        ForeignFolderCase{"OpenToOthers", [](const char* f) { return chmod(f, 0777) == 0; },
+                          "may be entered by other users"},
+        ForeignFolderCase{"AnotherUsers",
+                          [](const char* f) { return can_act_as_others() && chown(f, other_uid(), other_gid()) == 0; },
+                          "belongs to another user"}),
+    [](const ::testing::TestParamInfo<ForeignFolderCase>& info) { return std::string(info.param.name); });
 
 // Where the window with that id lies on the screen.
 QRect window_area(unsigned long id) {

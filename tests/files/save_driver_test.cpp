@@ -18,22 +18,26 @@
 #include "core/config.h"
 #include "model/memdebug.h"
 #include "tests/files/file_fixture.h"
+#include "tests/support/other_user.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // What one fsync call of the program saw: the file or folder synced, its
-// size, and what the saved file held at that moment.
+// size, owner and permissions, and what the saved file held at that moment.
 struct sync_seen {
     std::string path;
     bool folder;
     long long size;
+    uid_t owner;
+    mode_t mode;
     std::string target_text;
 };
 
 std::vector<sync_seen>* syncs_seen = nullptr;  // recording while set
 std::string sync_watched;                      // the saved file
+int* umask_calls = nullptr;                    // counting while set
 
 }  // namespace
 
@@ -47,9 +51,15 @@ extern "C" int fsync(int fd) {
         struct stat st = {};
         fstat(fd, &st);
         syncs_seen->push_back({n > 0 ? std::string(path, (size_t)n) : "", S_ISDIR(st.st_mode) != 0,
-                               (long long)st.st_size, read_file(sync_watched)});
+                               (long long)st.st_size, st.st_uid, st.st_mode & 07777, read_file(sync_watched)});
     }
     return (int)syscall(SYS_fsync, fd);
+}
+
+// So are the program's umask calls, which are counted.
+extern "C" mode_t umask(mode_t mask) {
+    if (umask_calls) ++*umask_calls;
+    return (mode_t)syscall(SYS_umask, mask);
 }
 
 namespace {
@@ -61,6 +71,23 @@ protected:
         for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Saves a PDB file to path, recording every fsync of the save.
+    std::vector<sync_seen> save_recording_syncs(const std::string& path, int* result) {
+        std::vector<sync_seen> seen;
+        sync_watched = path;
+        syncs_seen = &seen;
+        *result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
+        syncs_seen = nullptr;
+        return seen;
+    }
+
+    // The error box's texts, one after the other.
+    std::string saved_errors() {
+        std::string all;
+        for (const std::string& e : calls().errors) all += e;
+        return all;
     }
 
     std::string name_for(const std::string& path, int type) {
@@ -116,7 +143,8 @@ TEST_F(SaveDriverTest, SavesPdbBesideNoLeftovers) {
 }
 
 // Where root runs the tests, the file is another user's, as when root saves
-// a user's file: it stays that user's.
+// a user's file: it stays that user's. The new file is the saver's own, and
+// no one else may read it, until it is written and on the disk.
 TEST_F(SaveDriverTest, ReplacingKeepsTheTargetsOwnerAndMode) {
     add_peptide(1);
     std::string path = put("keep.pdb", "OLD\n");
@@ -126,12 +154,35 @@ TEST_F(SaveDriverTest, ReplacingKeepsTheTargetsOwnerAndMode) {
     }
     struct stat before, after;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    EXPECT_EQ(save_structure_file(path.c_str(), FILE_TYPE_PDB), 0);
+    int result;
+    std::vector<sync_seen> seen = save_recording_syncs(path, &result);
+    EXPECT_EQ(result, 0);
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_NE(read_file(path), "OLD\n");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].owner, geteuid()) << "the file was given away before it was written";
+    EXPECT_EQ(seen[0].mode, 0600u);
+}
+
+// A save learns the permissions of a new file without changing the
+// process's umask, which other threads' new files would get meanwhile.
+TEST_F(SaveDriverTest, ASaveLeavesTheUmaskAlone) {
+    add_peptide(1);
+    mode_t mask = umask(027);
+    std::string old_file = put("old.pdb", "OLD\n");
+    int calls = 0;
+    umask_calls = &calls;
+    for (const std::string& name : {std::string("new.pdb"), std::string("old.pdb")})
+        EXPECT_EQ(save_structure_file((dir_ + "/" + name).c_str(), FILE_TYPE_PDB), 0) << name;
+    umask_calls = nullptr;
+    umask(mask);
+    EXPECT_EQ(calls, 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ + "/new.pdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // The new text is on the disk before it replaces the old file, and the
@@ -140,11 +191,8 @@ TEST_F(SaveDriverTest, ReplacingKeepsTheTargetsOwnerAndMode) {
 TEST_F(SaveDriverTest, TheNewFileReachesTheDiskBeforeItReplacesTheOld) {
     add_peptide(3);
     std::string path = put("model.pdb", "OLD\n");
-    std::vector<sync_seen> seen;
-    sync_watched = path;
-    syncs_seen = &seen;
-    int result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
-    syncs_seen = nullptr;
+    int result;
+    std::vector<sync_seen> seen = save_recording_syncs(path, &result);
     ASSERT_EQ(result, 0);
     std::string saved = read_file(path);
     std::string folder = fs::canonical(dir_).string();
@@ -211,8 +259,6 @@ TEST_F(SaveDriverTest, SavingThroughLinksKeepsThem) {
 // As another user where root runs the tests, since root may write in any
 // folder: the file may be written, its folder may not take new files.
 TEST_F(SaveDriverTest, AFolderThatRefusesNewFilesKeepsTheOldFile) {
-    const passwd* nobody = getpwnam("nobody");
-    if (geteuid() == 0 && !nobody) GTEST_SKIP() << "no user nobody to save as";
     add_peptide(1);
     std::string folder = dir_ + "/locked";
     fs::create_directory(folder);
@@ -220,35 +266,18 @@ TEST_F(SaveDriverTest, AFolderThatRefusesNewFilesKeepsTheOldFile) {
     ASSERT_EQ(chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(out[0]);
-        if (geteuid() == 0) {
-            bool dropped = setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
-            if (!dropped) _exit(3);
-        }
+    std::string errors;
+    uid_t saver = can_act_as_others() ? other_uid() : geteuid();
+    int status = as_user(saver, other_gid(), [&](std::string* said) {
         if (access(path.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) == 0) _exit(4);
         int result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
-        std::string errors;
-        for (const std::string& e : calls().errors) errors += e;
-        bool told = write(out[1], errors.data(), errors.size()) == (ssize_t)errors.size();
-        _exit(result == -1 && told ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
-    close(out[1]);
-    std::string errors;
-    char block[256];
-    for (ssize_t n; (n = read(out[0], block, sizeof block)) > 0;) errors.append(block, (size_t)n);
-    close(out[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        *said = saved_errors();
+        return result == -1;
+    }, &errors);
     chmod(folder.c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 3) << "cannot save as another user";
-    ASSERT_NE(WEXITSTATUS(status), 4) << "the folder is not locked for the user who saves";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail";
+    ASSERT_NE(status, 3) << "cannot save as another user";
+    ASSERT_NE(status, 4) << "the folder is not locked for the user who saves";
+    EXPECT_EQ(status, 0) << "the save did not fail";
     EXPECT_EQ(errors, "Can't open output file!\nThe folder " + folder +
                           " refuses new files: a save writes the new file there first and then renames it over the "
                           "old one. Nothing was changed.\n");
@@ -256,6 +285,133 @@ TEST_F(SaveDriverTest, AFolderThatRefusesNewFilesKeepsTheOldFile) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"model.pdb"});
+}
+
+// Everything in a folder tree as lstat sees it: type, owner, permissions,
+// and what a file holds or a link names.
+std::string tree_state(const std::string& root) {
+    std::vector<std::string> lines;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st;
+        if (lstat(e.path().c_str(), &st) != 0) continue;
+        std::string line = e.path().lexically_relative(root).string() + " " + std::to_string(st.st_mode) + " " +
+                           std::to_string(st.st_uid) + " ";
+        if (S_ISREG(st.st_mode)) line += read_file(e.path().string());
+        if (S_ISLNK(st.st_mode)) line += fs::read_symlink(e.path()).string();
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+// Who saves, who made a link, who owns the shared folder.
+enum user_role { SAVER, OTHER };
+
+struct planted_link {
+    const char* name;  // in the case's folder
+    const char* text;  // '@' stands for the case's folder
+    user_role maker;
+};
+
+struct planted_case {
+    const char* name;
+    user_role saver_kind;  // SAVER: root; OTHER here means an ordinary user saves
+    mode_t shared_mode;    // of the folder "shared"
+    user_role shared_owner;
+    std::vector<planted_link> links;
+    const char* saved;    // the path saved to, in the case's folder
+    const char* refused;  // the link the refusal names; null: the save goes through
+    const char* written;  // the file that then gets the text
+};
+
+// Links in a folder other users may write into, made by another user than
+// the one who saves, are not followed, however they are reached: the save
+// is refused with a message naming the link, and nothing changes. The
+// saver's own links, links of the folder's owner and links in folders
+// nobody else may write are followed as before. "own" is the saver's
+// folder that nobody else may enter, holding a file "secret.pdb".
+TEST_F(SaveDriverTest, LinksAnotherUserPlantedAreNotFollowed) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    const planted_case cases[] = {
+        {"dangling", SAVER, 01777, SAVER, {{"shared/out.pdb", "@/own/new.pdb", OTHER}}, "shared/out.pdb",
+         "shared/out.pdb", nullptr},
+        {"to_an_existing_file", SAVER, 01777, SAVER, {{"shared/out.pdb", "@/own/secret.pdb", OTHER}},
+         "shared/out.pdb", "shared/out.pdb", nullptr},
+        {"two_links",
+         SAVER,
+         01777,
+         SAVER,
+         {{"shared/out.pdb", "mid.pdb", OTHER}, {"shared/mid.pdb", "@/own/new.pdb", OTHER}},
+         "shared/out.pdb",
+         "shared/out.pdb",
+         nullptr},
+        {"own_link_to_a_planted_one",
+         SAVER,
+         01777,
+         SAVER,
+         {{"shared/out.pdb", "mid.pdb", SAVER}, {"shared/mid.pdb", "@/own/new.pdb", OTHER}},
+         "shared/out.pdb",
+         "shared/mid.pdb",
+         nullptr},
+        {"planted_folder_link", SAVER, 01777, SAVER, {{"shared/dir", "@/own", OTHER}}, "shared/dir/new.pdb",
+         "shared/dir", nullptr},
+        {"folder_not_sticky", SAVER, 0777, SAVER, {{"shared/out.pdb", "@/own/new.pdb", OTHER}}, "shared/out.pdb",
+         "shared/out.pdb", nullptr},
+        {"ordinary_user_and_profile", OTHER, 01777, SAVER, {{"shared/out.pdb", "@/own/.profile", OTHER}},
+         "shared/out.pdb", "shared/out.pdb", nullptr},
+        {"own_link", SAVER, 01777, SAVER, {{"shared/out.pdb", "@/own/new.pdb", SAVER}}, "shared/out.pdb", nullptr,
+         "own/new.pdb"},
+        {"folder_owners_link", SAVER, 01777, OTHER, {{"shared/out.pdb", "@/own/new.pdb", OTHER}}, "shared/out.pdb",
+         nullptr, "own/new.pdb"},
+        {"folder_only_its_owner_writes", SAVER, 0755, OTHER, {{"shared/out.pdb", "@/own/new.pdb", OTHER}},
+         "shared/out.pdb", nullptr, "own/new.pdb"},
+    };
+    add_peptide(1);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    for (const planted_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = dir_ + "/" + c.name;
+        fs::create_directory(folder);
+        uid_t saver = c.saver_kind == SAVER ? geteuid() : plain_uid;
+        auto uid_of = [&](user_role r) { return r == SAVER ? saver : other_uid(); };
+        ASSERT_TRUE(make_shared_folder(folder, folder + "/shared"));
+        ASSERT_EQ(chmod((folder + "/shared").c_str(), c.shared_mode), 0);
+        ASSERT_EQ(chown((folder + "/shared").c_str(), uid_of(c.shared_owner), (gid_t)-1), 0);
+        fs::create_directory(folder + "/own");
+        put(std::string(c.name) + "/own/secret.pdb", "SECRET\n");
+        ASSERT_EQ(chmod((folder + "/own/secret.pdb").c_str(), 0600), 0);
+        ASSERT_EQ(chmod((folder + "/own").c_str(), 0700), 0);
+        ASSERT_EQ(chown((folder + "/own").c_str(), saver, (gid_t)-1), 0);
+        ASSERT_EQ(chown((folder + "/own/secret.pdb").c_str(), saver, (gid_t)-1), 0);
+        for (const planted_link& l : c.links) {
+            std::string text = l.text[0] == '@' ? folder + (l.text + 1) : l.text;
+            std::string link = folder + "/" + l.name;
+            ASSERT_EQ(as_user(uid_of(l.maker), other_gid(),
+                              [&](std::string*) { return symlink(text.c_str(), link.c_str()) == 0; }),
+                      0);
+        }
+        std::string before = tree_state(folder);
+        std::string path = folder + "/" + c.saved;
+        std::string errors;
+        int status = as_user(saver, other_gid(), [&](std::string* said) {
+            int result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
+            *said = saved_errors();
+            return result == 0;
+        }, &errors);
+        if (c.refused) {
+            EXPECT_EQ(status, 1) << "the save was not refused";
+            EXPECT_EQ(errors, "Can't open output file!\n" + folder + "/" + c.refused +
+                                  " is a link owned by another user in a shared folder; not saved.\n");
+            EXPECT_EQ(tree_state(folder), before);
+        } else {
+            EXPECT_EQ(status, 0) << errors;
+            EXPECT_NE(read_file(folder + "/" + c.written).find("ATOM      1  N   ALA"), std::string::npos);
+            for (const planted_link& l : c.links) EXPECT_TRUE(fs::is_symlink(folder + "/" + l.name)) << l.name;
+        }
+        EXPECT_EQ(read_file(folder + "/own/secret.pdb"), "SECRET\n");
+    }
 }
 
 // A target that is no plain file (here a link to a device) is never

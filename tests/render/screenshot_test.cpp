@@ -17,6 +17,7 @@
 #include "render/screenshot.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 #include "tests/support/osmesa_surface.h"
 
 namespace {
@@ -205,6 +206,34 @@ TEST_F(ScreenshotTest, UnwritableFilesAreReported) {
     EXPECT_EQ(export_bmp((dir + "/full.bmp").c_str()), -1);
     ASSERT_EQ(calls().errors.size(), 1u);
     EXPECT_NE(calls().errors[0].find("incomplete"), std::string::npos);
+    EXPECT_TRUE(calls().status.empty());
+}
+
+// Links another user planted in a shared folder are not followed, to a
+// file that is there or to one that is not: the message names the link,
+// and nothing changes where it points.
+TEST_F(ScreenshotTest, ALinkAnotherUserPlantedIsNotFollowed) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    open_view(16, 16);
+    std::string shared = dir + "/shared", own = dir + "/own";
+    ASSERT_TRUE(make_shared_folder(dir, shared));
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    FILE* kept = fopen((own + "/kept.bmp").c_str(), "w");
+    ASSERT_NE(kept, nullptr);
+    fputs("keep me", kept);
+    fclose(kept);
+    for (const char* to : {"kept.bmp", "new.bmp"}) {
+        SCOPED_TRACE(to);
+        calls().errors.clear();
+        std::string link = shared + "/" + to;
+        ASSERT_TRUE(plant_link(own + "/" + to, link));
+        EXPECT_EQ(export_bmp(link.c_str()), -1);
+        EXPECT_EQ(calls().errors, std::vector<std::string>{std::string(cannot_open) + "\n" + link +
+                                                           " is a link owned by another user in a shared "
+                                                           "folder; not saved.\n"});
+    }
+    EXPECT_EQ(read_file(own + "/kept.bmp"), "keep me");
+    EXPECT_FALSE(file_exists(own + "/new.bmp"));
     EXPECT_TRUE(calls().status.empty());
 }
 

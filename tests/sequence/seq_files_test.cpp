@@ -2,6 +2,7 @@
 // files that cannot be written, the overwrite question, and our PIR and
 // FASTA files read back by Biopython and EMBOSS seqret.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -17,6 +18,7 @@
 #include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -141,6 +143,26 @@ TEST_F(SeqFileTest, FileThatCannotBeCreatedIsReported) {
     EXPECT_EQ(write_alignment_pir(path("no/such/dir.pir").c_str()), -1);
     ASSERT_EQ(calls().errors.size(), 1u);
     EXPECT_NE(calls().errors[0].find("Cannot create"), std::string::npos);
+}
+
+// A link another user planted in a shared folder is not followed: the
+// message names it, and the file it points to stays as it was.
+TEST_F(SeqFileTest, ALinkAnotherUserPlantedIsNotFollowed) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    append_letters("s", "AC");
+    std::string shared = path("shared"), own = path("own");
+    ASSERT_TRUE(make_shared_folder(dir_, shared));
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    write_file(own + "/keep.pir", "keep me");
+    std::string link = shared + "/out.pir";
+    ASSERT_TRUE(plant_link(own + "/keep.pir", link));
+    EXPECT_EQ(write_alignment_pir(link.c_str()), -1);
+    EXPECT_EQ(calls().errors, std::vector<std::string>{"Cannot create " + link + ".\n" + link +
+                                                       " is a link owned by another user in a shared folder; "
+                                                       "not saved.\n"});
+    EXPECT_EQ(read_file(own + "/keep.pir"), "keep me");
+    bool ok = false;
+    EXPECT_EQ(run_program({"ls", own}, &ok), "keep.pir\n");
 }
 
 // A disk that fills up half-way: the old file stays whole and no temporary

@@ -21,6 +21,7 @@
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 #include "tools/avi_recorder.h"
 
 namespace {
@@ -282,6 +283,25 @@ TEST_F(RecorderTest, UnwritableFolderGivesTheWriteMessage) {
     ASSERT_EQ(surface->sink.calls.errors.size(), 1u);
     EXPECT_EQ(surface->sink.calls.errors[0], "Can't create AVI file (disk write error)");
     EXPECT_EQ(animation_running, 0);
+}
+
+// A link another user planted in a shared folder is not followed: the
+// message names it, and nothing is made where it points.
+TEST_F(RecorderTest, ALinkAnotherUserPlantedRefusesTheMovie) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    make_worlds(2);
+    std::string shared = dir + "/shared", own = dir + "/own";
+    ASSERT_TRUE(make_shared_folder(dir, shared));
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    std::string link = shared + "/movie.avi";
+    ASSERT_TRUE(plant_link(own + "/movie.avi", link));
+    EXPECT_EQ(record_avi(link.c_str(), &test_window), -1);
+    EXPECT_EQ(surface->sink.calls.errors,
+              std::vector<std::string>{"Can't create AVI file (disk write error)\n" + link +
+                                       " is a link owned by another user in a shared folder; not saved.\n"});
+    EXPECT_TRUE(folder_files(own).empty());
+    EXPECT_EQ(folder_files(shared), std::vector<std::string>{"movie.avi"});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 // A file size limit stands for a full disk: the writes fail part way.

@@ -8,6 +8,7 @@
 
 #include "model/transform.h"
 #include "tests/files/file_fixture.h"
+#include "tests/support/other_user.h"
 #include "tests/tools/peer_scripts.h"
 
 namespace {
@@ -96,6 +97,24 @@ TEST_F(CaspExportTest, AFileThatCannotBeCreatedIsReported) {
     calls().errors.clear();
     EXPECT_EQ(export_casp_file("", defaults(), 5.0f), -1);
     EXPECT_EQ(calls().errors.size(), 1u);
+}
+
+// A link another user planted in a shared folder is not followed: the
+// message names it, and nothing is made where it points.
+TEST_F(CaspExportTest, ALinkAnotherUserPlantedIsNotFollowed) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    std::string shared = dir_ + "/shared", own = dir_ + "/own";
+    ASSERT_TRUE(make_shared_folder(dir_, shared));
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    std::string link = shared + "/model.pdb";
+    ASSERT_TRUE(plant_link(own + "/model.pdb", link));
+    add_peptide(1, "P");
+    EXPECT_EQ(export_casp_file(link.c_str(), defaults(), 5.0f), -1);
+    EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n" + link +
+                                                       " is a link owned by another user in a shared folder; "
+                                                       "not saved.\n"});
+    EXPECT_TRUE(std::filesystem::is_empty(own));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 // A write that fails (here a coordinate too large for its columns) leaves

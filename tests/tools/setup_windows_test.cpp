@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/GLView.h"
@@ -35,6 +37,7 @@
 #include "platform/file_types.h"
 #include "platform/registry.h"
 #include "tests/app/window_fixture.h"
+#include "tests/app/x_input.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
 #include "tools/AnimCtrl.h"
@@ -83,6 +86,27 @@ protected:
         }
         exec_command("first_world", nullptr);
         QTest::qWait(100);
+    }
+    // Chooses the animation panel's "Render to file...": `answer_files`
+    // answers its file dialog, `answer_codec` the compression dialog after it.
+    void render_to_file(const std::function<void(QFileDialog*)>& answer_files,
+                        const std::function<void(QWidget*)>& answer_codec) {
+        AnimationCtrl->show();
+        QTest::qWait(100);
+        on_next_modal([&](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(files, nullptr);
+            on_next_modal([&](QWidget* c) {
+                ASSERT_NE(c, nullptr);
+                answer_codec(c);
+            });
+            answer_files(files);
+        });
+        QAction* render = nullptr;
+        for (QAction* a : AnimationCtrl->findChildren<QAction*>())
+            if (a->text() == "&Render to file...") render = a;
+        ASSERT_NE(render, nullptr);
+        render->trigger();
     }
     std::string dir;
     std::vector<std::pair<std::string, std::string>> saved;
@@ -356,15 +380,14 @@ TEST_F(ToolWindowTest, ModeMenuItemsSetThePlayMode) {
 TEST_F(ToolWindowTest, RenderToFileRecordsEveryWorldOfTheView) {
     if (!command_succeeds("command -v ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
     three_worlds();
-    AnimationCtrl->show();
-    QTest::qWait(100);
     std::string path = dir + "/movie";
     bool compression_shown = false;
-    on_next_modal([&](QWidget* w) {
-        auto* files = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(files, nullptr);
-        on_next_modal([&](QWidget* c) {
-            ASSERT_NE(c, nullptr);
+    render_to_file(
+        [&](QFileDialog* files) {
+            files->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(files, "accept");
+        },
+        [&](QWidget* c) {
             compression_shown = c->objectName() == "VideoCompression";
             auto* codec = c->findChild<QComboBox*>("compressor");
             ASSERT_NE(codec, nullptr);
@@ -372,14 +395,6 @@ TEST_F(ToolWindowTest, RenderToFileRecordsEveryWorldOfTheView) {
             codec->setCurrentIndex(0);
             qobject_cast<QDialog*>(c)->accept();
         });
-        files->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(files, "accept");
-    });
-    QAction* render = nullptr;
-    for (QAction* a : AnimationCtrl->findChildren<QAction*>())
-        if (a->text() == "&Render to file...") render = a;
-    ASSERT_NE(render, nullptr);
-    render->trigger();
     EXPECT_TRUE(compression_shown);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ZelWindow->statusText().toStdString(), "Ready.");
@@ -401,6 +416,56 @@ TEST_F(ToolWindowTest, RenderToFileRecordsEveryWorldOfTheView) {
     QImage first(QString::fromStdString(png));
     first.save("recorded_first_frame.png");
     EXPECT_GT(drawn_pixels(first), 200) << "the recorded frame is empty";
+}
+
+// While the compression dialog waits for the user, the movie's new file
+// beside the target already exists: it is the user's own and only the user
+// may read it. A target of another user gets that owner back only with the
+// finished movie. Both dialogs are answered with Return through the X
+// server.
+TEST_F(ToolWindowTest, TheMoviesNewFileIsTheUsersOwnWhileTheCodecIsChosen) {
+    if (!command_succeeds("command -v ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+    three_worlds();
+    std::string target = dir + "/movie.avi";
+    ASSERT_TRUE(QFile(QString::fromStdString(target)).open(QIODevice::WriteOnly));
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    uid_t owner = geteuid() == 0 ? 12345 : geteuid();
+    ASSERT_EQ(chown(target.c_str(), owner, (gid_t)-1), 0);
+    std::vector<std::pair<std::string, struct stat>> beside;  // seen while the dialog was up
+    bool codec_dialog = false;
+    render_to_file(
+        [&](QFileDialog* files) {
+            files->selectFile(QString::fromStdString(dir + "/movie"));
+            EXPECT_TRUE(press_return_on(files->winId())) << "no X server with the test extension";
+        },
+        [&](QWidget* c) {
+            codec_dialog = c->objectName() == "VideoCompression";
+            for (const auto& e : std::filesystem::directory_iterator(dir)) {
+                struct stat st;
+                if (e.path().filename().string().rfind("movie.avi.", 0) == 0 && lstat(e.path().c_str(), &st) == 0)
+                    beside.push_back({e.path().filename().string(), st});
+            }
+            grab_screen("movie_codec_dialog.png", c->frameGeometry().adjusted(-10, -10, 10, 10));
+            EXPECT_TRUE(press_return_on(c->winId())) << "no X server with the test extension";
+        });
+    EXPECT_TRUE(codec_dialog);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(beside.size(), 1u) << "no new file beside the target while the codec was chosen";
+    EXPECT_EQ(beside[0].second.st_uid, geteuid()) << beside[0].first << " belonged to another user";
+    EXPECT_TRUE(S_ISREG(beside[0].second.st_mode));
+    EXPECT_EQ(beside[0].second.st_mode & 07777, 0600u);
+    struct stat st;
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + beside[0].first)) << "the new file was left beside the movie";
+    bool ok = false;
+    std::string info =
+        run_program({"ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of",
+                     "default=nw=1", target},
+                    &ok);
+    ASSERT_TRUE(ok) << info;
+    EXPECT_NE(info.find("nb_read_frames=3\n"), std::string::npos) << info;
 }
 
 TEST_F(ToolWindowTest, RaytraceFromTheMenuRendersThePicture) {

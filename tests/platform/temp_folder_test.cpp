@@ -1,0 +1,121 @@
+// The private temporary folder is cleared at exit even where another user
+// may write the folder it lies in (no sticky bit): swapping it for a link to
+// the user's documents, before the exit or while the exit lists it, takes
+// nothing of those documents.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<void()> at_first_listing;  // run once, by the next readdir
+
+}  // namespace
+
+// Every readdir of this test program passes here and goes on to the system.
+extern "C" dirent* readdir(DIR* d) {
+    static auto real = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+    if (at_first_listing) {
+        std::function<void()> swap = at_first_listing;
+        at_first_listing = nullptr;
+        swap();
+    }
+    return real(d);
+}
+
+namespace {
+
+struct swap_case {
+    const char* name;
+    bool while_listing;  // else before the exit
+};
+
+class TempFolderSwap : public ::testing::TestWithParam<swap_case> {};
+
+void PrintTo(const swap_case& c, std::ostream* os) { *os << c.name; }
+
+void write_text(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    fputs(text.c_str(), f);
+    fclose(f);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(TempFolderSwap, TheUsersDocumentsStay) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    std::string base = make_temp_dir();
+    std::string shared = base + "/tmp", docs = base + "/docs";
+    ASSERT_TRUE(make_shared_folder(base, shared, false));
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    std::vector<std::string> documents;
+    for (int i = 0; i < 20; i++) {
+        documents.push_back("doc" + std::to_string(i) + ".pdb");
+        write_text(docs + "/" + documents.back(), "document " + std::to_string(i));
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", shared.c_str(), 1);
+        std::string own = private_temp_dir();
+        if (own.empty()) _exit(2);
+        // Our temporary files, some named as documents are.
+        for (const char* name : {"doc3.pdb", "doc7.pdb", "doc11.pdb", "zelmoranthe.pov"})
+            write_text(own + "/" + name, "temporary");
+        std::function<void()> swap = [own, docs] {
+            as_user(other_uid(), other_gid(), [&](std::string*) {
+                return rename(own.c_str(), (own + ".moved").c_str()) == 0 && symlink(docs.c_str(), own.c_str()) == 0;
+            });
+        };
+        if (GetParam().while_listing)
+            at_first_listing = swap;
+        else
+            swap();
+        exit(0);  // the clean-up runs at exit
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(names_in(docs), documents) << "documents went at the exit";
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(read_file(docs + "/doc" + std::to_string(i) + ".pdb"), "document " + std::to_string(i));
+    // Our folder, moved aside, was cleared when the exit had opened it
+    // before the swap; the link in its place stays.
+    std::vector<std::string> shared_names = names_in(shared);
+    ASSERT_EQ(shared_names.size(), 2u);
+    std::string moved = shared + "/" + shared_names[1];
+    EXPECT_TRUE(fs::is_symlink(shared + "/" + shared_names[0]));
+    EXPECT_EQ(names_in(moved).empty(), GetParam().while_listing);
+    fs::remove_all(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, TempFolderSwap,
+                         ::testing::Values(swap_case{"BeforeTheExit", false}, swap_case{"WhileTheExitListsIt", true}),
+                         [](const ::testing::TestParamInfo<swap_case>& info) { return std::string(info.param.name); });
+
+}  // namespace

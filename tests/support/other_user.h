@@ -1,0 +1,29 @@
+// Work done as another user of the machine, for the tests of what one user
+// can do to another's files. Only root may act as another user; elsewhere
+// those tests are skipped.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+// The user "nobody", who plants links and files in shared folders.
+uid_t other_uid();
+gid_t other_gid();
+// A user of no name who saves as an ordinary user does.
+const uid_t plain_uid = 12345;
+// True when this process may act as another user (it runs as root).
+bool can_act_as_others();
+
+// Runs `work` in a child process as the user uid (with group gid and no
+// further groups; as this process itself when uid is its own). What work
+// puts into `said` comes back in *said. Answers the child's exit code: 0
+// when work returned true, 1 when it returned false, 3 when the child could
+// not become that user; -1 when it did not end normally.
+int as_user(uid_t uid, gid_t gid, const std::function<bool(std::string* said)>& work, std::string* said = nullptr);
+
+// Makes a folder `path` that every user may write into, sticky unless
+// `sticky` is false (as /tmp is), and lets every user pass through `parent`.
+bool make_shared_folder(const std::string& parent, const std::string& path, bool sticky = true);
+// The other user makes a link `link` holding `to`; true when it was made.
+bool plant_link(const std::string& to, const std::string& link);
