@@ -33,7 +33,6 @@ bool cursor_is_hidden = false;
 // gestures see the view as the whole client area.
 int view_height() { return ZelWindow->GetViewHeight(); }
 int view_bottom() { return ZelWindow->GetViewBottom(); }
-int no_bar() { return 0; }
 int full_screen() { return ZelWindow->IsFullScreen() ? 1 : 0; }
 int cursor_hidden() { return cursor_is_hidden ? 1 : 0; }
 void save_cursor() { saved_cursor() = ZelWindow->view()->cursor(); }
@@ -89,9 +88,6 @@ void install_window_input() {
     m.get_view_height = view_height;
     m.get_view_bottom = view_bottom;
     m.client_height = view_height;
-    m.status_bar_height = no_bar;
-    m.command_box_height = no_bar;
-    m.dock_height = no_bar;
     m.full_screen = full_screen;
     m.cursor_hidden = cursor_hidden;
     m.save_cursor = save_cursor;

@@ -1,6 +1,5 @@
 #include "app/mouse_gestures.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "core/config.h"
@@ -27,7 +26,7 @@ pick_record* nothing_picked(int, int) { return nullptr; }
 void no_line(f32, f32, f32, f32, f32, f32) {}
 
 const mouse_window fallback = {
-    no_height, no_height, no_height, no_height, no_height, no_height, no_height, no_height,
+    no_height, no_height, no_height, no_height, no_height,
     cursor_untouched, cursor_untouched, cursor_untouched, nothing_picked, no_line, &own_manipulating,
     &own_single_atom_mode,
 };
@@ -43,28 +42,23 @@ view* cur_view() { return cur_world->view; }
 
 // ---- Conversions --------------------------------------------------------------
 
-// Bottom offset of the view plane at a press: the bars below and above the
-// view (nothing in full screen).
-int press_offset() {
-    return win.full_screen() ? 0 : win.status_bar_height() + win.command_box_height() + win.dock_height();
-}
-
 // The bottom edge of the view, also the viewport's y.
 int view_bottom() { return win.full_screen() ? 0 : win.get_view_bottom(); }
 
-// Point of the view plane under (x, y) in world axes.
-void view_plane_point(int x, int y, int yoff, int hoff, f32* p) {
-    f32 w, h;
-    get_view_size(&w, &h);
-    f32 sc = cur_view()->sc;
-    p[0] = 0.1f / sc * ((f32)x - w / 2);
-    p[1] = -0.1f / sc * ((f32)(y - yoff) - (h - (f32)hoff) / 2);
-    p[2] = 0.0f;
-    view_unrotate_f(&p[0], &p[1], &p[2]);
+// The view's top edge in client coordinates: the view fills the client area
+// between what stands above it and its bottom edge (all of it in full
+// screen).
+int view_top() {
+    return win.full_screen() ? 0 : win.client_height() - win.get_view_height() - win.get_view_bottom();
 }
 
-void press_plane_point(int x, int y, f32* p) { view_plane_point(x, y, press_offset(), press_offset(), p); }
-void drag_plane_point(int x, int y, f32* p) { view_plane_point(x, y, view_bottom(), view_bottom() + 8, p); }
+// The world point drawn under the client point (x, y), in the plane through
+// the world's origin facing the viewer.
+void plane_point_under(int x, int y, f32* p) {
+    f32 w, h;
+    get_view_size(&w, &h);
+    view_plane_point(x, y - view_top(), w, h, p);
+}
 
 // The press unprojected in the viewport's own upward y, plus the view shift.
 void compute_press_world(int x, int y) {
@@ -240,7 +234,7 @@ void add_bonded_atom(atom* start, const f32* p) {
 void finish_bond_drag(int x, int y) {
     bond_drag_active = 0;
     f32 p[3];
-    drag_plane_point(x, y, p);
+    plane_point_under(x, y, p);
     if (atom* start = live_picked_atom()) {
         pick_record* hit = pick_at(x, y);
         if (!hit || hit->kind != PICK_ATOM)
@@ -404,7 +398,7 @@ void manipulate(int shift, int x, int y) {
 
 void stretch_bond_line(int x, int y) {
     f32 p[3];
-    drag_plane_point(x, y, p);
+    plane_point_under(x, y, p);
     win.set_temp_line(S.bond_start[0], S.bond_start[1], S.bond_start[2], p[0], p[1], p[2]);
     render_frame();
 }
@@ -424,9 +418,6 @@ void install_mouse_window(const mouse_window* w) {
     take_or(win.get_view_height, w->get_view_height, fallback.get_view_height);
     take_or(win.get_view_bottom, w->get_view_bottom, fallback.get_view_bottom);
     take_or(win.client_height, w->client_height, fallback.client_height);
-    take_or(win.status_bar_height, w->status_bar_height, fallback.status_bar_height);
-    take_or(win.command_box_height, w->command_box_height, fallback.command_box_height);
-    take_or(win.dock_height, w->dock_height, fallback.dock_height);
     take_or(win.full_screen, w->full_screen, fallback.full_screen);
     take_or(win.cursor_hidden, w->cursor_hidden, fallback.cursor_hidden);
     take_or(win.save_cursor, w->save_cursor, fallback.save_cursor);
@@ -443,26 +434,6 @@ void reset_mouse_state() {
     bond_drag_active = 0;
 }
 
-void unproject_near(f64 wx, f64 wy, f64 vx, f64 vy, f64 w, f64 h, f64* out) {
-    out[0] = out[1] = out[2] = 0.0;
-    if (w < 1.0 || h < 1.0) return;
-    f64 nx = 2.0 * (wx - vx) / w - 1.0, ny = 2.0 * (wy - vy) / h - 1.0;
-    f64 aspect = (f32)((f32)w / (f32)h);  // the renderer's aspect is a float
-    if (cur_view()->pe) {
-        // gluPerspective's near plane (z = -1) spans tan(fovy / 2) per unit.
-        const f64 pi = 3.14159265358979323846;
-        f64 half = tan(0.33 * fov * pi / 360.0);
-        out[0] = nx * aspect * half;
-        out[1] = ny * half;
-        out[2] = -1.0;
-    } else {
-        // glOrtho(-aspect, aspect, -1, 1, -100, 100): depth 0 is z = 100.
-        out[0] = nx * aspect;
-        out[1] = ny;
-        out[2] = 100.0;
-    }
-}
-
 void FormMouseDown(int button, int shift, int x, int y) {
     if (!cur_world) return;
     bond_drag_active = 0;
@@ -474,7 +445,7 @@ void FormMouseDown(int button, int shift, int x, int y) {
     compute_press_world(x, y);
     S.mouse_buttons |= button;
     f32 p[3];
-    press_plane_point(x, y, p);
+    plane_point_under(x, y, p);
     if (builder_gesture(shift) && button != MOUSE_MIDDLE) {
         if (button == MOUSE_LEFT) builder_place(x, y, p);
         if (button == MOUSE_RIGHT) builder_delete(x, y);

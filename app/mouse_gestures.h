@@ -7,14 +7,14 @@
 // the same names hide them).
 //
 // Positions are client coordinates of the window (y downwards). What only
-// the window knows (bar heights, full screen, the cursor) and what belongs to
-// the renderer (picking, the builder's rubber-band line, the `manipulating`
-// and `single_atom_mode` flags, which live in the renderer library that the
-// engine does not link) reach the gestures through an installed
-// mouse_window. The view size comes from the engine hook get_view_size
-// (GetViewSize); the sequence grids are repainted through seqview_refresh,
-// which is the sequence window's RepaintGrids; the redraw pair and the world
-// line go through the engine hooks as well.
+// the window knows (where the view lies in its client area, full screen,
+// the cursor) and what belongs to the renderer (picking, the builder's
+// rubber-band line, the `manipulating` and `single_atom_mode` flags, which
+// live in the renderer library that the engine does not link) reach the
+// gestures through an installed mouse_window. The view size comes from the
+// engine hook get_view_size (GetViewSize); the sequence grids are repainted
+// through seqview_refresh, which is the sequence window's RepaintGrids; the
+// redraw pair and the world line go through the engine hooks as well.
 #pragma once
 #include "model/records.h"
 #include "render/scene.h"
@@ -39,10 +39,6 @@ struct mouse_window {
     int (*get_view_bottom)();
     // Height of the window's client area.
     int (*client_height)();
-    // Heights of the status bar, the command box and the toolbar dock.
-    int (*status_bar_height)();
-    int (*command_box_height)();
-    int (*dock_height)();
     // Non-zero while the window is in full screen.
     int (*full_screen)();
     // The screen cursor: whether it is the hidden one now; remember it as
@@ -98,9 +94,3 @@ void reset_mouse_state();
 void FormMouseDown(int button, int shift, int x, int y);
 void FormMouseMove(int shift, int x, int y);
 void FormMouseUp(int button, int shift, int x, int y);
-
-// Unprojection at depth 0 with an identity model-view and the renderer's
-// projection for the current view of w x h pixels (perspective of 0.33 fov
-// degrees, near 1, far 100; or orthographic), through the viewport (vx, vy,
-// w, h); (wx, wy) in window coordinates of the viewport's system.
-void unproject_near(f64 wx, f64 wy, f64 vx, f64 vy, f64 w, f64 h, f64* out);

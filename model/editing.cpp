@@ -212,14 +212,35 @@ static void move_atoms(residuum* from, residuum* to) {
     change_atom_count(to->molecule, n);
 }
 
+// Every coordinate frame of m's atoms, their display positions and m's
+// residue centres move by d.
+static void translate_molecule_atoms(molecule* m, const f32* d) {
+    for (residuum* r = m->residua; r; r = r->next) {
+        for (int i = 0; i < 3; i++) r->center[i] += d[i];
+        for (atom* a = r->atoms; a; a = a->next) {
+            for (coordinate_frame* f = first_frame(a->frame); f; f = f->next) {
+                f->x += d[0];
+                f->y += d[1];
+                f->z += d[2];
+            }
+            for (int i = 0; i < 3; i++) a->pos[i] += d[i];
+        }
+    }
+}
+
 // The atoms of rb join ra; every other residuum of rb's molecule moves, as a
 // residuum, to the end of ra's molecule. Only rb and its molecule record,
 // both empty by then, are deleted: bonding a builder atom to one atom of a
-// loaded protein must not throw the rest of the protein away.
+// loaded protein must not throw the rest of the protein away. The moved
+// atoms are drawn at their coordinates plus their molecule's shift; they
+// take the difference of the two shifts into their coordinates, so that
+// they stay where they were drawn.
 static void merge_molecules(residuum* ra, residuum* rb) {
     molecule* ma = ra->molecule;
     molecule* mb = rb->molecule;
     bool traced = ma->backbone || mb->backbone;
+    f32 d[3] = {mb->shift[0] - ma->shift[0], mb->shift[1] - ma->shift[1], mb->shift[2] - ma->shift[2]};
+    if (d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f) translate_molecule_atoms(mb, d);
     move_atoms(rb, ra);
     residuum* tail = last_residuum(ma->residua);
     for (residuum* r = mb->residua; r;) {

@@ -270,6 +270,10 @@ static T* tail_of(T* r) {
 }
 
 atom* last_atom(atom* a) { return tail_of(a); }
+coordinate_frame* first_frame(coordinate_frame* f) {
+    while (f && f->prev) f = f->prev;
+    return f;
+}
 coordinate_frame* last_frame(coordinate_frame* f) { return tail_of(f); }
 residuum* last_residuum(residuum* r) { return tail_of(r); }
 molecule* last_molecule(molecule* m) { return tail_of(m); }

@@ -282,6 +282,7 @@ void append_monitor(monitor* head, monitor* m);
 void append_graph(graph* head, graph* g);
 bond_entry* add_bond(atom* a, atom* partner, u8 order);
 atom* last_atom(atom* a);
+coordinate_frame* first_frame(coordinate_frame* f);
 coordinate_frame* last_frame(coordinate_frame* f);
 residuum* last_residuum(residuum* r);
 molecule* last_molecule(molecule* m);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/config.h"
 #include "core/hooks.h"
 #include "model/backbone.h"
 #include "model/elements.h"
@@ -93,6 +94,52 @@ void add_molecule_shift(molecule* m, f32* x, f32* y, f32* z) {
     *x += m->shift[0];
     *y += m->shift[1];
     *z += m->shift[2];
+}
+
+// ---------------------------------------------------------------------------
+// Screen points
+
+void unproject_near(f64 wx, f64 wy, f64 vx, f64 vy, f64 w, f64 h, f64* out) {
+    out[0] = out[1] = out[2] = 0.0;
+    if (!cur_world || w < 1.0 || h < 1.0) return;
+    f64 nx = 2.0 * (wx - vx) / w - 1.0, ny = 2.0 * (wy - vy) / h - 1.0;
+    f64 aspect = (f32)((f32)w / (f32)h);  // the renderer's aspect is a float
+    if (cur_world->view->pe) {
+        // gluPerspective's near plane (z = -1) spans tan(fovy / 2) per unit.
+        const f64 pi = 3.14159265358979323846;
+        f64 half = tan(0.33 * fov * pi / 360.0);
+        out[0] = nx * aspect * half;
+        out[1] = ny * half;
+        out[2] = -1.0;
+    } else {
+        // glOrtho(-aspect, aspect, -1, 1, -100, 100): depth 0 is z = 100.
+        out[0] = nx * aspect;
+        out[1] = ny;
+        out[2] = 100.0;
+    }
+}
+
+void view_plane_point(f64 x, f64 y, f32 w, f32 h, f32* p) {
+    p[0] = p[1] = p[2] = 0.0f;
+    if (!cur_world) return;
+    const view* v = cur_world->view;
+    // The frame draws a world point q at eye (0, 0, -VIEW_EYE_DISTANCE) +
+    // dxdy + sc R q; the origin's plane lies `depth` in front of the eye.
+    f64 e[3];
+    unproject_near(x + 0.5, (f64)h - (y + 0.5), 0.0, 0.0, w, h, e);
+    f64 depth = VIEW_EYE_DISTANCE - (f64)v->dxdy[2];
+    if (v->pe) {
+        // Along the ray from the eye through the near-plane point; with the
+        // origin at or behind the near plane, at the camera's own distance.
+        f64 t = depth > 1.0 ? depth : VIEW_EYE_DISTANCE;
+        for (f64& c : e) c *= t;
+    } else {
+        e[2] = -depth;
+    }
+    f64 q[3] = {e[0] - v->dxdy[0], e[1] - v->dxdy[1], e[2] + VIEW_EYE_DISTANCE - v->dxdy[2]};
+    for (f64& c : q) c /= v->sc;
+    view_unrotate_d(&q[0], &q[1], &q[2]);
+    for (int i = 0; i < 3; i++) p[i] = (f32)q[i];
 }
 
 // The turn of a molecule in screen space, first about y, then x, then z;
@@ -404,11 +451,6 @@ static bool display_centroid(molecule* m, f64* p) {
     if (!n) return false;
     for (int i = 0; i < 3; i++) p[i] = sum[i] / n;
     return true;
-}
-
-static coordinate_frame* first_frame(coordinate_frame* f) {
-    while (f && f->prev) f = f->prev;
-    return f;
 }
 
 void rotate_molecule(molecule* m, f32 ay, f32 ax, f32 az) {

@@ -22,6 +22,25 @@ void view_unrotate_d(f64* x, f64* y, f64* z);
 // v := v + the molecule's shift.
 void add_molecule_shift(molecule* m, f32* x, f32* y, f32* z);
 
+// The frame's camera looks at the world's origin from this distance on the
+// screen's z axis; the scene projection is a perspective of 0.33 fov degrees
+// (near 1, far 100) or the orthographic box -aspect..aspect by -1..1 by
+// -100..100.
+constexpr f64 VIEW_EYE_DISTANCE = 10.0;
+
+// The eye-space point at window depth 0 under the window point (wx, wy) of a
+// w x h viewport whose corner is at (vx, vy), y upwards, for the current
+// view's projection: on the near plane z = -1 in perspective, on z = 100 in
+// the orthographic box.
+void unproject_near(f64 wx, f64 wy, f64 vx, f64 vy, f64 w, f64 h, f64* out);
+
+// The world point that the current view draws at the centre of the view's
+// pixel (x, y) (from the top-left corner of a w x h view, y downwards):
+// through the view's shift, rotation, scale and projection, in the plane
+// through the world's origin that faces the viewer. An atom of a molecule
+// whose shift is zero, placed there, is drawn under that pixel.
+void view_plane_point(f64 x, f64 y, f32 w, f32 h, f32* p);
+
 // Turn the current view about a screen axis (angle in radians).
 void rotate_view_x(f32 angle);
 void rotate_view_y(f32 angle);

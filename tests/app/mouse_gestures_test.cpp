@@ -17,12 +17,12 @@
 
 namespace {
 
-// The window side of the gestures: fixed bar heights, a cursor that is
-// either the arrow or hidden, and a pick that answers what the test put
+// The window side of the gestures: a view lying between 30 pixels above it
+// and 40 below it in the client area, a cursor that is either the arrow or
+// hidden, and a pick that answers what the test put
 // under the cursor.
 struct fake_window {
-    int client_height = 560, view_height = 490, view_bottom = 40;
-    int status_bar = 22, command_box = 21, dock = 32, full_screen = 0;
+    int client_height = 560, view_height = 490, view_bottom = 40, full_screen = 0;
     enum { ARROW = 1, HIDDEN = 2 };
     int cursor = ARROW, saved = 0;
     int has_table = 1;
@@ -37,9 +37,6 @@ fake_window* fw = nullptr;
 int f_view_height() { return fw->view_height; }
 int f_view_bottom() { return fw->view_bottom; }
 int f_client_height() { return fw->client_height; }
-int f_status() { return fw->status_bar; }
-int f_command() { return fw->command_box; }
-int f_dock() { return fw->dock; }
 int f_full() { return fw->full_screen; }
 int f_hidden() { return fw->cursor == fake_window::HIDDEN; }
 void f_save() { fw->saved = fw->cursor; }
@@ -59,9 +56,9 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         fw = &win;
-        mouse_window w = {f_view_height, f_view_bottom, f_client_height, f_status, f_command, f_dock, f_full,
-                          f_hidden,      f_save,        f_hide,          f_restore, f_pick,  f_line,  &win.manipulating,
-                          &win.single_atom_mode};
+        mouse_window w = {f_view_height, f_view_bottom, f_client_height,   f_full, f_hidden,
+                          f_save,        f_hide,        f_restore,         f_pick, f_line,
+                          &win.manipulating, &win.single_atom_mode};
         install_mouse_window(&w);
         reset_mouse_state();
         chain_freehand_mode = 0;
@@ -150,15 +147,25 @@ void expect_rotation(const rotation& got, const rotation& want) {
 
 // ---- Conversions -------------------------------------------------------------------
 
-TEST_F(MouseTest, PickPositionAndPressPointFollowTheBarsAndFullScreen) {
+// The builder's point of a client position: the view's own pixel, 30 rows
+// below the client's top edge (the view is the whole client in full screen),
+// in a view of the engine's view size.
+static void expect_plane_point(const atom* a, int x, int view_y) {
+    f32 p[3];
+    view_plane_point(x, view_y, 640, 480, p);
+    EXPECT_FLOAT_EQ(a->frame->x, p[0]);
+    EXPECT_FLOAT_EQ(a->frame->y, p[1]);
+    EXPECT_FLOAT_EQ(a->frame->z, p[2]);
+}
+
+TEST_F(MouseTest, PickPositionAndPressPointFollowTheViewAndFullScreen) {
     win.single_atom_mode = 1;
     const struct {
         int full_screen;
-        int pick_y;
-        f32 y;  // y of the new atom: press offset 75 (22 + 21 + 32), or 0
+        int pick_y, view_y;
     } cases[] = {
-        {0, 100 - (560 - 490), -0.1f * ((f32)(100 - 75) - (480.0f - 75.0f) / 2)},
-        {1, 100, -0.1f * (100.0f - 480.0f / 2)},
+        {0, 100 - (560 - 490), 100 - 30},
+        {1, 100, 100},
     };
     for (const auto& c : cases) {
         win.full_screen = c.full_screen;
@@ -167,44 +174,8 @@ TEST_F(MouseTest, PickPositionAndPressPointFollowTheBarsAndFullScreen) {
         FormMouseUp(MOUSE_LEFT, SHIFT_CTRL, 420, 100);
         ASSERT_EQ(win.picks.size(), 2u);
         EXPECT_EQ(win.picks[0], std::make_pair(420, c.pick_y));
-        atom* a = last_molecule(cur_world->molecules)->residua->atoms;
-        EXPECT_FLOAT_EQ(a->frame->x, 0.1f * (420 - 320.0f));
-        EXPECT_FLOAT_EQ(a->frame->y, c.y);
-        EXPECT_FLOAT_EQ(a->frame->z, 0);
+        expect_plane_point(last_molecule(cur_world->molecules)->residua->atoms, 420, c.view_y);
     }
-}
-
-TEST_F(MouseTest, ViewPlanePointTurnsIntoWorldAxesAndScale) {
-    win.single_atom_mode = 1;
-    v()->sc = 2;
-    rotate_view_z(1.5707963f);
-    FormMouseDown(MOUSE_LEFT, SHIFT_CTRL, 420, 75 + 202);  // y on the view plane's centre line
-    atom* a = cur_world->molecules->residua->atoms;
-    f32 x = 0.05f * 100, y = -0.05f * (202 - 202.5f), z = 0;
-    view_unrotate_f(&x, &y, &z);
-    EXPECT_FLOAT_EQ(a->frame->x, x);
-    EXPECT_FLOAT_EQ(a->frame->y, y);
-    EXPECT_NEAR(a->frame->z, z, 1e-6);
-}
-
-TEST_F(MouseTest, UnprojectionMatchesTheProjection) {
-    // Orthographic: the viewport spans -aspect..aspect by -1..1 at z = 100.
-    f64 p[3];
-    v()->pe = 0;
-    unproject_near(640, 40 + 480, 0, 40, 640, 480, p);
-    EXPECT_NEAR(p[0], 4.0 / 3, 1e-6);
-    EXPECT_NEAR(p[1], 1, 1e-12);
-    EXPECT_EQ(p[2], 100);
-    // Perspective: the near plane at z = -1 spans tan(0.33 fov / 2).
-    v()->pe = 1;
-    fov = 100;
-    unproject_near(320, 240 + 480 / 2, 0, 240, 640, 480, p);
-    EXPECT_NEAR(p[0], 0, 1e-12);
-    unproject_near(0, 0, 0, 0, 640, 480, p);
-    f64 half = tan(33.0 / 2 * 3.14159265358979323846 / 180);
-    EXPECT_NEAR(p[0], -4.0 / 3 * half, 1e-6);
-    EXPECT_NEAR(p[1], -half, 1e-12);
-    EXPECT_EQ(p[2], -1);
 }
 
 // ---- Selection clicks and two-button gestures ---------------------------------------
@@ -577,6 +548,9 @@ TEST_F(MouseTest, DeletedLabelIsNotMoved) {
 
 TEST_F(MouseTest, BuilderMakesTwoBondedAtomsFromEmptySpace) {
     win.single_atom_mode = 1;
+    v()->sc = 0.04f;
+    v()->dxdy[0] = 0.5f;
+    rotate_view_y(0.6f);
     point_at_nothing();
     FormMouseDown(MOUSE_LEFT, SHIFT_CTRL, 320, 100);
     ASSERT_EQ(count_molecules(cur_world), 1);
@@ -587,9 +561,14 @@ TEST_F(MouseTest, BuilderMakesTwoBondedAtomsFromEmptySpace) {
     EXPECT_EQ(calls().world_status_updates, 1);
     FormMouseMove(SHIFT_CTRL, 420, 200);
     ASSERT_EQ(win.lines.size(), 1u);
-    // Rubber band from the press point to the drag conversion (offsets 40, 48).
-    EXPECT_FLOAT_EQ(win.lines[0][3], 10.0f);
-    EXPECT_FLOAT_EQ(win.lines[0][4], -0.1f * ((f32)(200 - 40) - (480.0f - 48) / 2));
+    // Rubber band from the press point to the point under the cursor.
+    f32 start[3], end[3];
+    view_plane_point(320, 100 - 30, 640, 480, start);
+    view_plane_point(420, 200 - 30, 640, 480, end);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(win.lines[0][i], start[i]);
+        EXPECT_FLOAT_EQ(win.lines[0][3 + i], end[i]);
+    }
     EXPECT_EQ(v()->axyz[0], 0);  // a bond drag turns nothing
     calls() = recorded_calls{};
     FormMouseUp(MOUSE_LEFT, SHIFT_CTRL, 420, 200);
@@ -599,8 +578,8 @@ TEST_F(MouseTest, BuilderMakesTwoBondedAtomsFromEmptySpace) {
     atom* a = cur_world->molecules->residua->atoms;
     atom* b = cur_world->molecules->residua->atoms->next;
     EXPECT_TRUE(bonded(a, b) && bonded(b, a));
-    EXPECT_FLOAT_EQ(b->frame->x, 10.0f);
-    EXPECT_FLOAT_EQ(b->frame->y, win.lines[0][4]);
+    expect_plane_point(a, 320, 100 - 30);
+    expect_plane_point(b, 420, 200 - 30);
     EXPECT_EQ(a->element, 6);
     EXPECT_EQ(calls().rebuilds.back(), nullptr);
     EXPECT_EQ(calls().world_status_updates, 1);

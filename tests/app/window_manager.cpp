@@ -71,8 +71,12 @@ void x_click(QPoint global) {
 
 void x_click(QWidget* w, QPoint at) { x_click(w->mapToGlobal(at)); }
 
-void x_drag(QPoint from, QPoint to) {
+void x_drag(QPoint from, QPoint to, const char* modifier) {
     input().move_pointer(from.x(), from.y());
+    if (modifier) {
+        input().key_down(modifier);
+        QTest::qWait(50);
+    }
     input().press_left();
     QTest::qWait(100);
     const int steps = 8;
@@ -82,6 +86,10 @@ void x_drag(QPoint from, QPoint to) {
         QTest::qWait(30);
     }
     input().release_left();
+    if (modifier) {
+        QTest::qWait(50);
+        input().key_up(modifier);
+    }
     QTest::qWait(200);
 }
 

@@ -28,8 +28,9 @@ void x_click(QPoint global);
 // The same at a point of a widget.
 void x_click(QWidget* w, QPoint at);
 // The left button pressed at one point of the screen, the pointer moved to
-// another in steps, and the button released there.
-void x_drag(QPoint from, QPoint to);
+// another in steps, and the button released there; with a modifier key
+// ("Control_L") held from before the press to after the release.
+void x_drag(QPoint from, QPoint to, const char* modifier = nullptr);
 // A press and release of the key of that X key name ("Return", "a").
 void x_key(const char* name);
 // The same with a modifier key held ("Control_L").

@@ -63,6 +63,18 @@ void XInput::click_left() {
     release_left();
 }
 
+void XInput::key_down(const char* key) {
+    Display* d = display_of(display_);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(key)), True, CurrentTime);
+    XSync(d, False);
+}
+
+void XInput::key_up(const char* key) {
+    Display* d = display_of(display_);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(key)), False, CurrentTime);
+    XSync(d, False);
+}
+
 void XInput::chord(std::initializer_list<const char*> keys, unsigned long gap) {
     Display* d = display_of(display_);
     std::vector<KeyCode> codes;

@@ -22,6 +22,10 @@ public:
     void press_left();
     void release_left();
     void click_left();
+    // Holds down and lets go a key named as X names its keysym
+    // ("Control_L"), for a press or drag made while it is held.
+    void key_down(const char* key);
+    void key_up(const char* key);
     // Presses the keys in order and lets them go in reverse order, so that
     // {"Alt_L", "t"} is Alt+T. Keys are named as X names their keysyms.
     // The server plays each key `gap` ms after the one before.

@@ -653,6 +653,46 @@ TEST_F(EditingTest, BondingFromAProteinAtomTakesTheBuilderAtomIn) {
     expect_counters();
 }
 
+// Where each frame of an atom is drawn: its coordinates plus its
+// molecule's shift.
+static std::vector<f32> drawn_frames(const atom* a) {
+    const f32* s = a->residuum->molecule->shift;
+    std::vector<f32> v;
+    for (coordinate_frame* f = first_frame(a->frame); f; f = f->next)
+        v.insert(v.end(), {f->x + s[0], f->y + s[1], f->z + s[2]});
+    return v;
+}
+
+// A molecule moved by its shift (as centring and fitting move them) and a
+// builder atom of a new molecule that has none: bonded either way round,
+// every atom stays where it was drawn, in every frame, and its display
+// position stays its current frame.
+TEST_F(EditingTest, BondedMoleculesStayWhereTheyWereDrawn) {
+    for (bool protein_first : {true, false}) {
+        molecule* protein = add_peptide(3);
+        const f32 shift[3] = {-26.5f, 4.25f, 11.0f};
+        memcpy(protein->shift, shift, sizeof shift);
+        atom* ca = atoms_of(protein)[6];
+        add_frame(ca, 7.0f, 8.0f, 9.0f);
+        atom* added = add_atom(1.0f, -2.0f, 3.0f)->residua->atoms;
+        std::vector<atom*> all = world_atoms();
+        std::vector<std::vector<f32>> before;
+        for (atom* a : all) before.push_back(drawn_frames(a));
+        ASSERT_NE(protein_first ? bond_atoms(ca, added) : bond_atoms(added, ca), nullptr);
+        ASSERT_EQ(cur_world->nmols, 1);
+        for (size_t i = 0; i < all.size(); i++) {
+            std::vector<f32> now = drawn_frames(all[i]);
+            ASSERT_EQ(now.size(), before[i].size());
+            for (size_t k = 0; k < now.size(); k++) EXPECT_NEAR(now[k], before[i][k], 1e-4f) << protein_first << " " << i;
+            EXPECT_EQ(all[i]->pos[0], all[i]->frame->x);
+            EXPECT_EQ(all[i]->pos[1], all[i]->frame->y);
+            EXPECT_EQ(all[i]->pos[2], all[i]->frame->z);
+        }
+        expect_counters();
+        while (cur_world->molecules) delete_molecule(cur_world->molecules);
+    }
+}
+
 TEST_F(EditingTest, BondWithinAMoleculeAndRefusedBonds) {
     molecule* m = add_peptide(2);
     std::vector<atom*> atoms = atoms_of(m);

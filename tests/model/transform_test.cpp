@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "core/config.h"
 #include "model/backbone.h"
 #include "model/elements.h"
 #include "model/geometry.h"
@@ -311,6 +313,100 @@ TEST_F(TransformTest, FitToAViewOfNoSizeKeepsTheScale) {
     EXPECT_EQ(cur_view()->sc, 0.5f);
     EXPECT_EQ(cur_world->maxdist, 20.0f);
 }
+
+// ---------------------------------------------------------------------------
+// Screen points
+
+TEST_F(TransformTest, UnprojectionMatchesTheProjection) {
+    // Orthographic: the viewport spans -aspect..aspect by -1..1 at z = 100.
+    f64 p[3];
+    cur_view()->pe = 0;
+    unproject_near(640, 40 + 480, 0, 40, 640, 480, p);
+    EXPECT_NEAR(p[0], 4.0 / 3, 1e-6);
+    EXPECT_NEAR(p[1], 1, 1e-12);
+    EXPECT_EQ(p[2], 100);
+    // Perspective: the near plane at z = -1 spans tan(0.33 fov / 2).
+    cur_view()->pe = 1;
+    fov = 100;
+    unproject_near(320, 240 + 480 / 2, 0, 240, 640, 480, p);
+    EXPECT_NEAR(p[0], 0, 1e-12);
+    unproject_near(0, 0, 0, 0, 640, 480, p);
+    f64 half = tan(33.0 / 2 * M_PI / 180);
+    EXPECT_NEAR(p[0], -4.0 / 3 * half, 1e-6);
+    EXPECT_NEAR(p[1], -half, 1e-12);
+    EXPECT_EQ(p[2], -1);
+}
+
+// Where the frame draws the world point q in a w x h view, in pixels from
+// the view's top-left corner: the camera 10 units in front of the origin,
+// then the view's shift, rotation and scale, then the scene projection
+// (a perspective of 0.33 fov degrees, or the box -aspect..aspect by -1..1).
+void drawn_at(const f32* q, f64 w, f64 h, f64* px) {
+    const view* v = cur_view();
+    const f64* rows[3] = {v->rotx, v->roty, v->rotz};
+    f64 e[3];
+    for (int i = 0; i < 3; i++) e[i] = v->dxdy[i] + v->sc * (rows[i][0] * q[0] + rows[i][1] * q[1] + rows[i][2] * q[2]);
+    e[2] -= 10.0;
+    f64 aspect = w / h, nx = e[0] / aspect, ny = e[1];
+    if (v->pe) {
+        f64 f = 1.0 / tan(0.33 * fov / 2 * M_PI / 180);
+        nx = f / aspect * e[0] / -e[2];
+        ny = f * e[1] / -e[2];
+    }
+    px[0] = (nx + 1) / 2 * w;
+    px[1] = h - (ny + 1) / 2 * h;
+}
+
+struct PlanePointCase {
+    const char* name;
+    u8 pe;
+    f32 sc;
+    f32 dxdy[3];
+    f32 ay, ax, az;  // turns of the view
+    f64 x, y;        // the pixel
+    bool in_plane;   // the origin lies in front of the near plane
+};
+
+void PrintTo(const PlanePointCase& c, std::ostream* os) { *os << c.name; }
+
+class PlanePointTest : public TransformTest, public ::testing::WithParamInterface<PlanePointCase> {};
+
+// The point lies under the centre of the pixel and, when the world's origin
+// is in sight, in the plane through it that faces the viewer.
+TEST_P(PlanePointTest, IsDrawnUnderThePixel) {
+    const PlanePointCase& c = GetParam();
+    const f32 w = 748, h = 466;
+    fov = 100;
+    view* v = cur_view();
+    v->pe = c.pe;
+    v->sc = c.sc;
+    memcpy(v->dxdy, c.dxdy, sizeof c.dxdy);
+    rotate_view_y(c.ay);
+    rotate_view_x(c.ax);
+    rotate_view_z(c.az);
+    f32 p[3];
+    view_plane_point(c.x, c.y, w, h, p);
+    f64 px[2];
+    drawn_at(p, w, h, px);
+    EXPECT_NEAR(px[0], c.x + 0.5, 0.01);
+    EXPECT_NEAR(px[1], c.y + 0.5, 0.01);
+    if (c.in_plane) {
+        const f64* z = v->rotz;
+        EXPECT_NEAR(z[0] * p[0] + z[1] * p[1] + z[2] * p[2], 0.0, 1e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, PlanePointTest,
+    ::testing::Values(PlanePointCase{"OrthoCentre", 0, 1.0f, {0, 0, 0}, 0, 0, 0, 373, 232, true},
+                      PlanePointCase{"OrthoFittedShiftedTurned", 0, 0.035f, {0.3f, -0.2f, 0.5f}, 0.7f, -0.4f, 1.1f, 37,
+                                     411, true},
+                      PlanePointCase{"PerspectiveCentre", 1, 1.0f, {0, 0, 0}, 0, 0, 0, 373, 232, true},
+                      PlanePointCase{"PerspectiveFittedShiftedTurned", 1, 0.035f, {0.3f, -0.2f, -2.0f}, 0.7f, -0.4f,
+                                     1.1f, 700, 12, true},
+                      PlanePointCase{"PerspectiveOriginBehindTheEye", 1, 0.035f, {0, 0, 12.0f}, 0.2f, 0, 0, 100,
+                                     300, false}),
+    [](const ::testing::TestParamInfo<PlanePointCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // Collision test and moving molecules
