@@ -245,6 +245,9 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     ASSERT_EQ(seq_count(), before + 1);
     EXPECT_STREQ(last()->name, "1UBQ_A");
     EXPECT_EQ(sequence_text(last()), sequence_text(seq_list));
+    // Without a window manager the main window's tool windows come back over
+    // the sequence window when the dialog closes; a user would bring it up.
+    SeqAnalyser->raise();
     grab_screen("seqwindow_psiblast.png", SeqAnalyser->frameGeometry());
 }
 
