@@ -25,6 +25,10 @@ void w_error_box(const char* text) {
     QMessageBox::critical(box_owner(), "Zelmoranthe Error", QString::fromLocal8Bit(text ? text : "").trimmed());
 }
 
+void w_warning_box(const char* text) {
+    QMessageBox::warning(box_owner(), "Zelmoranthe Warning", QString::fromLocal8Bit(text ? text : "").trimmed());
+}
+
 int w_question_box(const char* text) {
     return QMessageBox::question(box_owner(), "Zelmoranthe Question", QString::fromLocal8Bit(text ? text : ""),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
@@ -90,6 +94,7 @@ void install_window_hooks() {
     engine_sink s = {};
     s.set_status_text = w_set_status_text;
     s.error_box = w_error_box;
+    s.warning_box = w_warning_box;
     s.question_box = w_question_box;
     s.choose_file_type = w_choose_file_type;
     s.get_view_size = w_get_view_size;

@@ -4,12 +4,19 @@
 // click on a name; and deleting residues that sequences hold. Also the same
 // residues as many short chains, gathered and freed; PIR and FASTA files of
 // many records read, and many records of one name written each under an
-// identifier of its own (both linear in the records); and small damaged
-// BLAST reports refused at once.
+// identifier of its own (both linear in the records); small damaged BLAST
+// reports refused at once; and the costliest BLAST reports of 10 KB and
+// 100 KB that the reader takes, with their peak memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "core/hooks.h"
@@ -244,5 +251,72 @@ static void BM_RefuseDamagedBlastReport(benchmark::State& state) {
     destroy_all();
 }
 BENCHMARK(BM_RefuseDamagedBlastReport)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The costliest report of at most `bytes` bytes that the reader takes: as
+// many pairs as the bytes hold, each of one letter in the fewest bytes a pair
+// can take (its "Query" and "Sbjct" lines and the three lines skipped after
+// them), and the longest query the bound on slots then allows, so every pair
+// becomes that many slots.
+static std::string costliest_blast_report(long bytes, long* pairs, long* query_length) {
+    const std::string pair = "Query 1 A\nSbjct 1 A\n\n\n\n";
+    const long header_max = 14;  // "Length=" and up to six digits
+    *pairs = (bytes - header_max) / (long)pair.size();
+    *query_length = std::min<long>(BLAST_MAX_QUERY, BLAST_MAX_SLOTS / *pairs);
+    std::string report = "Length=" + std::to_string(*query_length) + "\n";
+    for (long k = 0; k < *pairs; k++) report += pair;
+    return report;
+}
+
+// One figure of /proc/self/status, in kB.
+static long status_kb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return atol(line.c_str() + strlen(key));
+    return 0;
+}
+
+// The report read as the sequence window reads it, with the rows of its grid
+// built. Before each read the freed memory goes back to the system and the
+// process's peak resident set is reset, so the peak's growth is what the
+// read took.
+static void BM_CostliestAcceptedBlastReport(benchmark::State& state) {
+    memdebug_init();
+    init_data_model();
+    long pairs = 0, query_length = 0;
+    std::string report = costliest_blast_report(state.range(0), &pairs, &query_length);
+    std::string path = bench_file("worst_report", report);
+    int result = -1;
+    double peak_mb = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long before = status_kb("VmRSS:");
+        auto start = std::chrono::steady_clock::now();
+        result = read_blast_report(path.c_str());
+        build_seq_rows();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        peak_mb = std::max(peak_mb, (double)(status_kb("VmHWM:") - before) / 1024);
+        clear_sequences_and_rows();
+    }
+    if (result != 0) state.SkipWithError("the reader refused the report");
+    state.counters["report_bytes"] = (double)report.size();
+    state.counters["pairs"] = (double)pairs;
+    state.counters["query_length"] = (double)query_length;
+    state.counters["slots"] = (double)(pairs * query_length);
+    state.counters["peak_growth_MB"] = peak_mb;
+    remove(path.c_str());
+    destroy_all();
+}
+BENCHMARK(BM_CostliestAcceptedBlastReport)
+    ->Arg(10 * 1024)
+    ->Arg(100 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    // A machine shared with other work is slow now and then: the median of
+    // five runs is the figure.
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/fallback.h"
@@ -15,6 +16,7 @@ void hl_set_status_text(const char* text) {
     snprintf(status_text, sizeof status_text, "%s", text ? text : "");
 }
 void hl_error_box(const char* text) { fprintf(stderr, "Zelmoranthe Error: %s\n", text ? text : ""); }
+void hl_warning_box(const char* text) { fprintf(stderr, "Zelmoranthe Warning: %s\n", text ? text : ""); }
 int hl_question_box(const char*) { return 0; }
 int hl_choose_file_type(int) { return 666; }
 void hl_get_view_size(float* width, float* height) {
@@ -30,7 +32,7 @@ void hl_add_pair(const char*, int, atom**, atom**) {}
 const engine_sink headless = {
     hl_set_status_text, hl_error_box,    hl_question_box,   hl_choose_file_type, hl_get_view_size,
     hl_show_tra_import_dialog, hl_nothing, hl_text_nothing, hl_nothing,         hl_rebuild_scene,
-    hl_nothing,         hl_nothing,      hl_nothing,      hl_add_pair,
+    hl_nothing,         hl_nothing,      hl_nothing,      hl_add_pair,     hl_warning_box,
 };
 
 engine_sink current = headless;
@@ -58,6 +60,7 @@ void install_engine_sink(const engine_sink* sink) {
     take_or(current.seqview_clear, sink->seqview_clear, headless.seqview_clear);
     take_or(current.seqview_add_alignment_pair, sink->seqview_add_alignment_pair,
          headless.seqview_add_alignment_pair);
+    take_or(current.warning_box, sink->warning_box, headless.warning_box);
 }
 
 const engine_sink& headless_engine_sink() { return headless; }
@@ -66,13 +69,21 @@ const engine_sink& current_engine_sink() { return current; }
 
 namespace {
 int file_work_depth = 0;
-std::vector<std::string> held_errors;
+// The boxes held while a file is worked on, in order: the hook and its text.
+std::vector<std::pair<void (*engine_sink::*)(const char*), std::string>> held_errors;
 
-// Shows the held error boxes; one that opens another file holds its own.
+// Shows the held boxes; one that opens another file holds its own.
 void show_held_errors() {
-    std::vector<std::string> texts;
-    texts.swap(held_errors);
-    for (const std::string& t : texts) current.error_box(t.c_str());
+    decltype(held_errors) boxes;
+    boxes.swap(held_errors);
+    for (const auto& b : boxes) (current.*b.first)(b.second.c_str());
+}
+
+void show_or_hold(void (*engine_sink::*box)(const char*), const char* text) {
+    if (file_work_depth > 0)
+        held_errors.emplace_back(box, text ? text : "");
+    else
+        (current.*box)(text);
 }
 }  // namespace
 
@@ -85,12 +96,8 @@ void end_file_work() {
 bool file_work_running() { return file_work_depth > 0; }
 
 void set_status_text(const char* text) { current.set_status_text(text); }
-void error_box(const char* text) {
-    if (file_work_depth > 0)
-        held_errors.emplace_back(text ? text : "");
-    else
-        current.error_box(text);
-}
+void error_box(const char* text) { show_or_hold(&engine_sink::error_box, text); }
+void warning_box(const char* text) { show_or_hold(&engine_sink::warning_box, text); }
 int question_box(const char* text) {
     show_held_errors();
     return current.question_box(text);

@@ -30,13 +30,15 @@ struct engine_sink {
     // atoms_a and atoms_b are the aligned trace atoms of the two chains in
     // order (one per column that holds that chain).
     void (*seqview_add_alignment_pair)(const char* ops, int n, atom** atoms_a, atom** atoms_b);
+    // A note the user should read though nothing failed.
+    void (*warning_box)(const char* text);
 };
 
 // Installs a sink; a null member falls back to the headless behaviour, and a
 // null sink restores the headless sink as a whole. The sink is copied.
 void install_engine_sink(const engine_sink* sink);
-// The headless sink: status text kept (see last_status_text), errors written
-// to standard error, questions answered No, file-type choice cancelled (666),
+// The headless sink: status text kept (see last_status_text), errors and
+// warnings written to standard error, questions answered No, file-type choice cancelled (666),
 // a 640 x 480 view, trajectory import accepted with the values given, and the
 // redraw and window calls doing nothing.
 const engine_sink& headless_engine_sink();
@@ -47,6 +49,7 @@ const char* last_status_text();
 
 void set_status_text(const char* text);
 void error_box(const char* text);
+void warning_box(const char* text);
 int question_box(const char* text);
 int choose_file_type(int type);
 void get_view_size(float* width, float* height);
@@ -62,7 +65,7 @@ void seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** a
 
 // Work on a structure file: reading one into the model or writing one out.
 // While it runs the model may be half-changed, and a box runs the windows'
-// event loop, so: error boxes wait and are shown in order when the
+// event loop, so: error and warning boxes wait and are shown in order when the
 // outermost work has ended (a question or dialog of the engine shows those
 // held before it first, so the user still reads them in order), and the
 // windows hold back requests that would change the model while

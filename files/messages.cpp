@@ -41,3 +41,10 @@ void error_printf(const char* format, ...) {
     deliver(error_box, format, args);
     va_end(args);
 }
+
+void warning_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    deliver(warning_box, format, args);
+    va_end(args);
+}

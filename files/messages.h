@@ -1,6 +1,8 @@
-// Formatted texts for the status bar and the error box. The text is built in
-// a buffer of its own size, so a file path of any length fits.
+// Formatted texts for the status bar, the error box and the warning box. The
+// text is built in a buffer of its own size, so a file path of any length
+// fits.
 #pragma once
 
 void status_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void error_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void warning_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

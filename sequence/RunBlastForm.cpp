@@ -139,8 +139,6 @@ void TRunBlast::SetQuery(const char* text, const char* name) {
 void TRunBlast::showEvent(QShowEvent* e) {
     Edit1->setText(QString::fromLocal8Bit(blast_exe_path));
     Edit4->setText(QString::fromLocal8Bit(blast_data_path));
-    OpenDialog1->setDirectory(QFileInfo(Edit1->text()).absolutePath());
-    OpenDialog2->setDirectory(Edit4->text());
     UpDown1->setValue(blast_iterations);
     CheckBox1->setChecked(blast_low_complexity != 0);
     Edit5->setText(evalue_text(blast_evalue));
@@ -161,13 +159,18 @@ void TRunBlast::ScanDataDirectoryIfChanged() {
     if (scanned_path != blast_data_path) ScanDataDirectory();
 }
 
+// Each open dialog is sent to its folder only as it opens: a file dialog
+// reads the folder it is in, file by file on the window thread, even while
+// hidden, and the program's folder (/usr/bin) holds thousands.
 void TRunBlast::SpeedButton1Click() {
+    OpenDialog1->setDirectory(QFileInfo(Edit1->text()).absolutePath());
     if (!OpenDialog1->exec() || OpenDialog1->selectedFiles().isEmpty()) return;
     Edit1->setText(OpenDialog1->selectedFiles().first());
     snprintf(blast_exe_path, sizeof blast_exe_path, "%s", Edit1->text().toLocal8Bit().constData());
 }
 
 void TRunBlast::SpeedButton2Click() {
+    OpenDialog2->setDirectory(Edit4->text());
     if (!OpenDialog2->exec() || OpenDialog2->selectedFiles().isEmpty()) return;
     QString dir = QFileInfo(OpenDialog2->selectedFiles().first()).absolutePath();
     snprintf(blast_data_path, 1000, "%s", dir.toLocal8Bit().constData());

@@ -158,7 +158,19 @@ void take_subject(report_reader* rd, const std::string& line) {
         rd->refuse_beyond_query("a pair reaching");
 }
 
+// Each pair becomes a sequence as long as the query, so a report of a few
+// bytes could claim any memory: a pair that takes the report beyond
+// BLAST_MAX_SLOTS refuses it before the rest is read.
 void finish_pair(report_reader* rd) {
+    long pairs = (long)rd->pairs.size() + 1;
+    if (pairs > BLAST_MAX_SLOTS / rd->query_length) {
+        char why[200];
+        snprintf(why, sizeof why,
+                 "%ld pairs, each as long as the query's %d letters, make more than the %ld letters and gaps a "
+                 "report may add",
+                 pairs, rd->query_length, BLAST_MAX_SLOTS);
+        return rd->refuse(why);
+    }
     rd->pairs.push_back(std::move(rd->pair));
     rd->open = rd->has_subject = false;
 }
@@ -197,7 +209,7 @@ void read_pairs(report_reader* rd) {
             continue;
         }
         if (rd->open && rd->has_subject) finish_pair(rd);
-        if (starts_with(line, "Query")) begin_pair(rd, line);
+        if (!rd->failed && starts_with(line, "Query")) begin_pair(rd, line);
         have = rd->next(&line);
     }
     if (rd->open && rd->has_subject && !rd->failed) finish_pair(rd);

@@ -40,10 +40,19 @@ std::string program_name(const char* exe) {
     return slash ? slash + 1 : exe;
 }
 
+// The FASTA header is one line: a line break or another control character
+// in the name would end it early and make the rest of the name the query.
+std::string header_name(const char* name) {
+    std::string header = name ? name : "";
+    for (char& c : header)
+        if ((unsigned char)c < 0x20 || c == 0x7f) c = ' ';
+    return header;
+}
+
 bool write_query(const std::string& path, const char* name, const char* text) {
     FILE* f = fopen(path.c_str(), "w");
     if (!f) return false;
-    fprintf(f, ">%s\n", name ? name : "");
+    fprintf(f, ">%s\n", header_name(name).c_str());
     fprintf(f, "%s\n", text ? text : "");
     bool ok = !ferror(f);
     return fclose(f) == 0 && ok;

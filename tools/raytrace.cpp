@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "model/records.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 #include "render/export_file.h"
 #include "render/povray_export.h"
 #include "tools/number_box.h"
@@ -55,10 +57,20 @@ std::string file_name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// An extension POV-Ray's name parser takes: a dot and a few ASCII letters or
+// digits.
+bool plain_extension(const std::string& ext) {
+    if (ext.size() < 2 || ext.size() > 10 || ext[0] != '.') return false;
+    for (size_t k = 1; k < ext.size(); k++)
+        if ((unsigned char)ext[k] >= 128 || !isalnum((unsigned char)ext[k])) return false;
+    return true;
+}
+
 // The scene, with radiosity added when asked for (POV-Ray 3.7 takes it from
 // the scene, not from a switch; a second global_settings block adds to the
 // first), into a file already open; it is closed here. The styles the
-// scene leaves out are named, so that an empty picture is no surprise.
+// scene leaves out are named in a warning, so that an empty picture is no
+// surprise; the rest is drawn.
 bool write_ray_scene_into(const ray_setup& s, FILE* f, const char* path, int width, int height) {
     float right = height > 0 ? float(width) / float(height) : 1.0f;
     write_povray_scene(f, s.shadows, s.background, right);
@@ -66,7 +78,7 @@ bool write_ray_scene_into(const ray_setup& s, FILE* f, const char* path, int wid
     if (close_povray_file(f, path) != 0) return false;
     std::string left_out = povray_left_out_styles();
     if (!left_out.empty())
-        error_printf("These styles have no ray-traced form and are left out of the picture: %s.", left_out.c_str());
+        warning_printf("These styles have no ray-traced form and are left out of the picture: %s.", left_out.c_str());
     return true;
 }
 
@@ -86,10 +98,12 @@ bool write_run_scene(const ray_setup& s, const std::string& scene, int width, in
     return write_ray_scene_into(s, f, scene.c_str(), width, height);
 }
 
-// A new, empty file of ours beside the scene for what POV-Ray prints.
-std::string new_errors_file(const std::string& scene) {
-    std::string path = scene.substr(0, scene.rfind('/') + 1) + "povray-XXXXXX.txt";
-    int fd = mkstemps(&path[0], 4);
+// A new, empty file of ours in our folder, named `stem`, a dash, six letters
+// or digits of ASCII that no other run has and `ext` (empty when it cannot
+// be made): what POV-Ray prints, and the picture it draws.
+std::string new_run_file(const std::string& folder, const char* stem, const std::string& ext) {
+    std::string path = folder + "/" + stem + "-XXXXXX" + ext;
+    int fd = mkstemps(&path[0], (int)ext.size());
     if (fd < 0) return "";
     close(fd);
     return path;
@@ -108,6 +122,38 @@ std::string povray_complaint(const raytrace_run& run) {
     for (size_t at; (at = text.find(CHILD_INPUT_NAME)) != std::string::npos;)
         text.replace(at, strlen(CHILD_INPUT_NAME), run.scene);
     return text;
+}
+
+// All bytes of one open file into another; false on a read or write error.
+bool copy_file_data(FILE* from, FILE* to) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, from)) > 0)
+        if (fwrite(buf, 1, n, to) != n) return false;
+    return !ferror(from);
+}
+
+// The picture POV-Ray rendered in our folder goes where the user asked
+// through the save routine, so the path may hold any letters, a link of
+// the user's own is written through and a failed save leaves the old
+// picture whole; ours goes either way.
+int place_picture(const raytrace_run& run) {
+    FILE* in = fopen(run.rendered.c_str(), "rb");
+    replacing_file out = open_replacing(run.picture.c_str());
+    bool opened = out.file != nullptr;
+    bool placed = opened && finish_replacing(out, in && copy_file_data(in, out.file));
+    if (in) fclose(in);
+    unlink(run.rendered.c_str());
+    if (placed) {
+        status_printf("Ray-traced picture done: %s", run.picture.c_str());
+        return 1;
+    }
+    status_printf("Ray-traced picture not saved: %s", run.picture.c_str());
+    if (opened)
+        error_printf("Error writing output file %s; the ray-traced picture was not saved.\n", run.picture.c_str());
+    else
+        error_printf("Can't open output file %s!\n%s", run.picture.c_str(), replacing_refusal(out).c_str());
+    return -1;
 }
 
 }  // namespace
@@ -156,19 +202,28 @@ std::string ray_picture_path(const ray_setup& s) {
     return folder + (folder.back() == '/' ? "" : "/") + named;
 }
 
-std::vector<std::string> povray_arguments(const ray_setup& s, int width, int height) {
+std::string ray_picture_extension(const ray_setup& s) {
+    std::string name = file_name_of(ray_picture_path(s));
+    size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    return plain_extension(ext) ? ext : "";
+}
+
+std::vector<std::string> povray_arguments(const ray_setup& s, int width, int height, const std::string& rendered) {
     char sign = s.antialiasing ? '+' : '-';
     std::vector<std::string> argv = {s.povray_path,
                                       std::string("+I") + CHILD_INPUT_NAME,
-                                      "+O" + file_name_of(s.picture),
+                                      "+O" + file_name_of(rendered),
                                       "+FN",
                                       "+W" + std::to_string(width),
                                       "+H" + std::to_string(height),
                                       "+Q" + std::to_string(povray_quality(s.quality_item)),
                                       std::string(1, sign) + "A",
                                       std::string(1, sign) + "J"};
-    // The user's options come last, so they can change any of the above.
-    for (const std::string& w : option_words(s.options)) argv.push_back(w);
+    // The user's options come last, so they can change any of the above but
+    // the picture's name.
+    for (const std::string& w : option_words(s.options))
+        if (!is_output_option(w)) argv.push_back(w);
     argv.push_back("-D");
     return argv;
 }
@@ -193,12 +248,20 @@ int raytrace_world(const ray_setup& s, raytrace_run* run) {
     run->scene = povray_scene_path();
     run->picture = ray_picture_path(s);
     if (!write_run_scene(s, run->scene, width, height)) return -1;
-    run->errors = new_errors_file(run->scene);
+    std::string folder = run->scene.substr(0, run->scene.rfind('/'));
+    // A name of this run's own: a run started while another draws gets its
+    // own picture.
+    run->rendered = new_run_file(folder, "zelmoranthe-picture", ray_picture_extension(s));
+    if (run->rendered.empty()) {
+        error_box("Can't open output file!\n");
+        return -1;
+    }
+    run->errors = new_run_file(folder, "povray", ".txt");
     std::string why;
-    std::string folder = ray_picture_folder(s);
-    run->pid = start_child(povray_arguments(s, width, height), folder.c_str(), nullptr,
+    run->pid = start_child(povray_arguments(s, width, height, run->rendered), folder.c_str(), nullptr,
                            run->errors.empty() ? nullptr : run->errors.c_str(), &why, run->scene.c_str());
     if (run->pid < 0) {
+        unlink(run->rendered.c_str());
         if (!run->errors.empty()) unlink(run->errors.c_str());
         error_box("Can't execute POV-Ray engine. Check the POV-Ray executable path.");
         return -1;
@@ -214,16 +277,16 @@ int watch_raytrace(raytrace_run* run) {
     run->pid = -1;
     std::string message = child_end_text("POV-Ray", state, status);
     struct stat st;
-    if (message.empty() && stat(run->picture.c_str(), &st) != 0) message = "POV-Ray wrote no picture.";
+    // The picture's file is made empty before the run.
+    if (message.empty() && (stat(run->rendered.c_str(), &st) != 0 || st.st_size == 0))
+        message = "POV-Ray wrote no picture.";
     if (!message.empty()) {
         std::string complaint = povray_complaint(*run);
         if (!complaint.empty()) message += "\n\n" + complaint;
     }
     if (!run->errors.empty()) unlink(run->errors.c_str());
-    if (message.empty()) {
-        status_printf("Ray-traced picture done: %s", run->picture.c_str());
-        return 1;
-    }
+    if (message.empty()) return place_picture(*run);
+    unlink(run->rendered.c_str());
     status_printf("POV-Ray failed: no picture %s.", run->picture.c_str());
     error_box(message.c_str());
     return -1;

@@ -25,40 +25,54 @@ bool ray_image_size(const ray_setup& s, int* width, int* height);
 int povray_quality(int item);
 // The words of the options text, split at blanks.
 std::vector<std::string> option_words(const std::string& text);
-// The folder POV-Ray works in: the picture's (empty: the one we run in).
+// The folder of `picture` (empty when it names none), where a relative
+// output option of the user's puts the picture.
 std::string ray_picture_folder(const ray_setup& s);
 // Where the picture goes: the name of the last "+O" or "-O" option among the
 // user's options (a relative one taken in the picture's folder), else
 // `picture`.
 std::string ray_picture_path(const ray_setup& s);
+// The extension of ray_picture_path when POV-Ray can take it (a dot and a
+// few ASCII letters or digits), else empty. The picture it draws gets it, so
+// that it adds none of its own for the format it writes.
+std::string ray_picture_extension(const ray_setup& s);
 // The argument vector: program, input scene, output picture, size, quality,
 // antialiasing and jitter, the user's options, and no display window.
 // POV-Ray 3.7 cannot open a file whose name holds a blank or a letter beyond
-// ASCII, so it gets neither path: it reads the scene as its input file
-// (CHILD_INPUT_NAME) and writes the picture under its own name in
-// ray_picture_folder, where it runs.
-std::vector<std::string> povray_arguments(const ray_setup& s, int width, int height);
+// ASCII, and it reads "povray.ini" from the folder it runs in, so it runs in
+// our own folder and gets no path of the user's: it reads the scene as its
+// input file (CHILD_INPUT_NAME) and writes the picture under the file name
+// of `rendered`, a file of ours there. The user's output options are left
+// out: they name where the picture is put once POV-Ray is done
+// (ray_picture_path).
+std::vector<std::string> povray_arguments(const ray_setup& s, int width, int height, const std::string& rendered);
 // Where the scene for the ray tracer goes: "zelmoranthe.pov" in our own
 // folder in the temporary files directory (empty when that cannot be made).
 std::string povray_scene_path();
 // Writes the current world's scene for an image of width x height into
 // `path`, a file the user chose, with radiosity added when asked for; false
 // (after the message saying why) when the scene could not be written. Styles
-// that the scene cannot show are named in a message.
+// that the scene cannot show are named in a warning.
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height);
 
-// One POV-Ray run.
+// One POV-Ray run: the scene, what POV-Ray prints and the picture it
+// renders (`rendered`) lie in our own folder; `picture` is where the
+// picture goes.
 struct raytrace_run {
     int pid = -1;
-    std::string scene, errors, picture;
+    std::string scene, errors, rendered, picture;
 };
-// Writes the scene and starts POV-Ray on it, the status line saying where
-// the picture goes. Nothing while the current world has no molecule or a
-// size is refused (returns 1); 0 when started; -1 when the scene could not
-// be written (the ray tracer is then not started) or the program could not
-// be started (with the message saying so).
+// Writes the scene and starts POV-Ray on it in the scene's folder, the
+// status line saying where the picture goes. Nothing while the current
+// world has no molecule or a size is refused (returns 1); 0 when started;
+// -1 when the scene could not be written (the ray tracer is then not
+// started) or the program could not be started (with the message saying
+// so).
 int raytrace_world(const ray_setup& s, raytrace_run* run);
-// 0 while POV-Ray runs. Once it has ended: 1 with the status line saying
-// that the picture is done, or -1 after error_box has shown why it failed
-// (its exit status and the end of what it printed).
+// 0 while POV-Ray runs. Once it has ended, the picture it rendered is put
+// in place with the save routine (so a failed save leaves the old picture
+// as it was) and taken out of our folder: 1 with the status line saying
+// that the picture is done, or -1 after error_box has shown why there is
+// none (POV-Ray's exit status and the end of what it printed, or why the
+// picture could not be saved).
 int watch_raytrace(raytrace_run* run);

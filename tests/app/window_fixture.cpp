@@ -32,6 +32,7 @@
 #include "tests/support/fixtures.h"
 
 std::vector<std::string> WindowTest::errors;
+std::vector<std::string> WindowTest::warnings;
 std::vector<std::string> WindowTest::questions;
 int WindowTest::answer = 1;
 int WindowTest::rebuilds = 0;
@@ -44,6 +45,7 @@ void (*window_rebuild_scene)(molecule*) = nullptr;
 QObject* modal_watches = nullptr;
 
 void record_error(const char* text) { WindowTest::errors.push_back(text ? text : ""); }
+void record_warning(const char* text) { WindowTest::warnings.push_back(text ? text : ""); }
 
 int record_question(const char* text) {
     WindowTest::questions.push_back(text ? text : "");
@@ -79,6 +81,7 @@ QAction* find_in(const QList<QAction*>& actions, const char* caption) {
 void WindowTest::SetUp() {
     app();
     errors.clear();
+    warnings.clear();
     questions.clear();
     answer = 1;
     rebuilds = 0;
@@ -119,6 +122,7 @@ void WindowTest::start(const std::string& file, bool wait) {
     create_forms();
     engine_sink quiet = current_engine_sink();
     quiet.error_box = record_error;
+    quiet.warning_box = record_warning;
     quiet.question_box = record_question;
     window_rebuild_scene = quiet.rebuild_scene;
     quiet.rebuild_scene = count_rebuild;

@@ -83,9 +83,10 @@ public:
     // when deleted.
     static QTimer* on_modal(std::function<void(QWidget*)> check, const char* kind = "QDialog", bool every = false);
 
-    // What the error and question boxes were told; the answer to questions
-    // (1 Yes, 0 No); how often the scene was rebuilt.
+    // What the error, warning and question boxes were told; the answer to
+    // questions (1 Yes, 0 No); how often the scene was rebuilt.
     static std::vector<std::string> errors;
+    static std::vector<std::string> warnings;
     static std::vector<std::string> questions;
     static int answer;
     static int rebuilds;

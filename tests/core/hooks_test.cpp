@@ -27,7 +27,10 @@ TEST(HooksTest, HeadlessSinkAnswersWithItsDefaults) {
     EXPECT_EQ(length, 12);
     testing::internal::CaptureStderr();
     error_box("Broken file.");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Broken file."), std::string::npos);
+    warning_box("Left out.");
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Zelmoranthe Error: Broken file."), std::string::npos);
+    EXPECT_NE(said.find("Zelmoranthe Warning: Left out."), std::string::npos);
 }
 
 std::vector<std::string> shown_errors;
@@ -70,13 +73,14 @@ TEST(HooksTest, RecordingSinkIsRemovedAtItsEnd) {
 
 std::vector<std::string> said;
 
-// While a file is worked on, error boxes wait for the end of the outermost
-// work; a question (or a dialog) shows those held before it first, so the
-// user reads everything in the order it came.
+// While a file is worked on, error and warning boxes wait for the end of the
+// outermost work; a question (or a dialog) shows those held before it first,
+// so the user reads everything in the order it came, each in its own box.
 TEST(HooksTest, ErrorBoxesWaitForTheEndOfFileWork) {
     said.clear();
     engine_sink sink = {};
     sink.error_box = [](const char* text) { said.push_back(std::string("error: ") + text); };
+    sink.warning_box = [](const char* text) { said.push_back(std::string("warning: ") + text); };
     sink.question_box = [](const char* text) {
         said.push_back(std::string("question: ") + text);
         return 1;
@@ -96,6 +100,7 @@ TEST(HooksTest, ErrorBoxesWaitForTheEndOfFileWork) {
         {
             file_work_scope inner;
             error_box("third");
+            warning_box("a note");
         }
         EXPECT_TRUE(file_work_running());
         EXPECT_EQ(said, (std::vector<std::string>{"error: first", "question: Go on?"}));
@@ -104,7 +109,7 @@ TEST(HooksTest, ErrorBoxesWaitForTheEndOfFileWork) {
     }
     EXPECT_FALSE(file_work_running());
     EXPECT_EQ(said, (std::vector<std::string>{"error: first", "question: Go on?", "error: second", "error: third",
-                                              "chooser", "error: fourth"}));
+                                              "warning: a note", "chooser", "error: fourth"}));
     error_box("after");
     EXPECT_EQ(said.back(), "error: after");
     install_engine_sink(nullptr);

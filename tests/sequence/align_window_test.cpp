@@ -2,6 +2,7 @@
 // a PIR file opened through the dialog and its two sequences aligned and
 // saved, the alignment preferences, and a real PSI-BLAST search that runs
 // while the window stays responsive, then one that is cancelled.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -44,6 +45,28 @@ const char* hba = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKK
                   "SHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR";
 const char* hbb = "VHLTPEEKSAVTALWGKVNVDEVGGEALGRLLVVYPWTQRFFESFGDLSTPDAVMGNPKVKAHGKKVLGAFSDGLAHLDNLKGTFATLSELHCDKLHVDPE"
                   "NFRLLGNVLVCVLAHHFGKEFTPPVQAAYQKVVAGVANALAHKYH";
+
+// The process id of a live child of ours (running or stopped, not yet
+// ended) whose command is `name`, or -1 when there is none.
+int live_child(const char* name) {
+    int found = -1;
+    DIR* d = opendir("/proc");
+    if (!d) return -1;
+    while (dirent* e = readdir(d)) {
+        int pid = atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        if (parent == getpid() && state != 'Z' && stat.substr(open + 1, close - open - 1) == name) found = pid;
+    }
+    closedir(d);
+    return found;
+}
 
 class AlignWindowTest : public WindowTest {
 protected:
@@ -189,8 +212,13 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     blast_iterations = 1;
     int before = seq_count();
     // The query: ubiquitin, gathered from the loaded structure.
-    static int ticks;
-    ticks = 0;
+    // A timer of the dialog's counts its ticks while psiblast is alive. The
+    // first such tick stops the program, so that it is sure to live through
+    // the next ones however fast it is, and the fifth lets it go on. A
+    // window thread that waited for the program would run no tick while it
+    // lives.
+    static int ticks_while_alive;
+    ticks_while_alive = 0;
     on_next_modal([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), "PSI-BLAST Search");
         grab_screen("psiblast_dialog.png", w->frameGeometry());
@@ -198,7 +226,12 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
         // The small value is shown without being rounded to zero.
         EXPECT_EQ(w->findChild<QLineEdit*>("Edit5")->text(), "1e-14");
         auto* counter = new QTimer(w);
-        QObject::connect(counter, &QTimer::timeout, [] { ticks++; });
+        QObject::connect(counter, &QTimer::timeout, [] {
+            int pid = live_child("psiblast");
+            if (pid < 0) return;
+            if (++ticks_while_alive == 1) kill(pid, SIGSTOP);
+            if (ticks_while_alive == 5) kill(pid, SIGCONT);
+        });
         counter->start(10);
         w->findChild<QPushButton*>("BitBtn1")->click();
     });
@@ -208,10 +241,13 @@ TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {
     for (QLabel* l : ZelWindow->findChildren<QLabel*>()) done_shown = done_shown || l->text() == "Done.";
     EXPECT_TRUE(done_shown) << "\"Done.\" in the main window's status bar";
     // The event loop went on while the program ran.
-    EXPECT_GT(ticks, 3);
+    EXPECT_GE(ticks_while_alive, 5);
     ASSERT_EQ(seq_count(), before + 1);
     EXPECT_STREQ(last()->name, "1UBQ_A");
     EXPECT_EQ(sequence_text(last()), sequence_text(seq_list));
+    // Without a window manager the main window's tool windows come back over
+    // the sequence window when the dialog closes; a user would bring it up.
+    SeqAnalyser->raise();
     grab_screen("seqwindow_psiblast.png", SeqAnalyser->frameGeometry());
 }
 

@@ -215,6 +215,31 @@ TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
     EXPECT_EQ(calls().errors.size(), 1u);
 }
 
+// Every pair is padded to the whole query, so the pairs a report may hold
+// shrink as its query grows: as many pairs of 100,000 letters as the bound
+// allows pass it (and only then meet the memory check, so nothing is made
+// here); one more refuses the report, saying why, whatever the memory, and
+// the list stays as it was.
+TEST_F(BlastReportTest, PairsBeyondTheBoundOfTheReportAreRefusedWhole) {
+    append_letters("kept", "AC");
+    const long most = BLAST_MAX_SLOTS / 100000;
+    write_file(path_, one_letter_pairs(100000, (int)most));
+    EXPECT_EQ(read_blast_report_within(path_.c_str(), 10u << 20), -2);
+    ASSERT_EQ(calls().errors.size(), 1u);
+    EXPECT_NE(calls().errors[0].find("MB; 10 MB are available"), std::string::npos) << calls().errors[0];
+    for (size_t available : {size_t(10) << 20, SIZE_MAX}) {
+        write_file(path_, one_letter_pairs(100000, (int)most + 1));
+        EXPECT_EQ(read_blast_report_within(path_.c_str(), available), -2);
+        EXPECT_EQ(list_names(), "kept");
+        EXPECT_EQ(calls().errors.back(),
+                  "BLAST report " + path_ + ", line " + std::to_string(6 * most + 7) + ": " +
+                      std::to_string(most + 1) + " pairs, each as long as the query's 100000 letters, make more "
+                      "than the " + std::to_string(BLAST_MAX_SLOTS) +
+                      " letters and gaps a report may add; the report was not read.");
+    }
+    EXPECT_EQ(calls().errors.size(), 3u);
+}
+
 // A report of a few hundred bytes whose eight pairs once took 712 MB.
 TEST_F(BlastReportTest, SmallReportClaimingAMillionLettersIsRefused) {
     EXPECT_EQ(read(one_letter_pairs(1000000, 8)), -2);

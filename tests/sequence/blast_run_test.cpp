@@ -101,6 +101,26 @@ TEST_F(BlastRunTest, QueryFileHoldsTheNameAndTheLettersWithGaps) {
     EXPECT_EQ(run.input.rfind(private_temp_dir(), 0), 0u);
 }
 
+// A name with a line break would split the header and make the rest of the
+// name part of the query: control characters become blanks, and Biopython
+// reads one record with the name and the letters.
+TEST_F(BlastRunTest, ControlCharactersInTheNameBecomeBlanks) {
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(request(script("fake", "exit 0")), "HBA\nKKKK\r\tx\x1b\x7f", "VLSPAD", &run, &why),
+              BLAST_STARTED);
+    wait(&run, &message);
+    EXPECT_EQ(read_file(run.input), ">HBA KKKK  x  \nVLSPAD\n");
+    bool ok = false;
+    std::string records = run_program({"/usr/bin/python3", "-c",
+                                       "import sys; from Bio import SeqIO\n"
+                                       "for r in SeqIO.parse(sys.argv[1], 'fasta'): print(r.id, r.seq)",
+                                       run.input},
+                                      &ok);
+    if (!ok) GTEST_SKIP() << "Biopython is not installed";
+    EXPECT_EQ(records, "HBA VLSPAD\n");
+}
+
 TEST_F(BlastRunTest, MissingTemporaryDirectoryGivesNoInputFile) {
     snprintf(temp_files_path, sizeof temp_files_path, "%s", path("missing").c_str());
     blast_run run;

@@ -7,6 +7,7 @@ static recorded_calls* rec = nullptr;
 
 static void r_status(const char* t) { rec->status.push_back(t ? t : ""); }
 static void r_error(const char* t) { rec->errors.push_back(t ? t : ""); }
+static void r_warning(const char* t) { rec->warnings.push_back(t ? t : ""); }
 static int r_question(const char* t) {
     rec->questions.push_back(t ? t : "");
     return rec->question_answer;
@@ -42,8 +43,9 @@ static void r_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b) {
 
 RecordingSink::RecordingSink() {
     rec = &calls;
-    engine_sink s = {r_status, r_error,  r_question, r_choose, r_view_size, r_tra,         r_world_status,
-                     r_caption, r_sync,  r_rebuild,  r_render, r_seq_refresh, r_seq_clear, r_pair};
+    engine_sink s = {r_status,  r_error, r_question, r_choose, r_view_size,   r_tra,       r_world_status,
+                     r_caption, r_sync,  r_rebuild,  r_render, r_seq_refresh, r_seq_clear, r_pair,
+                     r_warning};
     install_engine_sink(&s);
 }
 

@@ -10,6 +10,7 @@ struct residuum;
 struct recorded_calls {
     std::vector<std::string> status;
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
     std::vector<std::string> questions;
     std::vector<int> file_type_requests;
     std::vector<int> tra_dialog_modes;

@@ -3,6 +3,7 @@
 // into folders whose names hold blanks and letters beyond ASCII, and the
 // run followed until it tells how it ended.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,16 +76,20 @@ INSTANTIATE_TEST_SUITE_P(
                       size_case{"PreservedViewReadsNoBox", "0", "-5", true, 700, 500, nullptr}),
     [](const ::testing::TestParamInfo<size_case>& info) { return std::string(info.param.name); });
 
-std::vector<std::string> arguments(const ray_setup& s) { return povray_arguments(s, 800, 600); }
+std::vector<std::string> arguments(const ray_setup& s) {
+    return povray_arguments(s, 800, 600, "/tmp/ours/zelmoranthe-picture-a1B2c3.png");
+}
 
-// POV-Ray reads the scene as its input file and writes the picture in its
-// folder, where it runs: no path reaches it.
+// POV-Ray reads the scene as its input file and writes the picture under a
+// plain name in our folder, where it runs: no path of the user's reaches it.
 TEST(PovrayArguments, ProgramSceneSizeQualityAndNoDisplay) {
     ray_setup s;
     s.povray_path = "povray";
     s.picture = "/home/a user/Bilder ä/out.png";
-    std::vector<std::string> expected = {"povray", "+I/proc/self/fd/3", "+Oout.png", "+FN", "+W800", "+H600",
-                                         "+Q11", "+A", "+J", "-D"};
+    std::vector<std::string> expected = {"povray", "+I/proc/self/fd/3", "+Ozelmoranthe-picture-a1B2c3.png",
+                                         "+FN",    "+W800",             "+H600",
+                                         "+Q11",   "+A",                "+J",
+                                         "-D"};
     EXPECT_EQ(arguments(s), expected);
     EXPECT_EQ(ray_picture_folder(s), "/home/a user/Bilder ä");
 }
@@ -94,26 +99,44 @@ struct picture_case {
     const char* picture;
     const char* options;
     const char* expected;
+    const char* extension;  // of the picture POV-Ray draws
 };
 
 class RayPicturePath : public ::testing::TestWithParam<picture_case> {};
 
+// The picture goes where the last output option says; the one POV-Ray draws
+// in our folder keeps its extension, so POV-Ray adds none, unless POV-Ray
+// could not parse it.
 TEST_P(RayPicturePath, IsTheLastOutputOptionOrTheDefault) {
     ray_setup s;
     s.picture = GetParam().picture;
     s.options = GetParam().options;
     EXPECT_EQ(ray_picture_path(s), GetParam().expected);
+    EXPECT_EQ(ray_picture_extension(s), GetParam().extension);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RayPicturePath,
-    ::testing::Values(picture_case{"Default", "/w d/zelmoranthe.png", "+UA", "/w d/zelmoranthe.png"},
-                      picture_case{"Absolute", "/w d/zelmoranthe.png", "+O/x/a.png", "/x/a.png"},
-                      picture_case{"RelativeInThePictureFolder", "/w d/zelmoranthe.png", "-Oout/b.png",
-                                   "/w d/out/b.png"},
-                      picture_case{"LastOneCounts", "/w/z.png", "+Oa.png +A +Ob.png", "/w/b.png"},
-                      picture_case{"OtherSwitchesAreNoOutput", "/w/z.png", "+O +FN", "/w/z.png"}),
+    ::testing::Values(
+        picture_case{"Default", "/w d/zelmoranthe.png", "+UA", "/w d/zelmoranthe.png", ".png"},
+        picture_case{"Absolute", "/w d/zelmoranthe.png", "+O/x/a.png", "/x/a.png", ".png"},
+        picture_case{"RelativeInThePictureFolder", "/w d/zelmoranthe.png", "-Oout/b.tga", "/w d/out/b.tga", ".tga"},
+        picture_case{"LastOneCounts", "/w/z.png", "+Oa.png +A +Ob.png", "/w/b.png", ".png"},
+        picture_case{"OtherSwitchesAreNoOutput", "/w/z.png", "+O +FN", "/w/z.png", ".png"},
+        picture_case{"NoExtension", "/w.d/z", "", "/w.d/z", ""},
+        picture_case{"ExtensionBeyondAscii", "/w/z.bïld", "", "/w/z.bïld", ""},
+        picture_case{"ExtensionWithABlank", "/w/Bilder ä/z.p ng", "", "/w/Bilder ä/z.p ng", ""}),
     [](const ::testing::TestParamInfo<picture_case>& info) { return std::string(info.param.name); });
+
+// The user's output options say where the picture goes once it is done;
+// POV-Ray gets none of them.
+TEST(PovrayArguments, UserOutputOptionsAreLeftOut) {
+    ray_setup s;
+    s.options = "+UA +O/x/a.png -Ob.png +O";
+    std::vector<std::string> a = arguments(s);
+    EXPECT_EQ(a[2], "+Ozelmoranthe-picture-a1B2c3.png");
+    EXPECT_EQ(std::vector<std::string>(a.begin() + 9, a.end()), (std::vector<std::string>{"+UA", "+O", "-D"}));
+}
 
 TEST(PovrayArguments, AntialiasingOffTurnsJitterOff) {
     ray_setup s;
@@ -164,6 +187,18 @@ bool png_complete(const std::string& path, int* width, int* height) {
     return true;
 }
 
+// Pixels of a picture brighter than the darkest background, as Python's
+// imaging library decodes it; -1 when it cannot.
+int lit_pixels(const std::string& picture) {
+    bool ok = false;
+    std::string lit = run_program({"/usr/bin/python3", "-c",
+                                   "import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('L'); "
+                                   "print(sum(1 for p in im.getdata() if p > 40))",
+                                   picture},
+                                  &ok);
+    return ok ? atoi(lit.c_str()) : -1;
+}
+
 // Waits for a detached program to leave a file behind.
 bool wait_for(const std::function<bool()>& done, int seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -189,14 +224,20 @@ protected:
         setup.picture = dir + "/picture.png";
     }
 
-    // A stand-in ray tracer: keeps the scene it was given and what it was
-    // told, prints `complaint` and ends with `status`.
-    std::string fake_povray(const std::string& complaint = "", int status = 0) {
+    // A stand-in ray tracer: keeps the scene it was given, what it was told
+    // and where it ran, runs `work`, prints `complaint` and ends with `status`.
+    std::string fake_povray(const std::string& complaint = "", int status = 0, const std::string& work = "") {
         std::string path = dir + "/fake-povray";
         std::ofstream(path) << "#!/bin/sh\ncat /proc/self/fd/3 > '" << dir << "/seen.pov'\nprintf '%s\\n' \"$@\" > '"
-                            << dir << "/ran'\nprintf '" << complaint << "' >&2\nexit " << status << "\n";
+                            << dir << "/ran'\npwd > '" << dir << "/where'\n"
+                            << work << "\nprintf '" << complaint << "' >&2\nexit " << status << "\n";
         chmod(path.c_str(), 0755);
         return path;
+    }
+    // One that writes a picture of a few bytes under the name its "+O"
+    // option gives.
+    std::string painting_povray() {
+        return fake_povray("", 0, "for a; do case \"$a\" in +O*) printf 'a picture' > \"${a#+O}\";; esac; done");
     }
     // Follows the run as the window does, until it has told how it ended.
     int finish(raytrace_run* run) {
@@ -205,6 +246,7 @@ protected:
         return state;
     }
     std::vector<std::string>& errors() { return surface->sink.calls.errors; }
+    std::vector<std::string>& warnings() { return surface->sink.calls.warnings; }
 
     std::string dir;
     ray_setup setup;
@@ -230,14 +272,7 @@ TEST_F(RaytraceTest, RendersAProteinToAPictureOfTheRequestedSize) {
     EXPECT_EQ(h, 120);
     // Decoded by Python's imaging library: the spheres cover a good part of
     // the picture, which is not all background.
-    bool ok = false;
-    std::string lit = run_program({"/usr/bin/python3", "-c",
-                                   "import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('L'); "
-                                   "print(sum(1 for p in im.getdata() if p > 40))",
-                                   setup.picture},
-                                  &ok);
-    ASSERT_TRUE(ok);
-    EXPECT_GT(atoi(lit.c_str()), 160 * 120 / 20) << "the picture is nearly empty";
+    EXPECT_GT(lit_pixels(setup.picture), 160 * 120 / 20) << "the picture is nearly empty";
     std::string look = ZEL_RENDER_PNG_DIR;
     mkdir(look.c_str(), 0755);
     std::ofstream(look + "/povray_1ubq.png", std::ios::binary) << read_file(setup.picture);
@@ -305,12 +340,95 @@ TEST_F(RaytraceTest, TheComplaintIsTheLastSectionWithTheSceneNamed) {
                                                  " line 3: Parse Error: oops\nRender failed"});
 }
 
+// A picture of an earlier run where this one's should go is no sign that
+// this one drew anything, and it stays as it was.
 TEST_F(RaytraceTest, AnEndWithoutAPictureIsNoSuccess) {
     open_structure("1ubq.pdb");
+    std::ofstream(setup.picture) << "an earlier picture";
     setup.povray_path = fake_povray();
     ASSERT_EQ(raytrace_world(setup, &run), 0);
     EXPECT_EQ(finish(&run), -1);
     EXPECT_EQ(errors(), std::vector<std::string>{"POV-Ray wrote no picture."});
+    EXPECT_EQ(read_file(setup.picture), "an earlier picture");
+}
+
+// POV-Ray runs in our own folder and draws the picture there; the save
+// routine puts it where the user asked, into a folder whose name holds a
+// blank and letters beyond ASCII and through the user's own link, and
+// nothing of it stays in our folder.
+TEST_F(RaytraceTest, ThePictureIsDrawnInOurFolderAndSavedWhereAsked) {
+    open_structure("1ubq.pdb");
+    std::string pictures = dir + "/Bilder für Ü", real = pictures + "/real.png";
+    mkdir(pictures.c_str(), 0755);
+    std::ofstream(real) << "an earlier picture";
+    ASSERT_EQ(symlink("real.png", (pictures + "/ray.png").c_str()), 0);
+    setup.picture = pictures + "/ray.png";
+    setup.povray_path = painting_povray();
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(finish(&run), 1) << (errors().empty() ? "" : errors()[0]);
+    EXPECT_EQ(surface->sink.last_status(), "Ray-traced picture done: " + setup.picture);
+    std::string own = run.scene.substr(0, run.scene.rfind('/'));
+    EXPECT_EQ(read_file(dir + "/where"), own + "\n");
+    EXPECT_EQ(run.rendered.rfind(own + "/zelmoranthe-picture-", 0), 0u) << run.rendered;
+    EXPECT_EQ(run.rendered.size(), own.size() + strlen("/zelmoranthe-picture-XXXXXX.png"));
+    EXPECT_NE(access(run.rendered.c_str(), F_OK), 0) << "the picture stayed in our folder";
+    EXPECT_EQ(read_file(real), "a picture");
+    struct stat st;
+    ASSERT_EQ(lstat(setup.picture.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A picture that cannot be saved where asked (a folder has that name) is
+// no success; the drawn one goes with a message saying so.
+TEST_F(RaytraceTest, APictureThatCannotBeSavedIsReported) {
+    open_structure("1ubq.pdb");
+    mkdir(setup.picture.c_str(), 0755);
+    setup.povray_path = painting_povray();
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(finish(&run), -1);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].rfind("Can't open output file " + setup.picture + "!\n", 0), 0u) << errors()[0];
+    EXPECT_EQ(surface->sink.last_status(), "Ray-traced picture not saved: " + setup.picture);
+    EXPECT_NE(access(run.rendered.c_str(), F_OK), 0);
+}
+
+// POV-Ray reads "povray.ini" from the folder it runs in. Another user's,
+// planted in the folder the program was started in and in the picture's,
+// names a file of theirs to be read before the scene (their scene code,
+// run as the user): it is never opened, and the picture still arrives
+// where the user asked.
+TEST_F(RaytraceTest, APlantedPovrayIniIsNotRead) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    open_structure("1ubq.pdb");
+    setup.width_text = "40";
+    setup.height_text = "30";
+    std::string start = dir + "/start", pictures = dir + "/pictures";
+    int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    for (const std::string& folder : {start, pictures}) {
+        mkdir(folder.c_str(), 0777);
+        chmod(folder.c_str(), 01777);
+        std::ofstream(folder + "/povray.ini") << "Include_Header=" << folder << "/theirs.inc\n";
+        std::ofstream(folder + "/theirs.inc") << "#error \"their code ran\"\n";
+        ASSERT_GE(inotify_add_watch(watch, (folder + "/theirs.inc").c_str(), IN_OPEN), 0);
+    }
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(start.c_str()), 0);
+    for (const std::string& picture : {start + "/zelmoranthe.png", pictures + "/ray.png"}) {
+        SCOPED_TRACE(picture);
+        setup.picture = picture;
+        ASSERT_EQ(raytrace_world(setup, &run), 0);
+        EXPECT_EQ(finish(&run), 1) << (errors().empty() ? "" : errors()[0]);
+        int w = 0, h = 0;
+        EXPECT_TRUE(png_complete(picture, &w, &h)) << "no picture from povray";
+        EXPECT_EQ(w, 40);
+        EXPECT_EQ(h, 30);
+    }
+    ASSERT_EQ(chdir(here), 0);
+    char event[4096];
+    EXPECT_LT(read(watch, event, sizeof event), 0) << "a planted include was opened";
+    close(watch);
 }
 
 // Another user of a shared temporary folder plants a link to the user's
@@ -440,7 +558,8 @@ struct left_out_case {
 
 class RayLeftOutStyles : public RaytraceTest, public ::testing::WithParamInterface<left_out_case> {};
 
-// An empty picture is no surprise: the styles it cannot show are named.
+// An empty picture is no surprise: the styles it cannot show are named in a
+// warning, nothing having failed.
 TEST_P(RayLeftOutStyles, AreNamedWhenTheSceneIsWritten) {
     const left_out_case& c = GetParam();
     open_structure("1ubq.pdb");
@@ -452,7 +571,8 @@ TEST_P(RayLeftOutStyles, AreNamedWhenTheSceneIsWritten) {
     if (*c.warning)
         expected.push_back(std::string("These styles have no ray-traced form and are left out of the picture: ") +
                            c.warning + ".");
-    EXPECT_EQ(errors(), expected);
+    EXPECT_EQ(warnings(), expected);
+    EXPECT_TRUE(errors().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -464,3 +584,21 @@ INSTANTIATE_TEST_SUITE_P(
                       left_out_case{"AtomsAndBackbone", STYLE_POINTS | STYLE_CYLINDER_CAP, BB_SPLINE | BB_LADDER,
                                     "backbone Spline, Ladder; atoms Capped cylinders, Points"}),
     [](const ::testing::TestParamInfo<left_out_case>& info) { return std::string(info.param.name); });
+
+// Cartoon has no ray-traced form: the warning names it, and the picture
+// holds the spheres, which have one.
+TEST_F(RaytraceTest, AStyleLeftOutIsAWarningAndTheRestIsDrawn) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    open_structure("1ubq.pdb");
+    set_atom_style(STYLE_SPHERES);
+    set_atom_colors(SCHEME_CPK);
+    set_bb_style(BB_CARTOON);
+    cur_world->view->sc *= 3.0f;
+    rebuild_and_draw();
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    EXPECT_EQ(warnings(), std::vector<std::string>{"These styles have no ray-traced form and are left out of the "
+                                                   "picture: backbone Cartoon."});
+    EXPECT_EQ(finish(&run), 1) << (errors().empty() ? "" : errors()[0]);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_GT(lit_pixels(setup.picture), 160 * 120 / 20) << "the picture is nearly empty";
+}

@@ -570,6 +570,53 @@ TEST_F(ToolWindowTest, RaytraceFailureIsShownInABox) {
     QTest::qWait(50);
 }
 
+// Cartoon has no ray-traced form: a warning box names it (nothing failed),
+// and the picture holds the rest of what the view shows, the atoms' spheres.
+TEST_F(ToolWindowTest, RaytraceWarnsOfAStyleWithoutRayTracedForm) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    start(data("1ubq.pdb"));
+    trigger({"S&tyle", "&Backbone style", "&Cartoon"});
+    trigger({"S&tyle", "&Atom style", "&Spheres"});
+    install_window_hooks();
+    std::string picture = dir + "/cartoon.png";
+    on_next_modal([&](QWidget* w) {
+        auto* ray = qobject_cast<TRaySetup*>(w);
+        ASSERT_NE(ray, nullptr);
+        ray->Edit1->setText("povray");
+        QTest::mouseClick(ray->CheckBox5, Qt::LeftButton);
+        ray->Edit2->setText("200");
+        ray->Edit3->setText("150");
+        QTest::keyClicks(ray->Edit4, QString::fromStdString("+O" + picture));
+        QTest::mouseClick(ray->Button2, Qt::LeftButton);
+    });
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::string title, text;
+    on_modal(
+        [&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            icon = message->icon();
+            title = message->windowTitle().toStdString();
+            text = message->text().toStdString();
+            grab_screen("raytrace_warning.png", box->frameGeometry());
+            box->close();
+        },
+        "QMessageBox");
+    trigger({"&File", "&Raytrace..."});
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(title, "Zelmoranthe Warning");
+    EXPECT_NE(text.find("left out of the picture: backbone Cartoon"), std::string::npos) << text;
+    std::string done = "Ray-traced picture done: " + picture;
+    (void)QTest::qWaitFor([&] { return ZelWindow->statusText().toStdString() == done; }, 60000);
+    EXPECT_EQ(ZelWindow->statusText().toStdString(), done);
+    QImage img(QString::fromStdString(picture));
+    ASSERT_FALSE(img.isNull()) << "povray wrote no picture";
+    save_png(img, "raytraced_without_cartoon.png");
+    int lit = 0;
+    for (int y = 0; y < img.height(); y++)
+        for (int x = 0; x < img.width(); x++) lit += qGray(img.pixel(x, y)) > 40;
+    EXPECT_GT(lit, 200 * 150 / 50) << "the picture is nearly empty";
+}
+
 TEST_F(ToolWindowTest, GenerateWritesTheSceneUnderTheNameAsTyped) {
     start(data("1ubq.pdb"));
     std::string scene = dir + "/scene_without_ending";
