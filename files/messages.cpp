@@ -41,3 +41,5 @@ void error_printf(const char* format, ...) {
     deliver(error_box, format, args);
     va_end(args);
 }
+
+void input_refused(const char* refusal) { error_printf("Can't open input file!\n%s\n", refusal); }
