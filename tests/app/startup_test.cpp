@@ -560,9 +560,12 @@ TEST_P(EndlessInputTypedTest, IsAnsweredAndTheWindowStaysResponsive) {
     XInput input;
     ASSERT_TRUE(input.ok()) << "no X server with the test extension";
     // A folder whose name can be typed without the shift key.
-    QDir dir(QString("/tmp/zel-endless-%1").arg(getpid()));
-    ASSERT_TRUE(QDir().mkpath(dir.path()));
-    std::string path = c.make(dir.path().toStdString());
+    struct Folder {
+        QDir dir{QString("/tmp/zel-endless-%1").arg(getpid())};
+        ~Folder() { dir.removeRecursively(); }
+    } own;
+    ASSERT_TRUE(QDir().mkpath(own.dir.path()));
+    std::string path = c.make(own.dir.path().toStdString());
     // A world that is drawn: the program is ready, and what it shows must
     // stay as it is.
     const QString title = "Zelmoranthe - 1ubq.pdb";
@@ -592,7 +595,6 @@ TEST_P(EndlessInputTypedTest, IsAnsweredAndTheWindowStaysResponsive) {
     keep_screen(QString("endless_%1_after").arg(c.name));
     EXPECT_TRUE(shows_window(pid, title)) << "the world changed";
     EXPECT_TRUE(program.running()) << errors_of(program).toStdString();
-    dir.removeRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P(
