@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/hooks.h"
 #include "model/memdebug.h"
 #include "platform/c_numeric.h"
+#include "platform/open_plain.h"
 #include "platform/paths.h"
 #include "platform/replace_file.h"
 
@@ -396,11 +398,22 @@ bool reserve(line_buffer& b, size_t need) {
     return true;
 }
 
-// False at the end of the file (or when memory runs out).
-bool read_line(FILE* f, line_buffer& b) {
+// The longest line the file can hold is a key with a text value of
+// CFG_TEXT_MAX characters. A longer one shows that the file is no
+// configuration file (or a damaged one), and reading stops there rather
+// than gather a line that may have no end.
+const size_t CFG_LINE_MAX = 2 * CFG_TEXT_MAX;
+
+// False at the end of the file, when memory runs out, and at a line longer
+// than CFG_LINE_MAX (*too_long then set).
+bool read_line(FILE* f, line_buffer& b, bool* too_long) {
     b.size = 0;
     int c;
     while ((c = getc(f)) != EOF) {
+        if (b.size == CFG_LINE_MAX) {
+            *too_long = true;
+            return false;
+        }
         if (!reserve(b, b.size + 2)) return false;
         b.text[b.size++] = (char)c;
         if (c == '\n') break;
@@ -434,12 +447,23 @@ void apply_line(const char* line, size_t length) {
     if (line_has_key(line, GLOBAL_MONITOR_KEY)) cfg_parse_global_monitor(line);
 }
 
-FILE* open_config_for_reading() {
-    char path[CFG_TEXT_MAX + sizeof CONFIG_NAME + 1];
-    if (join_path(path, sizeof path, program_dir, CONFIG_NAME)) {
-        if (FILE* f = fopen(path, "r")) return f;
+// A path that names no plain file is refused with a box: a pipe or a device
+// would hold the start-up for good.
+FILE* open_config(const std::string& path) {
+    std::string refusal;
+    FILE* f = fopen_plain(path.c_str(), &refusal);
+    if (!refusal.empty()) error_box(("Can't read configuration file!\n" + refusal + "\n").c_str());
+    return f;
+}
+
+FILE* open_config_for_reading(std::string* path) {
+    char beside[CFG_TEXT_MAX + sizeof CONFIG_NAME + 1];
+    if (join_path(beside, sizeof beside, program_dir, CONFIG_NAME)) {
+        *path = beside;
+        if (FILE* f = open_config(*path)) return f;
     }
-    return fopen(ROOT_CONFIG_PATH, "r");
+    *path = ROOT_CONFIG_PATH;
+    return open_config(*path);
 }
 
 // ---- writing --------------------------------------------------------------
@@ -585,13 +609,20 @@ void cfg_parse_global_monitor(const char* line) {
 }
 
 int read_config() {
-    FILE* f = open_config_for_reading();
+    std::string path;
+    FILE* f = open_config_for_reading(&path);
     if (!f) return -1;
     c_numeric_scope numeric;
     line_buffer line = {nullptr, 0, 0};
-    while (read_line(f, line)) apply_line(line.text, line.size);
+    bool too_long = false;
+    int lines = 0;
+    for (; read_line(f, line, &too_long); lines++) apply_line(line.text, line.size);
     memdebug_free(line.text);
     fclose(f);
+    if (too_long)
+        error_box(("The configuration file " + path + " holds a line longer than " + std::to_string(CFG_LINE_MAX) +
+                   " characters (line " + std::to_string(lines + 1) + "); the settings after it were not read.\n")
+                      .c_str());
     return 0;
 }
 

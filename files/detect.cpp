@@ -1,13 +1,18 @@
 #include "files/detect.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include <string>
 
 #include "files/gzline.h"
+#include "model/memdebug.h"
 #include "platform/c_numeric.h"
+#include "platform/open_plain.h"
 
 namespace {
 
@@ -46,22 +51,57 @@ int line_type(const char* s, bool* three_before) {
     return type;
 }
 
-}  // namespace
-
-int detect_file_type(const char* path) {
-    gzFile file = gz_open_for_reading(path);
-    if (!file) return -1;
+// The rules over the lines of text[0, n), text[n] being room for the last
+// line's terminator.
+int prefix_type(char* text, size_t n) {
     c_numeric_scope numeric;
-    gz_lines in;
     int type = 0;
     bool three_before = false;
-    if (gzline_begin(&in, file))
-        while (!type && gzline_next(&in)) type = line_type(in.line, &three_before);
-    bool unreadable = gzline_failed(&in);
-    gzline_end(&in);
-    gzclose(file);
+    char* end = text + n;
+    for (char* p = text; !type && p < end;) {
+        char* nl = (char*)memchr(p, '\n', (size_t)(end - p));
+        char* stop = nl ? nl : end;
+        if (stop > p && stop[-1] == '\r') stop--;
+        *stop = 0;
+        type = line_type(p, &three_before);
+        p = nl ? nl + 1 : end;
+    }
+    return type;
+}
+
+int prefix_type(gzFile file) {
+    char* text = (char*)memdebug_malloc(DETECT_PREFIX + 1);
+    if (!text) return -1;
+    bool failed;
+    size_t n = gz_read_up_to(file, text, DETECT_PREFIX, &failed);
+    int type = prefix_type(text, n);
+    memdebug_free(text);
     if (type) return type;
-    return unreadable ? -1 : FILE_TYPE_UNKNOWN;
+    return failed ? -1 : FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+int detect_file_type_fd(int fd) {
+    // The copy shares the file's position, which is set back to the start
+    // once the gzip reader has closed the copy.
+    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    gzFile file = copy >= 0 ? gzdopen(copy, "rb") : nullptr;
+    if (!file) {
+        if (copy >= 0) close(copy);
+        return -1;
+    }
+    int type = prefix_type(file);
+    gzclose(file);
+    return lseek(fd, 0, SEEK_SET) == 0 ? type : -1;
+}
+
+int detect_file_type(const char* path) {
+    int fd = open_plain_file(path, nullptr);
+    if (fd < 0) return -1;
+    int type = detect_file_type_fd(fd);
+    close(fd);
+    return type;
 }
 
 namespace {

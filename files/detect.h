@@ -2,10 +2,19 @@
 #pragma once
 #include "files/file_types.h"
 
+// Only the start of a file is looked at, DETECT_PREFIX bytes of its data at
+// most (a line cut there counts as a line): a file of any size, or without
+// any line end, is judged at once, and one named by nothing in its start is
+// left to the user.
+enum : unsigned { DETECT_PREFIX = 256 * 1024 };
+
 // The format code of the file at path (FILE_TYPE_PDB .. FILE_TYPE_CHAIN),
 // FILE_TYPE_UNKNOWN when no line was recognised, -1 when the file cannot be
-// opened or read.
+// opened or read, or is no plain file.
 int detect_file_type(const char* path);
+// The same for the plain file open as fd, read from its start (plain or
+// gzip); fd stays open and is put back at its start.
+int detect_file_type_fd(int fd);
 
 // The format the file's name suggests (by its extension, a ".gz" after it
 // ignored, or the TRA and CHAIN name prefixes), letter case ignored; 0 when

@@ -1,6 +1,6 @@
 #include "files/gzline.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "model/memdebug.h"
+#include "platform/open_plain.h"
 
 namespace {
 
@@ -127,12 +128,25 @@ bool append(gz_lines* r, const char* p, size_t n) {
 
 }  // namespace
 
-bool openable_path(const char* path) {
-    struct stat st;
-    return path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+gzFile gz_open_for_reading(const char* path, std::string* refusal) {
+    int fd = open_plain_file(path, refusal);
+    if (fd < 0) return nullptr;
+    gzFile file = gzdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
 }
 
-gzFile gz_open_for_reading(const char* path) { return openable_path(path) ? gzopen(path, "rb") : nullptr; }
+size_t gz_read_up_to(gzFile file, char* buf, size_t n, bool* failed) {
+    size_t got = 0;
+    *failed = false;
+    while (got < n) {
+        size_t ask = n - got < CHUNK ? n - got : CHUNK;
+        int k = gzread(file, buf + got, (unsigned)ask);
+        if (!read_result(file, k, failed)) break;
+        got += (size_t)k;
+    }
+    return got;
+}
 
 bool gzline_begin(gz_lines* r, gzFile file) {
     memset(r, 0, sizeof *r);

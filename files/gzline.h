@@ -8,7 +8,7 @@
 // that a file without any line end cannot exhaust memory.
 //
 // Usage:
-//     gzFile f = gz_open_for_reading(path);    // null: cannot be opened
+//     gzFile f = gz_open_for_reading(path, &why);  // null: cannot be opened
 //     gz_lines in;
 //     if (gzline_begin(&in, f)) {
 //         while (gzline_next(&in)) use(in.line, in.len);
@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include <cstddef>
+#include <string>
 
 enum : size_t { GZLINE_MAX = 1u << 20 };
 
@@ -39,12 +40,15 @@ struct gz_lines {
     int oom;
 };
 
-// True when path names something that exists and is not a directory (the
-// system lets a directory be opened like a file, and fail only on reading).
-bool openable_path(const char* path);
-// Opens a file for reading with the gzip file functions ("rb"); null when it
-// cannot be opened or is a directory.
-gzFile gz_open_for_reading(const char* path);
+// Opens a plain file for reading with the gzip file functions ("rb"); null
+// when it cannot be opened, or, with *refusal saying so, when it is no plain
+// file (see open_plain_file). `refusal` may be null.
+gzFile gz_open_for_reading(const char* path, std::string* refusal = nullptr);
+
+// Reads the file's data (decompressed when it is gzip) into buf until n
+// bytes are read or the data end; returns the bytes read. *failed tells an
+// input error, corrupt or truncated compressed data from the plain end.
+size_t gz_read_up_to(gzFile file, char* buf, size_t n, bool* failed);
 
 // Prepares reading lines from an open file; false when memory runs out (the
 // reader is then empty and gzline_end may still be called).

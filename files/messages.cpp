@@ -48,3 +48,5 @@ void warning_printf(const char* format, ...) {
     deliver(warning_box, format, args);
     va_end(args);
 }
+
+void input_refused(const char* refusal) { error_printf("Can't open input file!\n%s\n", refusal); }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/config.h"
 #include "core/hooks.h"
@@ -57,22 +58,23 @@ char* directory_of(const char* path) {
     return dir;
 }
 
-gzFile open_in_dir(const char* dir, const char* name) {
+gzFile open_in_dir(const char* dir, const char* name, std::string* refusal) {
     size_t n = strlen(dir) + strlen(name) + 2;
     char* path = (char*)memdebug_malloc(n);
     if (!path) return nullptr;
     snprintf(path, n, "%s%s%s", dir, *dir && dir[strlen(dir) - 1] == '/' ? "" : "/", name);
-    gzFile f = gz_open_for_reading(path);
+    gzFile f = gz_open_for_reading(path, refusal);
     memdebug_free(path);
     return f;
 }
 
-gzFile open_seq_file(const char* seq_dir, const char* data_path) {
+// A SEQ that is no plain file is not read, and not passed over for "seq".
+gzFile open_seq_file(const char* seq_dir, const char* data_path, std::string* refusal) {
     char* own = nullptr;
     const char* dir = seq_dir;
     if (!dir || !*dir) dir = own = directory_of(data_path);
     gzFile f = nullptr;
-    if (dir && !(f = open_in_dir(dir, "SEQ"))) f = open_in_dir(dir, "seq");
+    if (dir && !(f = open_in_dir(dir, "SEQ", refusal)) && refusal->empty()) f = open_in_dir(dir, "seq", refusal);
     memdebug_free(own);
     return f;
 }
@@ -96,7 +98,9 @@ bool read_seq_lines(gz_lines* in, sequence_codes* seq) {
 
 void read_seq_file(sequence_codes* seq, const char* seq_dir, const char* data_path) {
     *seq = {};
-    gzFile f = open_seq_file(seq_dir, data_path);
+    std::string refusal;
+    gzFile f = open_seq_file(seq_dir, data_path, &refusal);
+    if (!refusal.empty()) error_printf("The SEQ file was not read: %s\nThe residues get no names.\n", refusal.c_str());
     if (!f) return;
     gz_lines in;
     gzline_begin(&in, f);
@@ -212,12 +216,22 @@ bool at_end(FILE* f) {
     return true;
 }
 
+// True when the number just read goes on past the width it was read with:
+// no coordinate is that long, and taking such a run of digits whole would
+// hold all of it in memory.
+bool number_goes_on(FILE* f) {
+    int c = getc(f);
+    if (c == EOF) return false;
+    ungetc(c, f);
+    return isdigit(c) || c == '.';
+}
+
 // Reads n numbers (into out unless it is null); false when one cannot be
-// read or is not finite.
+// read, is not finite or is longer than 64 characters.
 bool read_numbers(FILE* f, f32* out, int64_t n) {
     for (int64_t i = 0; i < n; i++) {
         float v;
-        if (fscanf(f, "%f", &v) != 1 || !std::isfinite(v)) return false;
+        if (fscanf(f, "%64f", &v) != 1 || !std::isfinite(v) || number_goes_on(f)) return false;
         if (out) out[i] = v;
     }
     return true;

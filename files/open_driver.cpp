@@ -1,6 +1,9 @@
 #include "files/open_driver.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "core/config.h"
 #include "core/hooks.h"
@@ -15,6 +18,7 @@
 #include "files/pdb_reader.h"
 #include "files/world_dump.h"
 #include "model/transform.h"
+#include "platform/open_plain.h"
 
 namespace {
 
@@ -55,13 +59,17 @@ const format_entry* find_format(int type) {
     return nullptr;
 }
 
-bool open_input(const format_entry& f, const char* path, input* in) {
+// The reader's input on the descriptor opened for detection, which it then
+// owns: the file is opened by name only once.
+bool open_input(const format_entry& f, int fd, const char* path, input* in) {
     *in = {};
     in->path = path;
+    if (fd < 0) return false;
     if (f.plain)
-        in->plain = openable_path(path) ? fopen(path, "rb") : nullptr;
+        in->plain = fdopen(fd, "rb");
     else
-        in->gz = gz_open_for_reading(path);
+        in->gz = gzdopen(fd, "rb");
+    if (!in->gz && !in->plain) close(fd);
     return in->gz || in->plain;
 }
 
@@ -70,8 +78,8 @@ void close_input(input* in) {
     if (in->plain) fclose(in->plain);
 }
 
-int chosen_type(const char* path, int force) {
-    int type = detect_file_type(path);
+int chosen_type(int fd, const char* path, int force) {
+    int type = fd >= 0 ? detect_file_type_fd(fd) : -1;
     // Content that names no format: the chooser offers the one the file's
     // name suggests, when it suggests one.
     if (type == FILE_TYPE_UNKNOWN) {
@@ -82,9 +90,9 @@ int chosen_type(const char* path, int force) {
     return type;
 }
 
-int run_reader(const format_entry& f, const char* path, const char* seq_dir) {
+int run_reader(const format_entry& f, int fd, const char* path, const char* seq_dir) {
     input in;
-    if (!open_input(f, path, &in)) {
+    if (!open_input(f, fd, path, &in)) {
         set_status_text("");
         error_box("Can't find input file!\n");
         return OPEN_CANNOT_OPEN;
@@ -98,24 +106,39 @@ int run_reader(const format_entry& f, const char* path, const char* seq_dir) {
     return OPEN_REFUSED;
 }
 
+// A path that names no plain file is refused before anything is read or
+// asked; one that cannot be opened goes on as far as the chooser, as ever.
+int open_and_read(const char* path, const char* seq_dir, int force, int* type) {
+    std::string refusal;
+    int fd = open_plain_file(path, &refusal);
+    if (!refusal.empty()) {
+        set_status_text("Can't open input file.");
+        input_refused(refusal.c_str());
+        return OPEN_CANNOT_OPEN;
+    }
+    *type = chosen_type(fd, path, force);
+    const format_entry* f = find_format(*type);
+    if (*type == -1 || !f) {
+        if (fd >= 0) close(fd);
+        if (*type == -1) {
+            set_status_text("Can't open input file.");
+            return OPEN_CANNOT_OPEN;
+        }
+        set_status_text("File opearation cancelled.");
+        return OPEN_CANCELLED;
+    }
+    status_printf(f->loading, path);
+    return run_reader(*f, fd, path, seq_dir);
+}
+
 }  // namespace
 
 // The reader's boxes are held until the file is closed and the view fitted,
 // so nothing can act on a half-read model while they wait for the user.
 int open_structure_file(const char* path, const char* seq_dir, int force) {
     file_work_scope work;
-    int type = chosen_type(path, force);
-    if (type == -1) {
-        set_status_text("Can't open input file.");
-        return OPEN_CANNOT_OPEN;
-    }
-    const format_entry* f = find_format(type);
-    if (!f) {
-        set_status_text("File opearation cancelled.");
-        return OPEN_CANCELLED;
-    }
-    status_printf(f->loading, path);
-    int result = run_reader(*f, path, seq_dir);
+    int type = 0;
+    int result = open_and_read(path, seq_dir, force, &type);
     if (result != OPEN_DONE) return result;
     if (opt_auto_center && type != FILE_TYPE_WORLD_DUMP) {
         f32 width = 0, height = 0;

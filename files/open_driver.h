@@ -5,7 +5,7 @@
 
 enum open_result : int {
     OPEN_DONE = 0,
-    OPEN_CANNOT_OPEN = -1,  // the file cannot be opened
+    OPEN_CANNOT_OPEN = -1,  // the file cannot be opened, or is no plain file (refused with a box)
     OPEN_CANCELLED = -2,    // no type chosen, or the import was cancelled
     OPEN_REFUSED = -3,      // the reader refused the file and said why; nothing of it was kept
 };

@@ -14,6 +14,7 @@
 #include "files/pdb_reader.h"
 #include "model/memdebug.h"
 #include "model/transform.h"
+#include "platform/open_plain.h"
 
 namespace {
 
@@ -45,21 +46,11 @@ char* join_path(const char* base, const char* name) {
     return path;
 }
 
-// Whether the entry is (or links to) a regular file that can be read. It
+// Whether the entry is (or links to) a plain file that can be read. It
 // answers with the open descriptor (else -1), through which the file is
 // then read: the file checked is the file read. Special files are never
-// opened.
-int file_exists(int dir_fd, const char* name) {
-    struct stat st;
-    if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
-    int fd = openat(dir_fd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+// read.
+int file_exists(int dir_fd, const char* name) { return open_plain_file_at(dir_fd, name, nullptr); }
 
 char* search_listing(DIR* dir, const char* path, const char* code, int depth, int* fd);
 

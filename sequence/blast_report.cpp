@@ -102,8 +102,15 @@ struct report_reader {
     bool failed = false;
 
     bool next(std::string* line) {
-        if (!read_text_line(f, line)) return false;
+        bool read = read_text_line(f, line);
+        if (!read && !line_too_long(*line)) return false;
         line_number++;
+        if (!read) {
+            char why[80];
+            snprintf(why, sizeof why, "a line longer than %zu bytes, which no report has", (size_t)TEXT_LINE_MAX);
+            refuse(why);
+            return false;
+        }
         track_hit_name(*line, &anchor);
         return true;
     }
@@ -288,7 +295,7 @@ size_t blast_report_bytes(size_t pairs, int query_length) {
 }
 
 int read_blast_report_within(const char* path, size_t available) {
-    FILE* f = fopen(path, "r");
+    FILE* f = open_text_file(path);
     if (!f) return -1;
     report_reader rd;
     rd.f = f;

@@ -21,11 +21,12 @@ const long BLAST_MAX_SLOTS = 800000;
 size_t blast_report_bytes(size_t pairs, int query_length);
 
 // 0 (also when the report holds no query length or no hit), -1 when the file
-// cannot be opened, -2 when the report is refused: a damaged line (a position
-// below 1 or beyond the query's length, subject and query lines of different
-// lengths, an absurd query length), more pairs than BLAST_MAX_SLOTS allows,
-// or more than the memory available can hold. An error box says why, and
-// nothing of the report is added.
+// cannot be opened (an error box says so when it is no plain file), -2 when
+// the report is refused: a damaged line (a position below 1 or beyond the
+// query's length, subject and query lines of different lengths, an absurd
+// query length, a line longer than TEXT_LINE_MAX), more pairs than
+// BLAST_MAX_SLOTS allows, or more than the memory available can hold. An
+// error box says why, and nothing of the report is added.
 int read_blast_report(const char* path);
 // The same with the memory limit given (tests).
 int read_blast_report_within(const char* path, size_t available);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "platform/open_plain.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -22,8 +23,9 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+// Only plain files are looked into: a pipe in the folder would never end.
 bool has_matrix_header(const std::string& file) {
-    FILE* f = fopen(file.c_str(), "r");
+    FILE* f = fopen_plain(file.c_str(), nullptr);
     if (!f) return false;
     static const char* headers[] = {"ARNDC", "A R N D C", "A  R  N  D  C", "A   R   N   D   C",
                                     "A    R    N    D    C"};

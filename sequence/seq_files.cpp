@@ -1,5 +1,7 @@
 #include "sequence/seq_files.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "files/messages.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
+#include "platform/open_plain.h"
 #include "platform/replace_file.h"
 #include "sequence/blast_report.h"
 #include "sequence/seq_io.h"
@@ -327,16 +330,19 @@ void write_text(FILE* f) {
     }
 }
 
+// Something that is there but no plain file (a pipe would hold a plain
+// open for good) counts too: the writer then refuses it.
 bool file_exists(const char* path) {
-    FILE* f = fopen(path, "r");
-    if (f) fclose(f);
-    return f != nullptr;
+    std::string refusal;
+    int fd = open_plain_file(path, &refusal);
+    if (fd >= 0) close(fd);
+    return fd >= 0 || !refusal.empty();
 }
 
 }  // namespace
 
 int read_monsster_seq(const char* path) {
-    FILE* f = fopen(path, "r");
+    FILE* f = open_text_file(path);
     if (!f) return -1;
     slot_list slots;
     std::string line;
@@ -357,6 +363,7 @@ int read_monsster_seq(const char* path) {
         }
         push(&slots, r);
     }
+    if (line_too_long(line)) report_long_line(path);
     fclose(f);
     if (slots.failed) {
         discard(&slots);
@@ -372,7 +379,7 @@ int read_monsster_seq(const char* path) {
 }
 
 int read_pir_alignment(const char* path) {
-    FILE* f = fopen(path, "r");
+    FILE* f = open_text_file(path);
     if (!f) return -1;
     pir_reader rd;
     std::string line;
@@ -380,13 +387,14 @@ int read_pir_alignment(const char* path) {
         cut_pir_line(&line);
         pir_line(&rd, line);
     }
+    if (line_too_long(line)) report_long_line(path);
     rd.finish();
     fclose(f);
     return 0;
 }
 
 int read_fasta_sequences(const char* path) {
-    FILE* f = fopen(path, "r");
+    FILE* f = open_text_file(path);
     if (!f) return -1;
     sequence* open = nullptr;
     slot_list slots;
@@ -401,6 +409,7 @@ int read_fasta_sequences(const char* path) {
         for (char c : line)
             if (open && (unsigned char)c > 32 && c != '*') push_letter(&slots, c);
     }
+    if (line_too_long(line)) report_long_line(path);
     if (open) install(open, &slots);
     fclose(f);
     return 0;

@@ -6,7 +6,9 @@
 // word, or one made for it).
 #pragma once
 
-// 0, or -1 when the file cannot be opened. Each reader closes its file.
+// 0, or -1 when the file cannot be opened (an error box says so when it is
+// no plain file). A reader stops at a line longer than TEXT_LINE_MAX and
+// says so; what it read before is kept. Each reader closes its file.
 int read_monsster_seq(const char* path);
 int read_pir_alignment(const char* path);
 int read_fasta_sequences(const char* path);
@@ -25,7 +27,7 @@ extern const char* const seq_open_filters;  // "MONSSTER SEQ (SEQ*.*)|*.*|..."
 extern const char* const seq_save_filters;  // "HTML|*.htm;*.html|..."
 
 // Reads the chosen file with the filter's reader. A file that cannot be
-// opened adds nothing and is not reported.
+// opened adds nothing and is not reported; one that is no plain file is.
 void open_sequence_file(const char* path, int filter);
 // Save: an existing file is replaced only after the question is answered
 // Yes ("Save cancelled." in the main window's status bar otherwise), then

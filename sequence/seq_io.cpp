@@ -1,14 +1,31 @@
 #include "sequence/seq_io.h"
 
+#include "files/messages.h"
 #include "model/memdebug.h"
+#include "platform/open_plain.h"
+
+FILE* open_text_file(const char* path) {
+    std::string refusal;
+    FILE* f = fopen_plain(path, &refusal);
+    if (!refusal.empty()) input_refused(refusal.c_str());
+    return f;
+}
 
 bool read_text_line(FILE* f, std::string* line) {
     line->clear();
     int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') line->push_back((char)c);
+    while ((c = fgetc(f)) != EOF && c != '\n') {
+        line->push_back((char)c);
+        if (line_too_long(*line)) return false;
+    }
     if (c == EOF && line->empty()) return false;
     if (!line->empty() && line->back() == '\r') line->pop_back();
     return true;
+}
+
+void report_long_line(const char* path) {
+    error_printf("%s holds a line longer than %zu bytes, which no sequence file has; it was read no further.\n", path,
+                 (size_t)TEXT_LINE_MAX);
 }
 
 bool install_own_slots(sequence* s, std::vector<residuum*>* records) {

@@ -14,6 +14,7 @@
 #include "model/memdebug.h"
 #include "model/elements.h"
 #include "model/records.h"
+#include "platform/open_plain.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -107,10 +108,12 @@ std::string new_run_folder() {
 
 }  // namespace
 
+// A program is a plain file; a pipe of that name would hold a plain open
+// for good.
 int tinker_file_exists(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return 0;
-    fclose(f);
+    int fd = open_plain_file(path, nullptr);
+    if (fd < 0) return 0;
+    close(fd);
     return 1;
 }
 

@@ -550,4 +550,95 @@ TEST_F(WindowTest, AFileHandedOverDuringStartUpOpensAfterTheCommandLineFile) {
     EXPECT_EQ(count_atoms(cur_world->molecules), 602) << "the first molecule is not the command-line file's";
 }
 
+// ---- Input that never ends, typed into the Open dialog ----------------------------
+
+// Types the text key by key (lower-case letters, digits, '/', '-' and '.').
+void type_keys(XInput& input, const std::string& text) {
+    for (char c : text) {
+        std::string key = c == '/' ? "slash" : c == '-' ? "minus" : c == '.' ? "period" : std::string(1, c);
+        input.chord({key.c_str()}, 20);
+    }
+}
+
+struct EndlessCase {
+    const char* name;
+    std::function<std::string(const std::string& dir)> make;  // the path to type
+    const char* answer;  // the title of the window that answers
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) { *os << c.name; }
+
+class EndlessInputTypedTest : public WindowTest, public ::testing::WithParamInterface<EndlessCase> {};
+
+// A user types the path of input that never ends into the Open dialog of the
+// real program: a device and a pipe that nobody writes are refused at once
+// in an error box, and a 50 MB file without a line break, whose start names
+// no format, raises the file-type chooser. Once that window is closed, the
+// main window takes the next command: its Open dialog comes up again. Every
+// wait has its limit, so a program that hangs fails the test and is ended
+// with it.
+TEST_P(EndlessInputTypedTest, IsAnsweredAndTheWindowStaysResponsive) {
+    const EndlessCase& c = GetParam();
+    XInput input;
+    ASSERT_TRUE(input.ok()) << "no X server with the test extension";
+    // A folder whose name can be typed without the shift key.
+    struct Folder {
+        QDir dir{QString("/tmp/zel-endless-%1").arg(getpid())};
+        ~Folder() { dir.removeRecursively(); }
+    } own;
+    ASSERT_TRUE(QDir().mkpath(own.dir.path()));
+    std::string path = c.make(own.dir.path().toStdString());
+    // A world that is drawn: the program is ready, and what it shows must
+    // stay as it is.
+    const QString title = "Zelmoranthe - 1ubq.pdb";
+    ProgramCopy program;
+    program.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"));
+    qint64 pid = program.process().processId();
+    ASSERT_TRUE(wait_for_window(pid, title));
+    QRect window = window_area(shown_window(pid, title));
+    ASSERT_FALSE(window.isEmpty());
+    (void)settled_screen(window, 1000);
+    // Keys go to the window under the pointer; a click on the view's empty
+    // left edge makes it the active one.
+    auto open_dialog = [&] {
+        input.move_pointer(window.x() + window.width() / 16, window.y() + window.height() / 2);
+        input.click_left();
+        return open_menu(input, "f", window) && (input.chord({"o"}), wait_for_window(pid, "Load molecules", 20000));
+    };
+    ASSERT_TRUE(open_dialog()) << "the Open dialog did not come up";
+    QTest::qWait(500);
+    type_keys(input, path);
+    input.chord({"Return"});
+    ASSERT_TRUE(wait_for_window(pid, c.answer, 60000)) << "no answer to " << path << ": the program hangs";
+    keep_screen(QString("endless_%1_answer").arg(c.name));
+    input.chord({"Escape"});
+    ASSERT_TRUE(wait_for_window(pid, c.answer, 20000, false)) << "Escape did not close the answer";
+    EXPECT_TRUE(open_dialog()) << "the main window does not answer";
+    keep_screen(QString("endless_%1_after").arg(c.name));
+    EXPECT_TRUE(shows_window(pid, title)) << "the world changed";
+    EXPECT_TRUE(program.running()) << errors_of(program).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, EndlessInputTypedTest,
+    ::testing::Values(EndlessCase{"DevZero", [](const std::string&) { return std::string("/dev/zero"); },
+                                  "Zelmoranthe Error"},
+                      EndlessCase{"PipeWithoutWriter",
+                                  [](const std::string& dir) {
+                                      std::string pipe = dir + "/pipe";
+                                      EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+                                      return pipe;
+                                  },
+                                  "Zelmoranthe Error"},
+                      EndlessCase{"NoLineBreak",
+                                  [](const std::string& dir) {
+                                      std::string digits = dir + "/digits";
+                                      QFile f(QString::fromStdString(digits));
+                                      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                                      f.write(QByteArray(50 << 20, '7'));
+                                      return digits;
+                                  },
+                                  "Choose a file type"}),
+    [](const ::testing::TestParamInfo<EndlessCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -65,6 +65,29 @@ TEST_F(DetectTest, FilesThatCannotBeRead) {
     EXPECT_EQ(detect_file_type(put("cut.gz", whole.substr(0, whole.size() / 2)).c_str()), -1);
 }
 
+// Only the start of a file is looked at: a file without any line end is
+// judged on its start, and a format named only beyond it is left to the
+// user. Compressed files are judged on the same start of their data.
+TEST_F(DetectTest, OnlyTheStartIsLookedAt) {
+    // Whole lines, up to 100 bytes before the end of the start and past it.
+    std::string near_end, junk;
+    while (near_end.size() + 10 < DETECT_PREFIX - 100) near_end += "junk line\n";
+    for (junk = near_end; junk.size() < DETECT_PREFIX;) junk += "junk line\n";
+    const std::vector<detect_case> cases = {
+        {"50 MB without a line end", std::string(50u << 20, '7'), FILE_TYPE_UNKNOWN},
+        {"a record whose line has no end", "ATOM  " + std::string(2u << 20, ' '), FILE_TYPE_PDB},
+        {"a record cut by the end of the start", near_end + "!BIOSYM" + std::string(200, 'x'), FILE_TYPE_CAR},
+        {"a record just inside the start", near_end + "@<TRIPOS>MOLECULE\n", FILE_TYPE_MOL2},
+        {"a record beyond the start", junk + "@<TRIPOS>MOLECULE\n", FILE_TYPE_UNKNOWN},
+    };
+    int i = 0;
+    for (const detect_case& c : cases) {
+        std::string name = "s" + std::to_string(i++);
+        EXPECT_EQ(detect_file_type(put(name, c.content).c_str()), c.type) << c.name;
+        EXPECT_EQ(detect_file_type(put_gzip(name + ".gz", c.content).c_str()), c.type) << c.name << " (gzip)";
+    }
+}
+
 TEST_F(DetectTest, RealFiles) {
     EXPECT_EQ(detect_file_type(data_path("1ubq.pdb").c_str()), FILE_TYPE_PDB);
     EXPECT_EQ(detect_file_type(data_path("2hhb.ent").c_str()), FILE_TYPE_PDB);

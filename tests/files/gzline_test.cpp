@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -126,11 +127,33 @@ INSTANTIATE_TEST_SUITE_P(Reading, GzLineTest, ::testing::Values(false, true),
 
 class GzLinePathTest : public FileTest {};
 
-TEST_F(GzLinePathTest, DirectoriesAndMissingFilesAreNotOpened) {
-    EXPECT_EQ(gz_open_for_reading(dir_.c_str()), nullptr);
-    EXPECT_EQ(gz_open_for_reading((dir_ + "/missing").c_str()), nullptr);
-    EXPECT_FALSE(openable_path(dir_.c_str()));
-    EXPECT_TRUE(openable_path(put("x", "1").c_str()));
+// Only a plain file (or a link to one) is opened. Anything else is refused
+// at once, the refusal naming the path as given and what it is; a missing
+// file is simply not opened.
+TEST_F(GzLinePathTest, OnlyPlainFilesAreOpened) {
+    std::string pipe = dir_ + "/pipe", to_zero = dir_ + "/zero.pdb", to_file = dir_ + "/link.pdb";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", to_zero.c_str()), 0);
+    ASSERT_EQ(symlink(put("x", "1\n").c_str(), to_file.c_str()), 0);
+    const struct {
+        std::string path, refusal;
+        bool opened;
+    } cases[] = {
+        {put("plain", "ATOM\n"), "", true},
+        {to_file, "", true},
+        {dir_ + "/missing", "", false},
+        {dir_, dir_ + " is a folder, not a plain file.", false},
+        {pipe, pipe + " is a named pipe (FIFO), not a plain file.", false},
+        {"/dev/zero", "/dev/zero is a character device, not a plain file.", false},
+        {to_zero, to_zero + " is a character device, not a plain file.", false},
+    };
+    for (const auto& c : cases) {
+        std::string refusal = "not cleared";
+        gzFile f = gz_open_for_reading(c.path.c_str(), &refusal);
+        EXPECT_EQ(f != nullptr, c.opened) << c.path;
+        EXPECT_EQ(refusal, c.refusal) << c.path;
+        if (f) gzclose(f);
+    }
 }
 
 }  // namespace

@@ -125,13 +125,17 @@ TEST_F(MonssterTest, TrajectoryOfThreeFrames) {
 TEST_F(MonssterTest, TrajectoryIsAStreamOfNumbers) {
     put("SEQ", kSeq);
     tra_header = 0;
-    std::string path = put("run.tra", "0 0 0  1 0 0 2 0 0\n3 0 0 4 0 0 \n\n 0 0 0 1 1 1 2 2 2 3 3 3 4 4 4\n\n  \n");
+    // Numbers may touch where a sign begins the next, and run to 64 characters.
+    std::string long_zero = "0." + std::string(62, '0');
+    std::string path =
+        put("run.tra", long_zero + " 0 0  1 0 0 2 0 0\n3 0 0 4 0 0 \n\n 0 0 0 1 1 1 2 2 2 3-3-3 4 4 4\n\n  \n");
     EXPECT_EQ(read_trajectory(path, dir_.c_str()), 3);
     EXPECT_EQ(calls().status.back(), "2 frame(s) of 3 atom(s) loaded.");
     EXPECT_TRUE(calls().errors.empty());
     // With tra_size 1.45 the lattice point (1, 0, 0) is (1.45, 0, 0).
     EXPECT_FLOAT_EQ(chain_atoms()[0]->frame->x, 1.45f);
     EXPECT_FLOAT_EQ(chain_atoms()[0]->frame->next->y, 1.45f);
+    EXPECT_FLOAT_EQ(chain_atoms()[2]->frame->next->y, -3 * 1.45f);
 }
 
 TEST_F(MonssterTest, TrajectoryEndingInsideALaterFrame) {
@@ -163,6 +167,9 @@ TEST_F(MonssterTest, TrajectoryWithoutAWholeFrameIsRefused) {
         {"header only", "1 2 3 4 5\n"},
         {"cut in the first frame", first.substr(0, first.size() - 8)},
         {"text among the numbers", "1 2 3 4 5\n9 9 9\n0 0 0\nCA 1 1\n"},
+        // No coordinate runs to 65 characters; such a run is not gathered.
+        {"a number without an end",
+         "1 2 3 4 5\n9 9 9\n" + std::string(65, '0') + " 0 0\n1 0 0\n2 0 0\n3 0 0\n8 8 8\n"},
     };
     for (const refused_case& c : cases) {
         calls() = recorded_calls();

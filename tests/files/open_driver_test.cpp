@@ -104,13 +104,19 @@ TEST_F(OpenDriverTest, ChooserAndMessages) {
     }
 }
 
-TEST_F(OpenDriverTest, DirectoriesCannotBeOpened) {
-    EXPECT_EQ(open_structure_file(dir_.c_str(), "", 0), OPEN_CANNOT_OPEN);
-    EXPECT_EQ(calls().status.back(), "Can't open input file.");
-    opt_auto_format = 0;
-    calls().file_type_answer = FILE_TYPE_PDB;
-    EXPECT_EQ(open_structure_file(dir_.c_str(), "", 0), OPEN_CANNOT_OPEN);
-    EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't find input file!\n"});
+// A folder is no plain file: it is refused at once, by name, also when the
+// chooser would otherwise be asked first.
+TEST_F(OpenDriverTest, DirectoriesAreRefusedAtOnce) {
+    const std::vector<std::string> refused = {"Can't open input file!\n" + dir_ + " is a folder, not a plain file.\n"};
+    for (int auto_format : {1, 0}) {
+        calls() = recorded_calls();
+        opt_auto_format = auto_format;
+        calls().file_type_answer = FILE_TYPE_PDB;
+        EXPECT_EQ(open_structure_file(dir_.c_str(), "", 0), OPEN_CANNOT_OPEN);
+        EXPECT_EQ(calls().status.back(), "Can't open input file.");
+        EXPECT_EQ(calls().errors, refused);
+        EXPECT_TRUE(calls().file_type_requests.empty());
+    }
 }
 
 TEST_F(OpenDriverTest, RefusedFileIsNotFitted) {

@@ -19,6 +19,7 @@
 #include "sequence/blast_run.h"
 #include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/watchdog.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ TEST_F(BlastRunTest, ScanListsDatabasesAndMatricesOfTheDataDirectory) {
     write_file(path("LATE"), std::string(102, '\n') + "A R N D C\n");
     write_file(path("PLAIN"), "no header\n");
     mkdir(path("subdir").c_str(), 0700);
+    // Special files are not looked into: a pipe nobody writes would hold the
+    // scan for good, and a device never ends.
+    mkfifo(path("PIPE").c_str(), 0600);
+    symlink("/dev/zero", path("ZERO").c_str());
+    watchdog dog("the scan of a data folder with a pipe in it");
     blast_data_lists lists = scan_blast_data_directory(dir_.c_str());
     EXPECT_EQ(sorted(lists.databases), (std::vector<std::string>{"nr", "pdbaa.00"}));
     EXPECT_EQ(sorted(lists.matrices), (std::vector<std::string>{"BLOSUM62", "SPACED"}));

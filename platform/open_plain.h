@@ -1,0 +1,22 @@
+// Opening a file that the user named, for reading. Only a plain file is
+// opened: a pipe that nobody writes blocks the open itself, and a device or
+// a pipe never ends, so either would hold whoever reads it for good. The
+// path is opened once, without waiting, and what was opened is looked at
+// through that same descriptor, so the file checked is the file read.
+#pragma once
+#include <cstdio>
+#include <string>
+
+// The descriptor of the plain file at `path`, open for reading with
+// ordinary (waiting) reads and closed on exec. -1 when it cannot be opened
+// (errno says why, *refusal is left empty) or when it is no plain file
+// (*refusal then names it and says what it is, for example "/dev/zero is a
+// character device, not a plain file."). A path that names no plain file is
+// not opened at all where that can be seen beforehand: opening some devices
+// acts on them. `refusal` may be null.
+int open_plain_file(const char* path, std::string* refusal);
+// The same for the entry `name` of the open folder `dir_fd`.
+int open_plain_file_at(int dir_fd, const char* name, std::string* refusal);
+// The plain file at `path` as a C library stream for reading text ("r");
+// null as open_plain_file gives -1.
+FILE* fopen_plain(const char* path, std::string* refusal);
