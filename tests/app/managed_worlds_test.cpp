@@ -60,7 +60,7 @@ void expect_current(int n, const char* after) {
     EXPECT_EQ(cur_world, w) << "after " << after << ": World " << cur_world->number << " became current";
     EXPECT_TRUE(ZelWindow->worldLine().startsWith(QString("World %1 of %2:").arg(n).arg(world_count)))
         << after << ": " << ZelWindow->worldLine().toStdString();
-    EXPECT_EQ(ZelWindow->windowTitle(), QString("Zelmoranthe - ") + QString::fromLocal8Bit(w->name)) << after;
+    EXPECT_EQ(ZelWindow->windowTitle().toStdString(), std::string("Zelmoranthe - ") + w->name) << after;
     EXPECT_EQ(Hierarchy->TreeView1->currentItem(), Hierarchy->TreeView1->topLevelItem(n - 1))
         << after << ": the tree's current node is not the current world's";
 }
@@ -143,6 +143,16 @@ TEST_F(ManagedWorldTest, OnlyTheUsersChoiceOfAWorldNodeChangesTheWorld) {
     ASSERT_TRUE(QTest::qWaitFor([] { return Hierarchy->isActiveWindow(); }));
     settle();
     expect_current(3, "a click on the title bar after the update");
+
+    // Closed and shown again from the Window menu, the tree is rebuilt.
+    Hierarchy->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Hierarchy->isVisible(); }));
+    choose_main({"&Window", "&Hierarchy Window"});
+    ASSERT_TRUE(wait_for_stacking(Hierarchy));
+    x_click_title(Hierarchy);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Hierarchy->isActiveWindow(); }));
+    settle();
+    expect_current(3, "showing the window again");
 
     // A molecule's node chosen changes nothing; World 1 closed over it
     // drops that node, and nothing else changes either.
