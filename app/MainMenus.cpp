@@ -596,9 +596,7 @@ void TZelWindow::SyncUiWithState() {
     EnableEditmode1->setChecked(single_atom_mode);
     // Marked only while the window is really shown.
     Sequenceanalyser1->setChecked(seqproc_visible && SeqAnalyser && SeqAnalyser->isVisible());
-    Paste1->setEnabled(clipboard != nullptr);
-    Copy1->setEnabled(cur_world->molecules != nullptr);
-    Cut1->setEnabled(cur_world->molecules != nullptr);
+    SyncClipboardItems();
     Tinker1Action->setVisible(opt_use_tinker != 0);
     const char* pick_captions[] = {"Pick Atoms", "Pick Residues", "Pick Molecules"};
     QAction* pick_menu[] = {SingleAtoms1, Wholeresidues1, WholeMolecules1};
@@ -621,6 +619,12 @@ void TZelWindow::SyncUiWithState() {
     // Every kind the drop-down offers has its caption, "RMSD (no fit)" too.
     const char* monitor_captions[] = {"Distance", "Bond Angle", "Torsional Angle", "RMSD", "DRMSD", "RMSD (no fit)"};
     if (current_monitor >= 1 && current_monitor <= 6) TBSubmenuItem3->setText(monitor_captions[current_monitor - 1]);
+}
+
+void TZelWindow::SyncClipboardItems() {
+    Paste1->setEnabled(clipboard != nullptr);
+    Copy1->setEnabled(cur_world->molecules != nullptr);
+    Cut1->setEnabled(cur_world->molecules != nullptr);
 }
 
 // Shift cleared, world centred and scaled to the view.

@@ -330,6 +330,7 @@ void TZelWindow::UpdateWorldStatus() {
     if (cur_world->view->mv || cur_world->view->mb) EnableTimer();
     setWindowTitle(cur_world->name ? QString("Zelmoranthe - ") + QString::fromLocal8Bit(cur_world->name)
                                    : QString("Zelmoranthe"));
+    SyncClipboardItems();
     refresh_model_views();
 }
 

@@ -29,6 +29,11 @@ public:
     int GetViewBottom();
     void UpdateWorldStatus();
     void SyncUiWithState();
+    // Cut and Copy while the world holds a molecule, Paste while the
+    // clipboard does: brought up to date with every world line, so they
+    // follow each change of the world's contents (a chain built residue by
+    // residue, atoms added or deleted) and not only a change of world.
+    void SyncClipboardItems();
     void ApplyWindowLayout();
     void SetStatusText(const char* text);
 

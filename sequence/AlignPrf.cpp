@@ -33,7 +33,7 @@ QString two_decimals(float v) {
 bool read_gap_box(QLineEdit* box, const QString& shown, float* target) {
     if (box->text() == shown) return true;
     QString text = box->text();
-    return read_float_box(text.remove(','), GAP_VALUE, target);
+    return read_float_text(box, text.remove(','), GAP_VALUE, target);
 }
 
 }  // namespace
@@ -51,6 +51,8 @@ TAlignmentPref::TAlignmentPref(QWidget* owner) : TModalDialog(owner) {
     ComboBox1->setObjectName("ComboBox1");
     Edit1->setObjectName("Edit1");
     Edit2->setObjectName("Edit2");
+    keep_valid_text(Edit1);
+    keep_valid_text(Edit2);
     form->addRow(Label1, ComboBox1);
     form->addRow(Label2, Edit1);
     form->addRow(Label3, Edit2);

@@ -196,7 +196,7 @@ void TRunBlast::UpDown1Changing() { blast_iterations = UpDown1->value(); }
 // small value, through ones out of range ("0"); only a usable one is taken,
 // and Run reports a box that holds none.
 void TRunBlast::Edit5Change() {
-    take_float_box(Edit5->text(), setting_range("PSI-BLAST expectation value"), &blast_evalue);
+    take_float_box(Edit5, setting_range("PSI-BLAST expectation value"), &blast_evalue);
 }
 
 void TRunBlast::SetRunning(bool running) {
@@ -212,7 +212,7 @@ void TRunBlast::SetRunning(bool running) {
 
 void TRunBlast::BitBtn1Click() {
     if (Running() || !UpDown1->TypedValueFits() ||
-        !read_float_box(Edit5->text(), setting_range("PSI-BLAST expectation value"), &blast_evalue))
+        !read_float_box(Edit5, setting_range("PSI-BLAST expectation value"), &blast_evalue))
         return;
     ScanDataDirectoryIfChanged();
     blast_iterations = UpDown1->value();

@@ -125,7 +125,7 @@ bool TExportCASPDialog::AskOutputFileName() {
 // that cannot be written keeps the dialog open so nothing typed is lost.
 void TExportCASPDialog::Button1Click() {
     float error_estimate = 0;
-    if (!Edit1->TypedValueFits() || !read_float_box(Edit3->text(), ERROR_ESTIMATE, &error_estimate)) return;
+    if (!Edit1->TypedValueFits() || !read_float_box(Edit3, ERROR_ESTIMATE, &error_estimate)) return;
     if (OutputFileName.isEmpty() && !AskOutputFileName()) return;
     casp_fields fields;
     fields.target = Edit4->text().toLocal8Bit().toStdString();

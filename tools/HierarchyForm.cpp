@@ -1,6 +1,8 @@
 #include "tools/HierarchyForm.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,7 +41,43 @@ QList<QTreeWidgetItem*> make_nodes(const std::vector<hierarchy_node>& nodes) {
     return items;
 }
 
-void drop_children(QTreeWidgetItem* node) { qDeleteAll(node->takeChildren()); }
+// The tree's current node moves for many reasons: focus arriving in a tree
+// without one, a branch closed over it, a rebuild. This tree tells the
+// user's own moves apart: those made while it handles a click on a node, a
+// drag that began on one, or a key.
+class choice_tree : public QTreeWidget {
+public:
+    explicit choice_tree(QWidget* parent) : QTreeWidget(parent) {
+        // Emitted for a press on a node, not on its expand button or beside
+        // the nodes.
+        connect(this, &QAbstractItemView::pressed, this, [this] { pressed_on_node = true; });
+    }
+    bool choosing = false;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        pressed_on_node = false;
+        choosing = true;
+        QTreeWidget::mousePressEvent(e);
+        choosing = false;
+    }
+    // A drag from an expand button or an empty place selects nothing on its
+    // way across the nodes.
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() != Qt::NoButton && !pressed_on_node) return;
+        choosing = e->buttons() != Qt::NoButton;
+        QTreeWidget::mouseMoveEvent(e);
+        choosing = false;
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        choosing = true;
+        QTreeWidget::keyPressEvent(e);
+        choosing = false;
+    }
+
+private:
+    bool pressed_on_node = false;
+};
 
 }  // namespace
 
@@ -48,7 +86,7 @@ THierarchy::THierarchy(QWidget* owner) : QDialog(owner, Qt::Tool) {
     resize(240, 400);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new choice_tree(this);
     TreeView1->setObjectName("TreeView1");
     TreeView1->setHeaderHidden(true);
     TreeView1->setUniformRowHeights(true);
@@ -66,7 +104,7 @@ THierarchy::THierarchy(QWidget* owner) : QDialog(owner, Qt::Tool) {
     change_delay->setSingleShot(true);
     change_delay->setInterval(50);
     connect(change_delay, &QTimer::timeout, this, &THierarchy::TreeView1Change);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, change_delay, qOverload<>(&QTimer::start));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &THierarchy::CurrentMoved);
     connect(TreeView1, &QTreeWidget::itemExpanded, this, &THierarchy::TreeView1Expanding);
     connect(TreeView1, &QTreeWidget::itemCollapsed, this, &THierarchy::TreeView1Collapsed);
 }
@@ -85,7 +123,35 @@ void THierarchy::RebuildTree() {
     TreeView1->clear();
     TreeView1->addTopLevelItems(make_nodes(hierarchy_roots()));
     generation = model_generation;
+    ShowCurrentWorld();
     TreeView1->setUpdatesEnabled(true);
+}
+
+void THierarchy::ShowCurrentWorld() {
+    int n = 0;
+    for (world* w = world_list; w && w != cur_world; w = w->next) n++;
+    QTreeWidgetItem* node = TreeView1->topLevelItem(n);
+    if (!node) return;
+    bool scrolls = TreeView1->hasAutoScroll(), was_moving = self_moving;
+    self_moving = true;
+    TreeView1->setAutoScroll(false);
+    TreeView1->setCurrentItem(node);
+    TreeView1->setAutoScroll(scrolls);
+    self_moving = was_moving;
+}
+
+void THierarchy::CurrentMoved() {
+    if (static_cast<choice_tree*>(TreeView1)->choosing && !self_moving) change_delay->start();
+}
+
+void THierarchy::DropChildren(QTreeWidgetItem* node) {
+    bool takes_current = false;
+    for (QTreeWidgetItem* up = TreeView1->currentItem(); up && !takes_current; up = up->parent())
+        takes_current = up->parent() == node;
+    self_moving = true;
+    qDeleteAll(node->takeChildren());
+    self_moving = false;
+    if (takes_current) ShowCurrentWorld();
 }
 
 void THierarchy::ClearTree() {
@@ -104,7 +170,7 @@ bool THierarchy::NodesCurrent() {
 void THierarchy::TreeView1Expanding(QTreeWidgetItem* node) {
     if (!NodesCurrent()) return;
     TreeView1->setUpdatesEnabled(false);
-    drop_children(node);
+    DropChildren(node);
     node->addChildren(make_nodes(hierarchy_children(kind_of(node), record_of(node))));
     TreeView1->setUpdatesEnabled(true);
 }
@@ -112,7 +178,7 @@ void THierarchy::TreeView1Expanding(QTreeWidgetItem* node) {
 void THierarchy::TreeView1Collapsed(QTreeWidgetItem* node) {
     if (kind_of(node) == NODE_ATOM) return;
     TreeView1->setUpdatesEnabled(false);
-    drop_children(node);
+    DropChildren(node);
     TreeView1->setUpdatesEnabled(true);
 }
 
@@ -125,4 +191,7 @@ void THierarchy::TreeView1Change() {
     views_updating = 1;
     update_world_status();
     views_updating = 0;
+    // The menus' marks follow the view of the world now shown, as after
+    // any other change of world.
+    sync_ui_state();
 }

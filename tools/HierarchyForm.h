@@ -31,9 +31,20 @@ protected:
 
 private:
     void FormShow();
+    // The node's children go; when the current node went with them, the
+    // current world's node takes its place.
+    void DropChildren(QTreeWidgetItem* node);
+    // Makes the current world's node the tree's current one, choosing
+    // nothing and leaving the view where it is.
+    void ShowCurrentWorld();
+    // A move of the current node that the user made by a click on a node or
+    // a key starts the delay before the choice takes effect; focus arriving,
+    // a rebuild and nodes dropped under it choose nothing.
+    void CurrentMoved();
     // False (and the tree rebuilt) when records were removed since the nodes
     // were made, so that their pointers must not be followed.
     bool NodesCurrent();
     QTimer* change_delay;
     uint64_t generation = 0;
+    bool self_moving = false;  // while the window itself moves the current node
 };

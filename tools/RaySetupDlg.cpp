@@ -17,6 +17,7 @@
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
+#include "app/number_boxes.h"
 #include "core/config.h"
 #include "model/records.h"
 
@@ -74,6 +75,8 @@ TRaySetup::TRaySetup(QWidget* owner) : TModalDialog(owner) {
     form->addRow("Command line options:", Edit4);
     Edit2 = edit(this, "640", "Edit2");
     Edit3 = edit(this, "480", "Edit3");
+    keep_valid_text(Edit2);
+    keep_valid_text(Edit3);
     form->addRow("Image width:", Edit2);
     form->addRow("Image height:", Edit3);
     ComboBox1 = new QComboBox(this);
@@ -166,10 +169,18 @@ void TRaySetup::ShowPicturePath() {
     PictureLabel->setText("The picture goes to " + QString::fromLocal8Bit(ray_picture_path(Settings()).c_str()));
 }
 
+void TRaySetup::ShowValidSizes() {
+    for (QLineEdit* box : {Edit2, Edit3})
+        if (!image_side_fits(box->text().toLocal8Bit().toStdString())) show_valid_text(box);
+}
+
 void TRaySetup::Button2Click() {
     raytrace_run run;
     int started = raytrace_world(Settings(), &run);
-    if (started == 1) return;
+    if (started == 1) {
+        ShowValidSizes();
+        return;
+    }
     if (started == 0) follow_run(parentWidget() ? (QObject*)parentWidget() : qApp, run);
     done(RESULT_OK);
 }
@@ -178,7 +189,10 @@ void TRaySetup::Button3Click() {
     if (!cur_world || !cur_world->molecules) return;
     ray_setup s = Settings();
     int width, height;
-    if (!ray_image_size(s, &width, &height)) return;
+    if (!ray_image_size(s, &width, &height)) {
+        ShowValidSizes();
+        return;
+    }
     done(RESULT_OK);
     QString name = QFileDialog::getSaveFileName(parentWidget(), "Save POV Ray input file", QString(),
                                                 "POV Ray files (*.pov);;All files (*)");

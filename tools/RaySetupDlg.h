@@ -28,6 +28,9 @@ public:
     ray_setup Settings() const;
     // Says where the picture will go, before it is drawn.
     void ShowPicturePath();
+    // After a size was refused, the size box that holds it shows its last
+    // valid text again.
+    void ShowValidSizes();
 
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
     QComboBox* ComboBox1;

@@ -45,7 +45,7 @@ TRenumberForm::TRenumberForm(QWidget* owner) : TModalDialog(owner) {
         connect(edit, &QLineEdit::textEdited, this, [edit, value] {
             QString t = edit->text().trimmed();
             if (t.isEmpty() || t == "-" || t == "+") return;
-            read_int_box(t, {INT_MIN, INT_MAX}, value);
+            read_int_box(edit, {INT_MIN, INT_MAX}, value);
         });
     }
     layout->addLayout(grid);

@@ -340,6 +340,7 @@ QWidget* TSetupDialog::CalculationsPage() {
     layout->addWidget(new QLabel("Neighborhood size (angstroms):", page));
     Edit1 = new QLineEdit(page);
     Edit1->setObjectName("Edit1");
+    keep_valid_text(Edit1);
     layout->addWidget(Edit1);
     layout->addStretch(1);
     loaders.push_back([this] {
@@ -348,7 +349,7 @@ QWidget* TSetupDialog::CalculationsPage() {
     });
     // Read when the edit is finished, so a half-typed number raises nothing.
     connect(Edit1, &QLineEdit::editingFinished, this, [this] {
-        read_float_box(Edit1->text(), setting_range("Neighborhood size"), &neighborhood_size);
+        read_float_box(Edit1, setting_range("Neighborhood size"), &neighborhood_size);
     });
     return page;
 }

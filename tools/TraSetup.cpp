@@ -66,8 +66,8 @@ void TTraImport::showEvent(QShowEvent* e) {
 // Boxes are read in order; a bad one stops there, keeps the dialog open and
 // leaves the values read before it stored.
 void TTraImport::Import() {
-    if (!read_int_box(Edit1->text(), typed_or_given(Edit1, setting_range("TRA header")), &header_size)) return;
-    if (!read_float_box(Edit2->text(), setting_range("TRA size"), &lattice_unit)) return;
-    if (!read_int_box(Edit3->text(), typed_or_given(Edit3, SEQUENCE_LENGTH), &seq_length)) return;
+    if (!read_int_box(Edit1, typed_or_given(Edit1, setting_range("TRA header")), &header_size)) return;
+    if (!read_float_box(Edit2, setting_range("TRA size"), &lattice_unit)) return;
+    if (!read_int_box(Edit3, typed_or_given(Edit3, SEQUENCE_LENGTH), &seq_length)) return;
     done(RESULT_OK);
 }

@@ -30,21 +30,27 @@ const size_t COMPLAINT_MAX = 1500;
 // A picture is at least one pixel wide, and its switches take an int.
 const number_range IMAGE_SIDE = {1, INT_MAX};
 
-// The integer at the start of a size box's text as "%d" finds it, or the
-// fallback when the text starts with none; false after the message for a
-// size that no picture can have.
-bool image_side(const std::string& text, int fallback, int* side) {
+// The integer at the start of a size box's text as "%d" finds it (+-HUGE_VAL
+// beyond a long long); false when the text starts with none.
+bool leading_integer(const std::string& text, double* value) {
     const char* p = text.c_str();
     char* end;
     errno = 0;
     long long v = strtoll(p, &end, 10);
-    if (end == p) {
+    *value = errno == ERANGE ? (v < 0 ? -HUGE_VAL : HUGE_VAL) : double(v);
+    return end != p;
+}
+
+// That integer, or the fallback when the text starts with none; false after
+// the message for a size that no picture can have.
+bool image_side(const std::string& text, int fallback, int* side) {
+    double value;
+    if (!leading_integer(text, &value)) {
         *side = fallback;
         return true;
     }
-    double value = errno == ERANGE ? (v < 0 ? -HUGE_VAL : HUGE_VAL) : double(v);
     if (!number_in_range(text.c_str(), value, IMAGE_SIDE)) return false;
-    *side = int(v);
+    *side = int(value);
     return true;
 }
 
@@ -157,6 +163,11 @@ int place_picture(const raytrace_run& run) {
 }
 
 }  // namespace
+
+bool image_side_fits(const std::string& text) {
+    double value;
+    return !leading_integer(text, &value) || (value >= IMAGE_SIDE.min && value <= IMAGE_SIDE.max);
+}
 
 bool ray_image_size(const ray_setup& s, int* width, int* height) {
     if (s.preserve_window) {

@@ -21,6 +21,9 @@ struct ray_setup {
 // the start of the texts (640 and 480 when a text starts with none). False
 // after the message when a text's integer is no size a picture can have.
 bool ray_image_size(const ray_setup& s, int* width, int* height);
+// Whether a size box's text gives a size, its own or the default, nothing
+// said.
+bool image_side_fits(const std::string& text);
 // POV-Ray's quality for an item of the quality list (9 when none is chosen).
 int povray_quality(int item);
 // The words of the options text, split at blanks.

@@ -10,20 +10,16 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "app/MainWindow.h"
-#include "app/window_hooks.h"
 #include "app/window_forms.h"
 #include "core/config.h"
 #include "core/hooks.h"
@@ -290,8 +286,15 @@ void end_typing(QWidget* window, QWidget* box, const char* end) {
     QTest::qWait(100);
 }
 
+// What a line edit or a spin box shows.
+QString shown_text(QWidget* box) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(box)) return spin->text();
+    return qobject_cast<QLineEdit*>(box)->text();
+}
+
 // Types into the box and ends the typing; `before` is what the box's value
-// was before the keys that are to be refused or taken.
+// was before the keys that are to be refused or taken. A refused number
+// gives way to what the box showed before those keys.
 void work(const box_case& c, QWidget* window, double* before) {
     ASSERT_NE(window, nullptr);
     window->raise();
@@ -311,12 +314,14 @@ void work(const box_case& c, QWidget* window, double* before) {
         type_over(box, "");
     }
     *before = c.value();
+    std::string valid = shown_text(box).toStdString();
     ASSERT_TRUE(WindowTest::errors.empty()) << WindowTest::errors[0];
     QTest::keyClicks(box, QString::fromStdString(typed));
     end_typing(window, box, c.end);
     if (c.message) {
         EXPECT_EQ(WindowTest::errors, std::vector<std::string>{c.message});
         EXPECT_EQ(c.value(), *before) << "the value changed";
+        EXPECT_EQ(shown_text(box).toStdString(), valid) << "the refused number stayed in the box";
         EXPECT_TRUE(window->isVisible()) << "the window closed";
         WindowTest::grab_screen(QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(c.name), window->frameGeometry());
     } else {
@@ -358,31 +363,7 @@ namespace {
 
 // ---- The message as the user sees it ------------------------------------------------
 
-// The program's own error boxes for one test, each answered by a click on
-// its button once the screen shows it; what they said is kept.
-class RealMessages {
-public:
-    explicit RealMessages(const char* png) : saved(current_engine_sink()) {
-        install_window_hooks();
-        watch = WindowTest::on_modal(
-            [this, png](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                texts.push_back(box->text().toStdString());
-                if (texts.size() == 1) WindowTest::grab_screen(QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(png));
-                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-            },
-            "QMessageBox", true);
-    }
-    ~RealMessages() {
-        delete watch;
-        install_engine_sink(&saved);
-    }
-    std::vector<std::string> texts;
-
-private:
-    engine_sink saved;
-    QPointer<QTimer> watch;
-};
+QString png_of(const char* name) { return QString(ZEL_NUMBER_BOX_PNG_DIR "/%1.png").arg(name); }
 
 class RealMessageTest : public BoxWindowTest {};
 
@@ -411,7 +392,7 @@ TEST_P(LeavingABox, SaysSoOnce) {
     bring_to_front(box);
     box->setFocus(Qt::MouseFocusReason);
     double before = c.value();
-    RealMessages shown(c.name);
+    RealMessages shown(png_of(c.name));
     type_over(box, c.typed);
     QTest::keyClick(box, Qt::Key_Tab);
     QTest::qWait(500);
@@ -435,7 +416,7 @@ TEST_F(RealMessageTest, ExportClickedAfterARefusedNumberWritesNothing) {
     on_next_modal([&](QWidget* w) {
         auto* model = w->findChild<QSpinBox*>("Edit1");
         model->setFocus(Qt::MouseFocusReason);
-        RealMessages shown("real_message_model");
+        RealMessages shown(png_of("real_message_model"));
         type_over(model, "9");
         QTest::mouseClick(w->findChild<QPushButton*>("Button1"), Qt::LeftButton);
         QTest::qWait(500);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPixmap>
 #include <QPointer>
@@ -25,6 +26,7 @@
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
+#include "app/window_hooks.h"
 #include "core/hooks.h"
 #include "app/window_forms.h"
 #include "model/records.h"
@@ -238,6 +240,25 @@ QTimer* WindowTest::on_modal(std::function<void(QWidget*)> check, const char* ki
     });
     poll->start(50);
     return poll;
+}
+
+RealMessages::RealMessages(const QString& png, WindowTest::click_at click) : saved(current_engine_sink()) {
+    install_window_hooks();
+    watch = WindowTest::on_modal(
+        [this, png, click](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            (void)QTest::qWaitForWindowActive(box);
+            texts.push_back(box->text().toStdString());
+            if (texts.size() == 1) WindowTest::grab_screen(png);
+            QWidget* answer = box->buttons().first();
+            click(answer, answer->rect().center());
+        },
+        "QMessageBox", true);
+}
+
+RealMessages::~RealMessages() {
+    delete watch;
+    install_engine_sink(&saved);
 }
 
 namespace {

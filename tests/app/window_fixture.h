@@ -6,12 +6,15 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "core/hooks.h"
 
 class QAction;
 class QMenu;
@@ -94,6 +97,21 @@ public:
 protected:
     std::string config_path, default_path;
     std::string saved_path;  // PATH before stub_url_opener, restored after the test
+};
+
+// The program's own message boxes while this lives, instead of the
+// recorders: each is answered by a click on its first button once the screen
+// shows it, and what it said is kept; the screen with the first one is saved
+// as the PNG file `png`.
+class RealMessages {
+public:
+    explicit RealMessages(const QString& png, WindowTest::click_at click = WindowTest::event_click);
+    ~RealMessages();
+    std::vector<std::string> texts;
+
+private:
+    engine_sink saved;
+    QPointer<QTimer> watch;
 };
 
 // What the X server shows of `area` (screen coordinates) once the event loop

@@ -63,6 +63,8 @@ bool wait_for_stacking(QWidget* window) {
     return unchanged >= 4;
 }
 
+void x_activate(QWidget* window) { input().activate(window->winId()); }
+
 void x_click(QPoint global) {
     input().move_pointer(global.x(), global.y());
     input().click_left();

@@ -23,6 +23,8 @@ int stacking_place(QWidget* window);
 // window and has left the order alone for a while.
 bool wait_for_stacking(QWidget* window);
 
+// Activates the window as the user does from a task bar.
+void x_activate(QWidget* window);
 // A press and release of the left button at a point of the screen.
 void x_click(QPoint global);
 // The same at a point of a widget.

@@ -43,6 +43,19 @@ bool XInput::focus(unsigned long window) {
     return !x_failed;
 }
 
+void XInput::activate(unsigned long window) {
+    Display* d = display_of(display_);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // the request comes from a pager: the user's
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
 void XInput::move_pointer(int x, int y) {
     XTestFakeMotionEvent(display_of(display_), -1, x, y, CurrentTime);
     XFlush(display_of(display_));

@@ -18,6 +18,9 @@ public:
     bool ok() const { return display_ != nullptr; }
     // Gives the window the input focus; false when it went away meanwhile.
     bool focus(unsigned long window);
+    // Asks the window manager to activate the window, as a task bar or a
+    // pager does for the user (_NET_ACTIVE_WINDOW from a user's tool).
+    void activate(unsigned long window);
     void move_pointer(int x, int y);
     void press_left();
     void release_left();

@@ -47,6 +47,12 @@ TEST_P(RayImageSize, ComesFromTheBoxesOrTheView) {
     s.view_height = 500;
     int w = -1, h = -1;
     bool taken = ray_image_size(s, &w, &h);
+    // The boxes judged one by one, quietly, agree.
+    size_t said = sink.calls.errors.size();
+    if (!c.preserve) {
+        EXPECT_EQ(image_side_fits(c.width_text) && image_side_fits(c.height_text), taken);
+    }
+    EXPECT_EQ(sink.calls.errors.size(), said);
     if (c.message) {
         EXPECT_FALSE(taken);
         EXPECT_EQ(sink.calls.errors, std::vector<std::string>{c.message});
