@@ -18,12 +18,16 @@ const char* kind_of(mode_t mode) {
 }
 
 int refuse(const char* name, mode_t mode, std::string* refusal) {
-    if (refusal) *refusal = std::string(name) + " is " + kind_of(mode) + ", not a plain file.";
+    if (refusal) *refusal = not_a_plain_file(name, mode);
     errno = EINVAL;
     return -1;
 }
 
 }  // namespace
+
+std::string not_a_plain_file(const char* name, mode_t mode) {
+    return std::string(name) + " is " + kind_of(mode) + ", not a plain file.";
+}
 
 int open_plain_file_at(int dir_fd, const char* name, std::string* refusal) {
     if (refusal) refusal->clear();

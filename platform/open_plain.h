@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/types.h>
+
+// "<name> is a named pipe (FIFO), not a plain file." and the like, for a
+// file of type `mode` that is no plain file.
+std::string not_a_plain_file(const char* name, mode_t mode);
+
 // The descriptor of the plain file at `path`, open for reading with
 // ordinary (waiting) reads and closed on exec. -1 when it cannot be opened
 // (errno says why, *refusal is left empty) or when it is no plain file

@@ -1,5 +1,7 @@
 #include "platform/replace_file.h"
 
+#include "platform/open_plain.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,8 +200,10 @@ replacing_file open_replacing(const char* target) {
         return f;
     }
     struct stat st;
-    if (f.existed && (!target_stat(f, &st) || !S_ISREG(st.st_mode))) {
+    bool stated = f.existed && target_stat(f, &st);
+    if (f.existed && (!stated || !S_ISREG(st.st_mode))) {
         f.error = EINVAL;
+        if (stated) f.odd = not_a_plain_file(f.target.c_str(), st.st_mode);
         f.target.clear();
         close_folder(&f);
         return f;
@@ -238,6 +242,7 @@ bool finish_replacing(replacing_file& f, bool written) {
 std::string replacing_refusal(const replacing_file& f) {
     if (f.file) return "";
     if (!f.link.empty()) return link_refusal(f);
+    if (!f.odd.empty()) return f.odd + " A save would put a new file in its place; nothing was changed.\n";
     bool refused = f.error == EACCES || f.error == EPERM || f.error == EROFS;
     if (f.target.empty() || !refused) return "";
     return "The folder " + folder_of(f.target) +

@@ -20,6 +20,7 @@ struct replacing_file {
     std::string target;    // the file replaced, links followed, as a path for messages
     int error = 0;         // errno of the failure to make the new file
     std::string link;      // the link that was not followed, when that refused the save
+    std::string odd;       // what the target is when it is no plain file, for the user
     // Where the new file goes: the target's folder, held open from the open
     // to the rename; the target's name in it, and whether it was there; the
     // new file's name in it.
@@ -48,8 +49,10 @@ replacing_file open_replacing(const char* target);
 bool finish_replacing(replacing_file& f, bool written);
 // Why open_replacing could not make the new file, for the user, with a
 // line end: "... is a link owned by another user in a shared folder; not
-// saved." for a link it would not follow, "The folder ... refuses new files
-// ..." when the folder is the cause; empty for any other cause.
+// saved." for a link it would not follow, "... is a named pipe (FIFO), not
+// a plain file; ..." and the like for a target a save would take away, "The
+// folder ... refuses new files ..." when the folder is the cause; empty for
+// any other cause.
 std::string replacing_refusal(const replacing_file& f);
 // Replaces the file at `path` with `size` bytes in one step, creating missing
 // folders (mode 0700); false when it cannot, the old file then left as it was.

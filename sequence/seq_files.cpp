@@ -129,7 +129,7 @@ int write_replacing(const char* path, void (*write)(FILE*)) {
     if (!r.file) {
         std::string refusal = replacing_refusal(r);
         if (refusal.empty())
-            error_printf("Cannot create %s: %s.", path, strerror(errno));
+            error_printf("Cannot create %s: %s.", path, strerror(r.error));
         else
             error_printf("Cannot create %s.\n%s", path, refusal.c_str());
         return -1;

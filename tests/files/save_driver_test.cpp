@@ -414,19 +414,44 @@ TEST_F(SaveDriverTest, LinksAnotherUserPlantedAreNotFollowed) {
     }
 }
 
-// A target that is no plain file (here a link to a device) is never
-// replaced by a new file: as root that would take the device away.
-TEST_F(SaveDriverTest, ADeviceIsNeverReplaced) {
+// A target that is no plain file is never replaced by a new file: as root
+// that would take a device away. The refusal says what the target is.
+TEST_F(SaveDriverTest, WhatIsNoPlainFileIsNeverReplaced) {
     struct stat st;
     if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full device";
     add_peptide(1);
+    struct odd_case {
+        const char* name;
+        std::string path;    // what the user saves to
+        std::string target;  // what that leads to, as the refusal names it
+        const char* kind;
+        mode_t type;
+    };
+    std::string fifo = dir_ + "/pipe.pdb", folder = dir_ + "/folder.pdb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     std::string link = dir_ + "/full.pdb";
     ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-    EXPECT_EQ(save_structure_file(link.c_str(), FILE_TYPE_PDB), -1);
-    EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n"});
+    const odd_case cases[] = {
+        {"link to a device", link, "/dev/full", "a character device", S_IFCHR},
+        {"named pipe", fifo, fifo, "a named pipe (FIFO)", S_IFIFO},
+        {"folder", folder, folder, "a folder", S_IFDIR},
+    };
+    for (const odd_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls().errors.clear();
+        EXPECT_EQ(save_structure_file(c.path.c_str(), FILE_TYPE_PDB), -1);
+        EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n" + c.target + " is " + c.kind +
+                                                           ", not a plain file. A save would put a new file in its "
+                                                           "place; nothing was changed.\n"});
+        ASSERT_EQ(stat(c.target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
     EXPECT_TRUE(fs::is_symlink(link));
-    ASSERT_EQ(stat("/dev/full", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.pdb", "full.pdb", "pipe.pdb"}));
 }
 
 TEST_F(SaveDriverTest, OutputThatCannotBeCreated) {
