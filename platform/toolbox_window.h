@@ -10,5 +10,6 @@ class QWidget;
 // owned window with its owner minimises the owner and all its windows when
 // any of them is minimised; for a toolbox it offers neither minimising nor
 // maximising, where a utility window would keep both (openbox ignores the
-// Motif hints that ask for that). Does nothing off X11.
+// Motif hints that ask for that). A press inside the window makes it the
+// active window, as a click does in any other. Does nothing off X11.
 void mark_as_toolbox(QWidget* w);

@@ -1,16 +1,17 @@
 // The tool windows under a real window manager (openbox), worked with input
 // sent through the X server: the title-bar buttons and actions the window
-// manager gives them, and their places, which minimising and restoring the
-// main window, closing and showing a window again and restarting the
-// program keep to the pixel. Screenshots go to places_png/.
+// manager gives them, a click inside that still makes them active, and their
+// places, which minimising and restoring the main window, closing and
+// showing a window again and restarting the program keep to the pixel.
+// Screenshots go to places_png/.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -181,6 +182,57 @@ const buttons_case buttons_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Managed, ToolWindowButtons, ::testing::ValuesIn(buttons_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Activation -------------------------------------------------------------------------
+
+struct click_case {
+    const char* name;
+    std::function<QWidget*()> form;
+    std::function<QWidget*()> target;  // clicked in its middle
+    bool opens_list;                   // the click opens a drop-down list, closed with Escape
+};
+
+void PrintTo(const click_case& c, std::ostream* out) { *out << c.name; }
+
+class ToolWindowClick : public ToolWindowPlaces, public ::testing::WithParamInterface<click_case> {};
+
+// A tool window that no longer offers to minimise still becomes the active
+// window when the user clicks inside it while the main window is active,
+// for the window manager and for the program alike, also when the click
+// opens a list; after the list the window stays active.
+TEST_P(ToolWindowClick, AClickInsideMakesItTheActiveWindow) {
+    const click_case& c = GetParam();
+    start_managed();
+    QWidget* w = c.form();
+    QRect frame = ZelWindow->frameGeometry();
+    x_click(QPoint(frame.left() + 60, (frame.top() + ZelWindow->geometry().top()) / 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->isActiveWindow() && active_for_manager(ZelWindow); }));
+    QWidget* target = c.target();
+    ASSERT_NE(target, nullptr);
+    x_click(target, target->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow() && active_for_manager(w); }))
+        << "active for the program " << w->isActiveWindow() << ", for the window manager " << active_for_manager(w);
+    screen_shot(QString("clicked_") + c.name);
+    if (c.opens_list) {
+        x_key("Escape");
+        QTest::qWait(500);
+        EXPECT_TRUE(w->isActiveWindow() && active_for_manager(w)) << "not active once the list closed";
+    }
+}
+
+const click_case click_cases[] = {
+    {"sequence_processor", [] { return (QWidget*)SeqAnalyser; }, [] { return SeqAnalyser->centralWidget(); },
+     false},
+    {"hierarchy", [] { return (QWidget*)Hierarchy; }, [] { return Hierarchy->findChild<QWidget*>("TreeView1"); },
+     false},
+    {"animation_panel", [] { return (QWidget*)AnimationCtrl; },
+     [] { return AnimationCtrl->findChild<QWidget*>("MaskEdit1"); }, false},
+    {"chain_builder_list", [] { return (QWidget*)ChainBuilder; },
+     [] { return (QWidget*)ChainBuilder->findChild<QComboBox*>(); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Managed, ToolWindowClick, ::testing::ValuesIn(click_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Places -----------------------------------------------------------------------------

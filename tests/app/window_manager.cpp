@@ -80,6 +80,11 @@ bool minimized_by_manager(QWidget* window) {
     return !state.empty() && state[0] == iconic;
 }
 
+bool active_for_manager(QWidget* window) {
+    std::vector<unsigned long> active = input().root_windows("_NET_ACTIVE_WINDOW");
+    return !active.empty() && active[0] == window->winId();
+}
+
 void x_click(QPoint global) {
     input().move_pointer(global.x(), global.y());
     input().click_left();

@@ -32,6 +32,9 @@ std::vector<std::string> window_atoms(QWidget* window, const char* property);
 // Whether the window manager holds the window minimised (ICCCM's WM_STATE
 // says Iconic).
 bool minimized_by_manager(QWidget* window);
+// Whether the window manager announces the window as the active one
+// (_NET_ACTIVE_WINDOW).
+bool active_for_manager(QWidget* window);
 
 // A press and release of the left button at a point of the screen.
 void x_click(QPoint global);
