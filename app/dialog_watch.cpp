@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -59,7 +60,13 @@ bool is_tool_window(QObject* o) {
 class DialogWatch : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::WindowActivate && is_tool_window(watched)) raise_open_dialogs();
+        if (e->type() == QEvent::WindowActivate && is_tool_window(watched)) {
+            raise_open_dialogs();
+            // The event that activated the window (a press inside it) may
+            // still ask the window manager to activate it, which raises it
+            // again: the dialogs are raised once more after that event.
+            QTimer::singleShot(0, qApp, raise_open_dialogs);
+        }
         if (e->type() != QEvent::Show && e->type() != QEvent::Hide) return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (!dialog || !dialog->isWindow() || e->spontaneous() || dialog == showing) return false;

@@ -24,6 +24,7 @@
 #include "sequence/grid_edit.h"
 #include "sequence/seq_rows.h"
 #include "sequence/seq_text.h"
+#include "tools/tool_window.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ bool in_list(const sequence* s) {
 
 }  // namespace
 
-TSeqAnalyser::TSeqAnalyser(QWidget* owner) : QMainWindow(owner, Qt::Tool) {
+TSeqAnalyser::TSeqAnalyser(QWidget* owner) : QMainWindow(owner) {
+    make_tool_window(this, title_buttons::none);
     setObjectName("SeqAnalyser");
     setWindowTitle("Protein Sequence Processor");
     resize(640, 300);
@@ -202,8 +204,10 @@ void TSeqAnalyser::moveEvent(QMoveEvent* e) {
 
 void TSeqAnalyser::FormResize() {
     if (!isVisible()) return;
-    seqproc_win_left = x();
-    seqproc_win_top = y();
+    // The window's own area, as the layout places it: x() and y() would be
+    // its frame's.
+    seqproc_win_left = geometry().x();
+    seqproc_win_top = geometry().y();
     seqproc_win_width = width();
     seqproc_win_height = height();
 }

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHideEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
@@ -171,13 +173,16 @@ void TAnimationCtrl::BuildMenus() {
     Normal1->setChecked(true);
 }
 
+// Minimising the main window hides the panel with it and restoring shows
+// it again: those are the window system's (spontaneous) showings, which
+// leave the panel as it was.
 void TAnimationCtrl::showEvent(QShowEvent* e) {
-    FormShow();
+    if (!e->spontaneous()) FormShow();
     QDialog::showEvent(e);
 }
 
 void TAnimationCtrl::hideEvent(QHideEvent* e) {
-    FormHide();
+    if (!e->spontaneous()) FormHide();
     QDialog::hideEvent(e);
 }
 
@@ -194,7 +199,9 @@ void TAnimationCtrl::FormShow() {
     (animate_models ? Model1 : World1)->setChecked(true);
     if (QAction* item = ModeItem(anim_mode)) item->setChecked(true);
     animpanel_visible = 1;
-    move(animpanel_left, animpanel_top);
+    // The place is the panel's own top-left, inside the frame that the
+    // window manager adds, as it is kept and saved.
+    setGeometry(QRect(QPoint(animpanel_left, animpanel_top), size()));
     int speed = anim_speed;
     TrackBar4->setValue(speed);
     UpDown1->setValue(speed);
@@ -205,8 +212,8 @@ void TAnimationCtrl::FormHide() { animpanel_visible = 0; }
 
 void TAnimationCtrl::FormResize() {
     if (!isVisible()) return;
-    animpanel_left = x();
-    animpanel_top = y();
+    animpanel_left = geometry().x();
+    animpanel_top = geometry().y();
 }
 
 // Worlds step through the interpreter, which redraws and updates the world

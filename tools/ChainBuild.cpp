@@ -9,8 +9,10 @@
 #include "app/mouse_gestures.h"
 #include "model/chain_builder.h"
 #include "model/residues.h"
+#include "tools/tool_window.h"
 
-TChainBuilder::TChainBuilder(QWidget* owner) : QDialog(owner, Qt::Tool) {
+TChainBuilder::TChainBuilder(QWidget* owner) : QDialog(owner) {
+    make_tool_window(this);
     setWindowTitle("Chain Builder");
     setFixedSize(241, 275);
     void (TChainBuilder::*const clicks[20])() = {

@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "model/records.h"
 #include "tools/hierarchy_nodes.h"
+#include "tools/tool_window.h"
 
 int views_updating = 0;
 
@@ -81,7 +82,8 @@ private:
 
 }  // namespace
 
-THierarchy::THierarchy(QWidget* owner) : QDialog(owner, Qt::Tool) {
+THierarchy::THierarchy(QWidget* owner) : QDialog(owner) {
+    make_tool_window(this);
     setWindowTitle("Hierarchy View");
     resize(240, 400);
     auto* layout = new QVBoxLayout(this);

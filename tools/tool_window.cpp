@@ -4,7 +4,17 @@
 #include <QScreen>
 #include <QWidget>
 
-void make_tool_window(QWidget* w) { w->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint); }
+#include "platform/toolbox_window.h"
+
+void make_tool_window(QWidget* w, title_buttons buttons) {
+    // With the customising hint the buttons named are the only ones: a
+    // window with a title alone would otherwise leave every function,
+    // minimising included, to the window manager.
+    Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (buttons == title_buttons::close_box) flags |= Qt::WindowCloseButtonHint;
+    w->setWindowFlags(flags);
+    mark_as_toolbox(w);
+}
 
 void center_on_screen(QWidget* w) {
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();

@@ -4,11 +4,17 @@
 
 class QWidget;
 
+// The buttons of a tool window's title bar: a close box, or none at all
+// (the window then closes from its own menu).
+enum class title_buttons { close_box, none };
+
 // Gives the window the thin frame of a tool window, which also keeps it
 // above its owner. The program's tool windows stay above the main window
 // this way, as windows it owns, and none stays on top of everything: a
 // window manager keeps owned windows above their owner, and a dialog or
-// message box opened later comes up above them.
-void make_tool_window(QWidget* w);
+// message box opened later comes up above them. The title bar carries the
+// close box at most: minimising an owned window takes the main window and
+// all its windows with it, so no tool window offers to minimise or maximise.
+void make_tool_window(QWidget* w, title_buttons buttons = title_buttons::close_box);
 // Moves the window to the middle of the screen it is on.
 void center_on_screen(QWidget* w);

@@ -1,5 +1,6 @@
 #include "tests/app/window_manager.h"
 
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 
@@ -65,6 +66,27 @@ bool wait_for_stacking(QWidget* window) {
 
 void x_activate(QWidget* window) { input().activate(window->winId()); }
 
+std::vector<unsigned long> window_numbers(QWidget* window, const char* property) {
+    return input().property(window->winId(), property);
+}
+
+std::vector<std::string> window_atoms(QWidget* window, const char* property) {
+    std::vector<std::string> names;
+    for (unsigned long atom : window_numbers(window, property)) names.push_back(input().atom_name(atom));
+    return names;
+}
+
+bool minimized_by_manager(QWidget* window) {
+    const unsigned long iconic = 3;
+    std::vector<unsigned long> state = window_numbers(window, "WM_STATE");
+    return !state.empty() && state[0] == iconic;
+}
+
+bool active_for_manager(QWidget* window) {
+    std::vector<unsigned long> active = input().root_windows("_NET_ACTIVE_WINDOW");
+    return !active.empty() && active[0] == window->winId();
+}
+
 void x_click(QPoint global) {
     input().move_pointer(global.x(), global.y());
     input().click_left();
@@ -95,14 +117,21 @@ void x_drag(QPoint from, QPoint to, const char* modifier) {
     QTest::qWait(200);
 }
 
+// Openbox's default theme draws the title bar's buttons 16 pixels apart,
+// the rightmost one's middle 11 pixels inside the frame's right edge.
+void x_click_title_button(QWidget* w, int from_right) {
+    QRect frame = w->frameGeometry();
+    x_click(QPoint(frame.right() - 11 - 16 * from_right, (frame.top() + w->geometry().top()) / 2));
+}
+
 void x_key(const char* name) {
     input().chord({name}, 0);
     QTest::qWait(30);
 }
 
-void x_chord(const char* modifier, const char* name) {
-    input().chord({modifier, name}, 0);
-    QTest::qWait(30);
+void x_chord(const char* modifier, const char* name, unsigned long gap) {
+    input().chord({modifier, name}, gap);
+    QTest::qWait(30 + 4 * int(gap));
 }
 
 // A character of a path with the key that gives it, and whether Shift is

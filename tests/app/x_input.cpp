@@ -106,6 +106,11 @@ void XInput::chord(std::initializer_list<const char*> keys, unsigned long gap) {
 }
 
 std::vector<unsigned long> XInput::root_windows(const char* property) {
+    Display* d = display_of(display_);
+    return d ? this->property(DefaultRootWindow(d), property) : std::vector<unsigned long>();
+}
+
+std::vector<unsigned long> XInput::property(unsigned long window, const char* name) {
     std::vector<unsigned long> list;
     Display* d = display_of(display_);
     if (!d) return list;
@@ -113,14 +118,23 @@ std::vector<unsigned long> XInput::root_windows(const char* property) {
     int format;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 4096, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
         data && format == 32) {
-        auto* ids = reinterpret_cast<unsigned long*>(data);
-        list.assign(ids, ids + count);
+        // Xlib hands 32-bit items over as longs.
+        auto* items = reinterpret_cast<unsigned long*>(data);
+        list.assign(items, items + count);
     }
     if (data) XFree(data);
     return list;
+}
+
+std::string XInput::atom_name(unsigned long atom) {
+    Display* d = display_of(display_);
+    char* name = d ? XGetAtomName(d, atom) : nullptr;
+    std::string s = name ? name : "";
+    if (name) XFree(name);
+    return s;
 }
 
 bool press_return_on(unsigned long window) {

@@ -5,6 +5,7 @@
 // apart from the toolkit's.
 #pragma once
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class XInput {
@@ -36,6 +37,11 @@ public:
     // The windows that a property of the root window lists (a window
     // manager's announcements), empty when it is not set.
     std::vector<unsigned long> root_windows(const char* property);
+    // The 32-bit items (window ids, atoms, numbers) of a window's property,
+    // empty when it is not set.
+    std::vector<unsigned long> property(unsigned long window, const char* name);
+    // The name of an atom ("_NET_WM_ACTION_CLOSE").
+    std::string atom_name(unsigned long atom);
 
 private:
     void* display_ = nullptr;

@@ -1,0 +1,339 @@
+// The tool windows under a real window manager (openbox), worked with input
+// sent through the X server: the title-bar buttons and actions the window
+// manager gives them, a click inside that still makes them active, and their
+// places, which minimising and restoring the main window, closing and
+// showing a window again and restarting the program keep to the pixel.
+// Screenshots go to places_png/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMenuBar>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/window_forms.h"
+#include "sequence/SeqWindow.h"
+#include "tests/app/window_fixture.h"
+#include "tests/app/window_manager.h"
+#include "tools/AnimCtrl.h"
+#include "tools/ChainBuild.h"
+#include "tools/HierarchyForm.h"
+#include "tools/Mouse.h"
+#include "tools/PeriodicTable.h"
+#include "tools/SetupDlg.h"
+
+void PrintTo(const QPoint& p, std::ostream* out) { *out << "(" << p.x() << ", " << p.y() << ")"; }
+
+namespace {
+
+QImage screen_shot(const QString& name) { return WindowTest::grab_screen("places_png/" + name + ".png"); }
+
+void choose_main(std::initializer_list<const char*> path) { WindowTest::choose(ZelWindow->menuBar(), path, x_click); }
+
+// A window of the saved layout: how the configuration names it, and how a
+// user closes it and shows it again.
+struct layout_window {
+    const char* key;  // "<key> left", "<key> top" in zel.cfg
+    std::function<QWidget*()> form;
+    std::function<void()> close, show;
+};
+
+const std::vector<layout_window>& layout_windows() {
+    static const std::vector<layout_window> windows = {
+        {"Main module", [] { return (QWidget*)ZelWindow; }, nullptr, nullptr},
+        {"Sequence Processor module", [] { return (QWidget*)SeqAnalyser; },
+         [] { WindowTest::choose(SeqAnalyser->menuBar(), {"&File", "&Close Sequence Processor"}, x_click); },
+         [] { choose_main({"&Window", "&Sequence Processor"}); }},
+        {"Hierarchy window", [] { return (QWidget*)Hierarchy; }, [] { x_click_title_button(Hierarchy, 0); },
+         [] { choose_main({"&Window", "&Hierarchy Window"}); }},
+        {"Chain builder", [] { return (QWidget*)ChainBuilder; }, [] { x_click_title_button(ChainBuilder, 0); },
+         [] { choose_main({"&Window", "&Chain Builder"}); }},
+        {"Animation Control Panel", [] { return (QWidget*)AnimationCtrl; },
+         [] { WindowTest::choose(AnimationCtrl->findChild<QMenuBar*>(), {"&File", "&Close"}, x_click); },
+         [] { choose_main({"&Window", "&Animation Control Panel"}); }},
+    };
+    return windows;
+}
+
+// Where each window's own area (inside the window manager's frame) lies.
+std::map<std::string, QPoint> places() {
+    std::map<std::string, QPoint> at;
+    for (const layout_window& w : layout_windows()) at[w.key] = w.form()->geometry().topLeft();
+    return at;
+}
+
+// The places that a zel.cfg holds.
+std::map<std::string, QPoint> saved_places(const std::string& config) {
+    std::map<std::string, int> values;
+    QFile f(QString::fromStdString(config));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            int colon = line.indexOf(": ");
+            if (colon > 0) values[line.left(colon).toStdString()] = line.mid(colon + 2).trimmed().toInt();
+        }
+    std::map<std::string, QPoint> at;
+    for (const layout_window& w : layout_windows()) {
+        std::string key = w.key;
+        if (values.count(key + " left") && values.count(key + " top"))
+            at[key] = QPoint(values[key + " left"], values[key + " top"]);
+    }
+    return at;
+}
+
+void expect_places(const std::map<std::string, QPoint>& now, const std::map<std::string, QPoint>& before,
+                   const std::string& when) {
+    for (const auto& [key, at] : before) {
+        auto it = now.find(key);
+        ASSERT_NE(it, now.end()) << key << ": no place " << when;
+        EXPECT_EQ(it->second, at) << key << " moved by " << (it->second - at).x() << "," << (it->second - at).y()
+                                  << " " << when;
+    }
+}
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class ToolWindowPlaces : public WindowTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(start_window_manager()) << "openbox did not start"; }
+    static void TearDownTestSuite() { stop_window_manager(); }
+
+    // Starts the program with the configuration as it is and waits until
+    // the window manager has placed every window of the layout.
+    void start_managed() {
+        start(data("1ubq.pdb"));
+        for (const layout_window& w : layout_windows()) ASSERT_TRUE(wait_for_stacking(w.form())) << w.key;
+        QTest::qWait(300);
+    }
+};
+
+// ---- Title-bar buttons ----------------------------------------------------------------
+
+// _MOTIF_WM_HINTS: flags, functions, decorations.
+const unsigned long hint_functions = 1, hint_decorations = 2;
+const unsigned long function_all = 1, function_minimize = 8, function_maximize = 16, function_close = 32;
+const unsigned long decoration_all = 1, decoration_minimize = 32, decoration_maximize = 64;
+
+struct buttons_case {
+    const char* name;
+    std::function<QWidget*()> form;
+    std::function<void()> show;  // none: the layout shows it
+    bool close_box;
+};
+
+void PrintTo(const buttons_case& c, std::ostream* out) { *out << c.name; }
+
+class ToolWindowButtons : public ToolWindowPlaces, public ::testing::WithParamInterface<buttons_case> {};
+
+// The window manager offers no way to minimise or maximise a tool window,
+// which would take the main window and all its windows with it; the window
+// asks for no function but closing where it has a close box, for none where
+// it has not, and the main window keeps its own.
+TEST_P(ToolWindowButtons, OfferNoMinimiseOrMaximise) {
+    const buttons_case& c = GetParam();
+    start_managed();
+    if (c.show) c.show();
+    QWidget* w = c.form();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }));
+    ASSERT_TRUE(wait_for_stacking(w));
+    screen_shot(QString("buttons_") + c.name);
+
+    std::vector<std::string> actions = window_atoms(w, "_NET_WM_ALLOWED_ACTIONS");
+    ASSERT_TRUE(has(actions, "_NET_WM_ACTION_MOVE")) << "the window manager lists no actions";
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MINIMIZE"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+
+    // What other window managers go by: the Motif hints list the functions
+    // the window allows and the decorations it wants.
+    std::vector<unsigned long> motif = window_numbers(w, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u) << "no Motif hints";
+    ASSERT_TRUE(motif[0] & hint_functions) << "every function left to the window manager";
+    EXPECT_EQ(motif[1] & (function_all | function_minimize | function_maximize), 0u) << "functions " << motif[1];
+    EXPECT_EQ((motif[1] & function_close) != 0, c.close_box) << "functions " << motif[1];
+    if (motif[0] & hint_decorations) {
+        EXPECT_EQ(motif[2] & (decoration_all | decoration_minimize | decoration_maximize), 0u)
+            << "decorations " << motif[2];
+    }
+
+    std::vector<std::string> main_actions = window_atoms(ZelWindow, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(has(main_actions, "_NET_WM_ACTION_MINIMIZE")) << "the main window lost its minimise";
+    EXPECT_TRUE(has(main_actions, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << "the main window lost its maximise";
+}
+
+const buttons_case buttons_cases[] = {
+    {"sequence_processor", [] { return (QWidget*)SeqAnalyser; }, nullptr, false},
+    {"hierarchy", [] { return (QWidget*)Hierarchy; }, nullptr, true},
+    {"chain_builder", [] { return (QWidget*)ChainBuilder; }, nullptr, true},
+    {"animation_panel", [] { return (QWidget*)AnimationCtrl; }, nullptr, true},
+    {"periodic_table", [] { return (QWidget*)PeriodicSystem; }, [] { choose_main({"&Window", "&Periodic Table"}); },
+     true},
+    {"mouse_help", [] { return (QWidget*)MouseBox; }, [] { choose_main({"&Help", "&Mouse commands reference"}); },
+     true},
+    {"preferences", [] { return (QWidget*)SetupDialog; }, [] { choose_main({"&Options", "Pre&ferences..."}); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Managed, ToolWindowButtons, ::testing::ValuesIn(buttons_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Activation -------------------------------------------------------------------------
+
+struct click_case {
+    const char* name;
+    std::function<QWidget*()> form;
+    std::function<QWidget*()> target;  // clicked in its middle
+    bool opens_list;                   // the click opens a drop-down list, closed with Escape
+};
+
+void PrintTo(const click_case& c, std::ostream* out) { *out << c.name; }
+
+class ToolWindowClick : public ToolWindowPlaces, public ::testing::WithParamInterface<click_case> {};
+
+// A tool window that no longer offers to minimise still becomes the active
+// window when the user clicks inside it while the main window is active,
+// for the window manager and for the program alike, also when the click
+// opens a list; after the list the window stays active.
+TEST_P(ToolWindowClick, AClickInsideMakesItTheActiveWindow) {
+    const click_case& c = GetParam();
+    start_managed();
+    QWidget* w = c.form();
+    QRect frame = ZelWindow->frameGeometry();
+    x_click(QPoint(frame.left() + 60, (frame.top() + ZelWindow->geometry().top()) / 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->isActiveWindow() && active_for_manager(ZelWindow); }));
+    QWidget* target = c.target();
+    ASSERT_NE(target, nullptr);
+    x_click(target, target->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow() && active_for_manager(w); }))
+        << "active for the program " << w->isActiveWindow() << ", for the window manager " << active_for_manager(w);
+    screen_shot(QString("clicked_") + c.name);
+    if (c.opens_list) {
+        x_key("Escape");
+        QTest::qWait(500);
+        EXPECT_TRUE(w->isActiveWindow() && active_for_manager(w)) << "not active once the list closed";
+    }
+}
+
+const click_case click_cases[] = {
+    {"sequence_processor", [] { return (QWidget*)SeqAnalyser; }, [] { return SeqAnalyser->centralWidget(); },
+     false},
+    {"hierarchy", [] { return (QWidget*)Hierarchy; }, [] { return Hierarchy->findChild<QWidget*>("TreeView1"); },
+     false},
+    {"animation_panel", [] { return (QWidget*)AnimationCtrl; },
+     [] { return AnimationCtrl->findChild<QWidget*>("MaskEdit1"); }, false},
+    {"chain_builder_list", [] { return (QWidget*)ChainBuilder; },
+     [] { return (QWidget*)ChainBuilder->findChild<QComboBox*>(); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Managed, ToolWindowClick, ::testing::ValuesIn(click_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Places -----------------------------------------------------------------------------
+
+// The main window minimised with its title-bar button, which takes its tool
+// windows with it, and brought back with Alt+Tab, the one way back without
+// a task bar.
+void minimise_and_restore(const QString& shots) {
+    x_click_title_button(ZelWindow, 2);
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        for (const layout_window& w : layout_windows())
+            if (!minimized_by_manager(w.form())) return false;
+        return true;
+    })) << "not every window was minimised";
+    screen_shot(shots + "_minimised");
+    x_chord("Alt_L", "Tab", 300);
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        for (const layout_window& w : layout_windows())
+            if (minimized_by_manager(w.form()) || !w.form()->isVisible()) return false;
+        return true;
+    })) << "Alt+Tab did not bring the windows back";
+    for (const layout_window& w : layout_windows()) ASSERT_TRUE(wait_for_stacking(w.form()));
+    QTest::qWait(300);
+    screen_shot(shots + "_restored");
+}
+
+// Every window comes back where it was, each time.
+TEST_F(ToolWindowPlaces, MinimisingAndRestoringTheMainWindowLeavesEveryWindowInPlace) {
+    start_managed();
+    std::map<std::string, QPoint> before = places();
+    screen_shot("before_minimise");
+    for (int round = 1; round <= 3; round++) {
+        minimise_and_restore(QString("round_%1").arg(round));
+        expect_places(places(), before, "after restore " + std::to_string(round));
+    }
+}
+
+// Closes a tool window (by its close box or its menu) and shows it again
+// from the main window's menu.
+void close_and_show(const layout_window& w, const QString& shot) {
+    w.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.form()->isVisible(); })) << w.key << " did not close";
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.form()->isVisible(); })) << w.key << " was not shown";
+    ASSERT_TRUE(wait_for_stacking(w.form()));
+    QTest::qWait(200);
+    screen_shot(shot);
+}
+
+// A tool window shown again opens where it was, each time.
+TEST_F(ToolWindowPlaces, AToolWindowClosedAndShownAgainIsWhereItWas) {
+    start_managed();
+    std::map<std::string, QPoint> before = places();
+    for (const layout_window& w : layout_windows()) {
+        if (!w.close) continue;
+        for (int round = 1; round <= 2; round++) {
+            close_and_show(w, QString("shown_again_%1_%2").arg(QString(w.key).replace(' ', '_')).arg(round));
+            expect_places(places(), before, std::string("after ") + w.key + " was shown again");
+        }
+    }
+}
+
+// Windows dragged by their title bars; then, in each of three sittings, the
+// main window minimised and restored, the animation panel closed and shown
+// again, and File > Exit: the configuration keeps each window's own
+// top-left, and the next start puts every window there to the pixel.
+TEST_F(ToolWindowPlaces, EveryWindowKeepsItsPlaceOverThreeRestarts) {
+    start_managed();
+    // Openbox holds a dragged edge at the screen's and other windows' edges
+    // for a while: the drags go far enough to leave them, and the windows
+    // are where the window manager put them.
+    int step = 0;
+    for (const layout_window& w : layout_windows()) {
+        QWidget* form = w.form();
+        QRect frame = form->frameGeometry();
+        QPoint grip(frame.left() + 60, (frame.top() + form->geometry().top()) / 2);
+        x_drag(grip, grip + QPoint(45 + 7 * step, 35 + 5 * step));
+        step++;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() != frame.topLeft(); }))
+            << w.key << " was not dragged";
+    }
+    QTest::qWait(300);
+    std::map<std::string, QPoint> before = places();
+    screen_shot("dragged");
+    auto panel = std::find_if(layout_windows().begin(), layout_windows().end(),
+                              [](const layout_window& w) { return w.form() == (QWidget*)AnimationCtrl; });
+    for (int run = 1; run <= 3; run++) {
+        std::string sitting = " in sitting " + std::to_string(run);
+        minimise_and_restore(QString("sitting_%1").arg(run));
+        close_and_show(*panel, QString("sitting_%1_panel_shown_again").arg(run));
+        expect_places(places(), before, sitting);
+        choose_main({"&File", "E&xit"});
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ZelWindow->isVisible(); })) << "File > Exit did not close";
+        expect_places(saved_places(config_path), before, "in zel.cfg on exit" + sitting);
+        delete ZelWindow;
+        destroy_forms();
+        QApplication::processEvents();
+        start_managed();
+        screen_shot(QString("restarted_%1").arg(run));
+        expect_places(places(), before, "after restart " + std::to_string(run));
+    }
+}
+
+}  // namespace
