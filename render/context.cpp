@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "model/transform.h"
 #include "render/backbone.h"
+#include "render/immediate.h"
 #include "render/overlays.h"
 #include "render/scene.h"
 #include "render/shapes.h"
@@ -74,13 +75,13 @@ void fading_background(const view* v, f32 wp, f32 hp) {
     f32 c[3];
     background_color(v, 0, 256.0f, c);
     begin_background_sheet();
-    glColor4f(c[0], c[1], c[2], blur_alpha());
-    glBegin(GL_POLYGON);
-    glVertex3f(-wp, -hp, -100.0f);
-    glVertex3f(wp, -hp, -100.0f);
-    glVertex3f(wp, hp, -100.0f);
-    glVertex3f(-wp, hp, -100.0f);
-    glEnd();
+    imm_color4f(c[0], c[1], c[2], blur_alpha());
+    imm_begin(GL_POLYGON);
+    imm_vertex3f(-wp, -hp, -100.0f);
+    imm_vertex3f(wp, -hp, -100.0f);
+    imm_vertex3f(wp, hp, -100.0f);
+    imm_vertex3f(-wp, hp, -100.0f);
+    imm_end();
 }
 
 void report_gl_error() {
@@ -368,18 +369,18 @@ void gradient_quad(f32 alpha, f32 x0, f32 y0, f32 x1, f32 y1, const f32* a, cons
     int n = shape_subdivisions;
     for (int i = 0; i < n; i++) {
         const f32 ts[2] = {f32(i) / f32(n), f32(i + 1) / f32(n)};
-        glBegin(GL_QUAD_STRIP);
+        imm_begin(GL_QUAD_STRIP);
         for (int j = 0; j <= n; j++) {
             f32 s = f32(j) / f32(n);
             for (f32 t : ts) {
                 f32 rgb[3];
                 for (int k = 0; k < 3; k++)
                     rgb[k] = (1.0f - s) * ((1.0f - t) * a[k] + t * b[k]) + s * ((1.0f - t) * c[k] + t * d[k]);
-                glColor4f(rgb[0], rgb[1], rgb[2], alpha);
-                glVertex3f(x0 + t * (x1 - x0), y0 + s * (y1 - y0), -100.0f);
+                imm_color4f(rgb[0], rgb[1], rgb[2], alpha);
+                imm_vertex3f(x0 + t * (x1 - x0), y0 + s * (y1 - y0), -100.0f);
             }
         }
-        glEnd();
+        imm_end();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/c_numeric.h"
 #include "render/context.h"
 #include "render/export_file.h"
+#include "render/immediate.h"
 #include "render/scene.h"
 #include "render/surface.h"
 
@@ -195,9 +196,9 @@ int draw_feedback(float** buffer, int* size) {
     for (;;) {
         if (!view_surface->make_current(view_surface)) break;
         glFeedbackBuffer(*size, GL_3D_COLOR, *buffer);
-        glRenderMode(GL_FEEDBACK);
+        enter_render_mode(GL_FEEDBACK);
         gl_render_frame();
-        count = glRenderMode(GL_RENDER);
+        count = enter_render_mode(GL_RENDER);
         if (count >= 0 || *size >= ps_feedback_limit) break;
         memdebug_free(*buffer);
         *size = *size > ps_feedback_limit / 4 ? ps_feedback_limit : *size * 4;
