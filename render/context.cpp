@@ -274,6 +274,17 @@ void gl_init() {
         error_box("Cannot initialize graphics display (OpenGL context error)");
         return;
     }
+    set_fixed_state();
+    build_shape_lists();
+    for (int i = 0; i < 2; i++) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        view_surface->present(view_surface);
+    }
+    shown_gl_error = GL_NO_ERROR;
+    gl_ready = 1;
+}
+
+void set_fixed_state() {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glDepthFunc(GL_LESS);
     glEnable(GL_DEPTH_TEST);
@@ -290,13 +301,6 @@ void gl_init() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     set_lights();
-    build_shape_lists();
-    for (int i = 0; i < 2; i++) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        view_surface->present(view_surface);
-    }
-    shown_gl_error = GL_NO_ERROR;
-    gl_ready = 1;
 }
 
 void gl_done() {
@@ -319,11 +323,14 @@ void multiply_scene_projection(f32 w, f32 h) {
         glOrtho(-aspect, aspect, -1.0, 1.0, -100.0, 100.0);
 }
 
-void gl_render_frame() {
-    if (!gl_ready || !cur_world || !view_surface || !view_surface->make_current(view_surface)) return;
+namespace {
+
+// The frame into the current context, unshown; false when the view has no
+// size to draw in.
+bool draw_frame() {
     f32 w, h;
     get_view_size(&w, &h);
-    if (w < 1.0f || h < 1.0f) return;
+    if (w < 1.0f || h < 1.0f) return false;
     f32 wp = 0.05f * w, hp = 0.05f * h;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -341,8 +348,20 @@ void gl_render_frame() {
     glMatrixMode(GL_MODELVIEW);
     draw_scene_pass();
     glFlush();
+    return true;
+}
+
+}  // namespace
+
+void gl_render_frame() {
+    if (!gl_ready || !cur_world || !view_surface || !view_surface->make_current(view_surface)) return;
+    if (!draw_frame()) return;
     view_surface->present(view_surface);
     report_gl_error();
+}
+
+void draw_unshown_frame() {
+    if (gl_ready && cur_world && draw_frame()) report_gl_error();
 }
 
 void draw_background() {
