@@ -1,6 +1,7 @@
 #include "app/GLView.h"
 
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTimer>
@@ -16,6 +17,8 @@ TGLView::TGLView(TZelWindow* owner, bool embedded) : QOpenGLWidget(embedded ? ow
     surface_.get_size = surface_get_size;
     surface_.framebuffer = 0;
     surface_.user = this;
+    surface_.begin_export_context = surface_begin_export;
+    surface_.end_export_context = surface_end_export;
     view_surface = &surface_;
     // Frames are drawn outside paintGL (mouse moves, timer ticks, commands)
     // and motion blur draws over the previous frame: the framebuffer must
@@ -89,6 +92,31 @@ void TGLView::surface_present(render_surface* s) {
 
 void TGLView::surface_get_size(render_surface* s, int* width, int* height) {
     ((TGLView*)s->user)->device_size(width, height);
+}
+
+bool TGLView::surface_begin_export(render_surface* s) {
+    TGLView* v = (TGLView*)s->user;
+    if (!v->context()) return false;
+    // Shares nothing with the view's context: the export calls no list.
+    v->export_surface_ = new QOffscreenSurface;
+    v->export_surface_->setFormat(v->context()->format());
+    v->export_surface_->create();
+    v->export_context_ = new QOpenGLContext;
+    v->export_context_->setFormat(v->context()->format());
+    if (v->export_context_->create() && usable_context(v->export_context_) &&
+        v->export_context_->makeCurrent(v->export_surface_))
+        return true;
+    surface_end_export(s);
+    return false;
+}
+
+void TGLView::surface_end_export(render_surface* s) {
+    TGLView* v = (TGLView*)s->user;
+    if (v->export_context_) v->export_context_->doneCurrent();
+    delete v->export_context_;
+    delete v->export_surface_;
+    v->export_context_ = nullptr;
+    v->export_surface_ = nullptr;
 }
 
 void TGLView::context_about_to_go() {

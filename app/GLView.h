@@ -7,6 +7,7 @@
 
 #include "render/surface.h"
 
+class QOffscreenSurface;
 class TZelWindow;
 
 class TGLView : public QOpenGLWidget {
@@ -42,6 +43,8 @@ private:
     static bool surface_make_current(render_surface* s);
     static void surface_present(render_surface* s);
     static void surface_get_size(render_surface* s, int* width, int* height);
+    static bool surface_begin_export(render_surface* s);
+    static void surface_end_export(render_surface* s);
     void context_about_to_go();
 public:
     // After the first show: a view that got no usable OpenGL context still
@@ -52,6 +55,9 @@ private:
 
     TZelWindow* owner_;
     render_surface surface_;
+    // The context of an export in progress and the surface it is current on.
+    QOpenGLContext* export_context_ = nullptr;
+    QOffscreenSurface* export_surface_ = nullptr;
     bool in_paint_ = false;
     // The framebuffer holds a frame drawn since the widget last put one on
     // the screen: the paint that follows shows it as it is.

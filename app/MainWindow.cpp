@@ -335,7 +335,13 @@ void TZelWindow::UpdateWorldStatus() {
 }
 
 void TZelWindow::SetStatusText(const char* text) {
-    status_panel0->setText(QString::fromLocal8Bit(text ? text : ""));
+    // The panel is one line high: a line break (the PostScript export's
+    // message ends with one) would make the status bar taller and the view
+    // above it shorter, and every picture taken after it smaller.
+    QString line = QString::fromLocal8Bit(text ? text : "");
+    line.replace('\r', ' ').replace('\n', ' ');
+    while (line.endsWith(' ')) line.chop(1);
+    status_panel0->setText(line);
     status_panel0->repaint();
 }
 

@@ -1,7 +1,8 @@
 // The renderer on the OSMesa software rasteriser with a structure of about
 // 100,000 atoms (a real entry tiled into copies side by side): rebuilding the
 // scene lists, one frame of a turning view in wire, balls and sticks, spheres
-// and cartoon at each render quality, and one pick.
+// and cartoon at each render quality, one pick in wire and in balls and
+// sticks, and a PostScript export in wire.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "platform/paths.h"
 #include "render/context.h"
 #include "render/picking.h"
+#include "render/postscript.h"
 #include "render/scene.h"
 #include "render/shapes.h"
 #include "tests/support/osmesa_surface.h"
@@ -91,6 +93,16 @@ void BM_Pick(benchmark::State& state) {
     state.counters["kind"] = kind;
 }
 
+// The view written as PostScript: the scene recorded, the frame fed back
+// and sorted, the file written.
+void BM_PostscriptExport(benchmark::State& state) {
+    prepare(state);
+    gl_rebuild_scene(nullptr);
+    std::string path = std::string(private_temp_dir()) + "/render_bench.eps";
+    for (auto _ : state) export_postscript(path.c_str());
+    remove(path.c_str());
+}
+
 void style_quality_args(benchmark::internal::Benchmark* b) {
     for (int style = 0; style < 4; style++)
         for (int quality = 1; quality <= 4; quality++) b->Args({style, quality});
@@ -98,7 +110,8 @@ void style_quality_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RebuildScene)->Apply(style_quality_args)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Frame)->Apply(style_quality_args)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Pick)->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Pick)->Args({0, 2})->Args({1, 2})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PostscriptExport)->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "render/immediate.h"
 #include "render/scene.h"
 #include "render/shapes.h"
 
@@ -148,12 +149,12 @@ void draw_straight_pass(molecule* m, const backbone_pass& p, int every_point, co
         } else if (p.kind == PASS_LADDER) {
             draw_cylinder_closed(a->pos, a->residuum->center, v->csc);
         } else {
-            glBegin(GL_LINE_STRIP);
+            imm_begin(GL_LINE_STRIP);
             scene_color(a, a->bb_color, 1.0f);
-            glVertex3fv(mp);
-            glVertex3fv(a->pos);
-            glVertex3fv(mn);
-            glEnd();
+            imm_vertex3fv(mp);
+            imm_vertex3fv(a->pos);
+            imm_vertex3fv(mn);
+            imm_end();
         }
         scene_name_pop();
     }
@@ -191,8 +192,8 @@ f32 scale_of(const backbone_pass& p, const view* v) {
 }
 
 void band_edges(const spline_point& s) {
-    glVertex3f(s.x - s.width * s.nx, s.y - s.width * s.ny, s.z - s.width * s.nz);
-    glVertex3f(s.x + s.width * s.nx, s.y + s.width * s.ny, s.z + s.width * s.nz);
+    imm_vertex3f(s.x - s.width * s.nx, s.y - s.width * s.ny, s.z - s.width * s.nz);
+    imm_vertex3f(s.x + s.width * s.nx, s.y + s.width * s.ny, s.z + s.width * s.nz);
 }
 
 void open_piece(spline_walk& w) {
@@ -200,14 +201,14 @@ void open_piece(spline_walk& w) {
     start_piece(w.trace, p);
     switch (p.kind) {
         case PASS_SPLINE:
-            glBegin(GL_LINE_STRIP);
+            imm_begin(GL_LINE_STRIP);
             scene_color(w.trace, w.trace->bb_color, 1.0f);
-            glVertex3f(w.end.x, w.end.y, w.end.z);
+            imm_vertex3f(w.end.x, w.end.y, w.end.z);
             break;
         case PASS_STRANDS:
         case PASS_FLAT_RIBBON:
         case PASS_ZIGZAG:
-            glBegin(p.kind == PASS_ZIGZAG ? GL_LINE_STRIP : GL_TRIANGLE_STRIP);
+            imm_begin(p.kind == PASS_ZIGZAG ? GL_LINE_STRIP : GL_TRIANGLE_STRIP);
             scene_color(w.trace, w.trace->bb_color, 1.0f);
             band_edges(w.end);
             w.prev_step[0] = w.end.x;
@@ -235,7 +236,7 @@ void emit_ring(spline_walk& w, const spline_point& s, int k) {
 // normal, applying to the vertices after it.
 void band_normal(spline_walk& w, const spline_point& s) {
     f32 d[3] = {s.x - w.prev_step[0], s.y - w.prev_step[1], s.z - w.prev_step[2]};
-    glNormal3f(d[1] * s.nz - d[2] * s.ny, d[2] * s.nx - d[0] * s.nz, d[0] * s.ny - d[1] * s.nx);
+    imm_normal3f(d[1] * s.nz - d[2] * s.ny, d[2] * s.nx - d[0] * s.nz, d[0] * s.ny - d[1] * s.nx);
     w.prev_step[0] = s.x;
     w.prev_step[1] = s.y;
     w.prev_step[2] = s.z;
@@ -255,7 +256,7 @@ void emit_step(spline_walk& w, int k) {
         return;
     }
     switch (w.pass->kind) {
-        case PASS_SPLINE: glVertex3f(s.x, s.y, s.z); break;
+        case PASS_SPLINE: imm_vertex3f(s.x, s.y, s.z); break;
         case PASS_ZIGZAG: band_edges(s); break;
         case PASS_STRANDS:
         case PASS_FLAT_RIBBON:
@@ -276,9 +277,9 @@ void close_piece(spline_walk& w) {
     pass_kind kind = w.pass->kind;
     spline_point end = kind == PASS_SPLINE ? spline_eval(w.half + 1) : w.last;
     if (w.drawn && !w.culled) {
-        if (kind == PASS_SPLINE) glVertex3f(end.x, end.y, end.z);
+        if (kind == PASS_SPLINE) imm_vertex3f(end.x, end.y, end.z);
         if (kind == PASS_STRANDS || kind == PASS_FLAT_RIBBON || kind == PASS_ZIGZAG) band_edges(w.last);
-        if (kind == PASS_SPLINE || kind == PASS_STRANDS || kind == PASS_FLAT_RIBBON || kind == PASS_ZIGZAG) glEnd();
+        if (kind == PASS_SPLINE || kind == PASS_STRANDS || kind == PASS_FLAT_RIBBON || kind == PASS_ZIGZAG) imm_end();
         scene_name_pop();
     }
     w.end = end;

@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "model/transform.h"
 #include "render/backbone.h"
+#include "render/immediate.h"
 #include "render/overlays.h"
 #include "render/scene.h"
 #include "render/shapes.h"
@@ -74,13 +75,13 @@ void fading_background(const view* v, f32 wp, f32 hp) {
     f32 c[3];
     background_color(v, 0, 256.0f, c);
     begin_background_sheet();
-    glColor4f(c[0], c[1], c[2], blur_alpha());
-    glBegin(GL_POLYGON);
-    glVertex3f(-wp, -hp, -100.0f);
-    glVertex3f(wp, -hp, -100.0f);
-    glVertex3f(wp, hp, -100.0f);
-    glVertex3f(-wp, hp, -100.0f);
-    glEnd();
+    imm_color4f(c[0], c[1], c[2], blur_alpha());
+    imm_begin(GL_POLYGON);
+    imm_vertex3f(-wp, -hp, -100.0f);
+    imm_vertex3f(wp, -hp, -100.0f);
+    imm_vertex3f(wp, hp, -100.0f);
+    imm_vertex3f(-wp, hp, -100.0f);
+    imm_end();
 }
 
 void report_gl_error() {
@@ -273,6 +274,17 @@ void gl_init() {
         error_box("Cannot initialize graphics display (OpenGL context error)");
         return;
     }
+    set_fixed_state();
+    build_shape_lists();
+    for (int i = 0; i < 2; i++) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        view_surface->present(view_surface);
+    }
+    shown_gl_error = GL_NO_ERROR;
+    gl_ready = 1;
+}
+
+void set_fixed_state() {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glDepthFunc(GL_LESS);
     glEnable(GL_DEPTH_TEST);
@@ -289,13 +301,6 @@ void gl_init() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     set_lights();
-    build_shape_lists();
-    for (int i = 0; i < 2; i++) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        view_surface->present(view_surface);
-    }
-    shown_gl_error = GL_NO_ERROR;
-    gl_ready = 1;
 }
 
 void gl_done() {
@@ -318,11 +323,14 @@ void multiply_scene_projection(f32 w, f32 h) {
         glOrtho(-aspect, aspect, -1.0, 1.0, -100.0, 100.0);
 }
 
-void gl_render_frame() {
-    if (!gl_ready || !cur_world || !view_surface || !view_surface->make_current(view_surface)) return;
+namespace {
+
+// The frame into the current context, unshown; false when the view has no
+// size to draw in.
+bool draw_frame() {
     f32 w, h;
     get_view_size(&w, &h);
-    if (w < 1.0f || h < 1.0f) return;
+    if (w < 1.0f || h < 1.0f) return false;
     f32 wp = 0.05f * w, hp = 0.05f * h;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -340,8 +348,20 @@ void gl_render_frame() {
     glMatrixMode(GL_MODELVIEW);
     draw_scene_pass();
     glFlush();
+    return true;
+}
+
+}  // namespace
+
+void gl_render_frame() {
+    if (!gl_ready || !cur_world || !view_surface || !view_surface->make_current(view_surface)) return;
+    if (!draw_frame()) return;
     view_surface->present(view_surface);
     report_gl_error();
+}
+
+void draw_unshown_frame() {
+    if (gl_ready && cur_world && draw_frame()) report_gl_error();
 }
 
 void draw_background() {
@@ -368,18 +388,18 @@ void gradient_quad(f32 alpha, f32 x0, f32 y0, f32 x1, f32 y1, const f32* a, cons
     int n = shape_subdivisions;
     for (int i = 0; i < n; i++) {
         const f32 ts[2] = {f32(i) / f32(n), f32(i + 1) / f32(n)};
-        glBegin(GL_QUAD_STRIP);
+        imm_begin(GL_QUAD_STRIP);
         for (int j = 0; j <= n; j++) {
             f32 s = f32(j) / f32(n);
             for (f32 t : ts) {
                 f32 rgb[3];
                 for (int k = 0; k < 3; k++)
                     rgb[k] = (1.0f - s) * ((1.0f - t) * a[k] + t * b[k]) + s * ((1.0f - t) * c[k] + t * d[k]);
-                glColor4f(rgb[0], rgb[1], rgb[2], alpha);
-                glVertex3f(x0 + t * (x1 - x0), y0 + s * (y1 - y0), -100.0f);
+                imm_color4f(rgb[0], rgb[1], rgb[2], alpha);
+                imm_vertex3f(x0 + t * (x1 - x0), y0 + s * (y1 - y0), -100.0f);
             }
         }
-        glEnd();
+        imm_end();
     }
 }
 

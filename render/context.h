@@ -34,11 +34,20 @@ extern f32 coaster_next_target[3];
 // Makes the context of view_surface current and sets its fixed state, the
 // lights and the unit shapes.
 void gl_init();
+// The fixed state of gl_init in the current context: clear colour, depth
+// test, colour material, light 0, normalised normals, colour mask,
+// selection buffer, the current view's line width and point size, and the
+// lights.
+void set_fixed_state();
 // Frees the pick table, deletes the scene and unit-shape lists (making the
 // view's context current for it) and marks the renderer as without context.
 void gl_done();
 // Draws one frame of the current world and presents it.
 void gl_render_frame();
+// The same frame drawn into whatever context is current and not presented
+// (the PostScript export's feedback frame, which may have a context of its
+// own). Nothing without a context of the view or a current world.
+void draw_unshown_frame();
 // Camera, model transform, scene lists and overlays under the projection
 // the caller has set; shared by the frame and by picking.
 void draw_scene_pass();

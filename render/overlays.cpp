@@ -15,6 +15,7 @@
 #include "model/transform.h"
 #include "render/context.h"
 #include "render/font.h"
+#include "render/immediate.h"
 #include "render/scene.h"
 
 int single_atom_mode = 0;
@@ -72,10 +73,10 @@ void midpoint(const f32* a, const f32* b, f32* out) {
 }
 
 void line(const f32* a, const f32* b) {
-    glBegin(GL_LINES);
-    glVertex3fv(a);
-    glVertex3fv(b);
-    glEnd();
+    imm_begin(GL_LINES);
+    imm_vertex3fv(a);
+    imm_vertex3fv(b);
+    imm_end();
 }
 
 void draw_value(const f32* at, f32 value) {
@@ -96,7 +97,7 @@ void draw_geometry_monitor(const monitor* m) {
     if (!atoms_present(m, needed[m->kind])) return;
     f32 p[4][3], mid[3];
     for (int i = 0; i < needed[m->kind]; i++) shifted_position(m->atoms[i], p[i]);
-    glColor3fv(monitor_color);
+    imm_color3fv(monitor_color);
     if (m->kind == MONITOR_DISTANCE) {
         line(p[0], p[1]);
         midpoint(p[0], p[1], mid);
@@ -126,26 +127,26 @@ void draw_rms_readout(const monitor* m, int down) {
         snprintf(text, sizeof text, "%s: ???", r.name);
     else
         snprintf(text, sizeof text, "%s: %.3f", r.name, value);
-    glColor3fv(monitor_color);
+    imm_color3fv(monitor_color);
     draw_corner_text(text, down);
 }
 
 void outline(f32 x0, f32 y0, f32 x1, f32 y1, f32 z) {
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glBegin(GL_LINE_STRIP);
-    glVertex3f(x0, y0, z);
-    glVertex3f(x1, y0, z);
-    glVertex3f(x1, y1, z);
-    glVertex3f(x0, y1, z);
-    glVertex3f(x0, y0, z);
-    glEnd();
+    imm_color3f(1.0f, 1.0f, 1.0f);
+    imm_begin(GL_LINE_STRIP);
+    imm_vertex3f(x0, y0, z);
+    imm_vertex3f(x1, y0, z);
+    imm_vertex3f(x1, y1, z);
+    imm_vertex3f(x0, y1, z);
+    imm_vertex3f(x0, y0, z);
+    imm_end();
 }
 
 void quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z) {
-    glVertex3f(x0, y0, z);
-    glVertex3f(x1, y0, z);
-    glVertex3f(x1, y1, z);
-    glVertex3f(x0, y1, z);
+    imm_vertex3f(x0, y0, z);
+    imm_vertex3f(x1, y0, z);
+    imm_vertex3f(x1, y1, z);
+    imm_vertex3f(x0, y1, z);
 }
 
 // Trace atom positions of the first molecule's backbone; longer traces are
@@ -167,31 +168,31 @@ void draw_distance_map(const graph* g) {
     int n = distance_map_points(m, pts);
     outline(g->x, g->y, g->x + g->width, g->y + g->height, g->z);
     f32 cw = g->width / f32(n), ch = g->height / f32(n);
-    glBegin(GL_QUADS);
+    imm_begin(GL_QUADS);
     for (int i = 0; i < n; i++)
         for (int j = 0; j <= i; j++) {
             f32 d[3] = {pts[i][0] - pts[j][0], pts[i][1] - pts[j][1], pts[i][2] - pts[j][2]};
             f32 dist = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
             int k = int(dist / 30.0f * 1000.0f);
             k = k < 0 ? 0 : (k > COLOR_RAMP_SIZE - 1 ? COLOR_RAMP_SIZE - 1 : k);
-            glColor3fv(color_ramp[k]);
+            imm_color3fv(color_ramp[k]);
             quad(g->x + f32(i) * cw, g->y + f32(j) * ch, g->x + f32(i + 1) * cw, g->y + f32(j + 1) * ch, g->z);
             quad(g->x + f32(j) * cw, g->y + f32(i) * ch, g->x + f32(j + 1) * cw, g->y + f32(i + 1) * ch, g->z);
         }
-    glEnd();
+    imm_end();
 }
 
 // The clear fill is what the pick finds; it writes no depth, which at the
 // outline's own depth would keep the outline from showing.
 void draw_panel(const graph* g) {
-    glColor4f(0.5f, 0.5f, 1.0f, 0.0f);
+    imm_color4f(0.5f, 0.5f, 1.0f, 0.0f);
     glDepthMask(GL_FALSE);
-    glBegin(GL_QUADS);
-    glVertex3f(g->x + 1.0f, g->y + 1.0f, g->z);
-    glVertex3f(g->x + 1.0f, g->y + g->height - 1.0f, g->z);
-    glVertex3f(g->x + g->width - 1.0f, g->y + g->height - 1.0f, g->z);
-    glVertex3f(g->x + g->width - 1.0f, g->y + 1.0f, g->z);
-    glEnd();
+    imm_begin(GL_QUADS);
+    imm_vertex3f(g->x + 1.0f, g->y + 1.0f, g->z);
+    imm_vertex3f(g->x + 1.0f, g->y + g->height - 1.0f, g->z);
+    imm_vertex3f(g->x + g->width - 1.0f, g->y + g->height - 1.0f, g->z);
+    imm_vertex3f(g->x + g->width - 1.0f, g->y + 1.0f, g->z);
+    imm_end();
     glDepthMask(GL_TRUE);
     outline(g->x, g->y, g->x + g->width, g->y + g->height, g->z);
 }
@@ -221,14 +222,14 @@ f64 label_pixel_size() {
 
 void draw_label(label* l, f64 p) {
     glPushName(GLuint(add_pick_name(l, PICK_LABEL)));
-    glColor4f(0.1f, 0.8f, 0.1f, 0.5f);
-    glBegin(GL_QUADS);
+    imm_color4f(0.1f, 0.8f, 0.1f, 0.5f);
+    imm_begin(GL_QUADS);
     quad(l->pos[0], l->pos[1], f32(l->pos[0] + text_width(l->text) * p), f32(l->pos[1] + 8.0 * p), 100.0f);
-    glEnd();
+    imm_end();
     // The box lies at the front of the depth range and the text behind it
     // at the label's own depth: tested against the box, the text would never
     // show. It is written over the box instead and keeps the box's depth.
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    imm_color4f(1.0f, 1.0f, 1.0f, 1.0f);
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_DEPTH_TEST);
     draw_text(l->pos[0], l->pos[1], l->pos[2], l->text);
@@ -238,21 +239,21 @@ void draw_label(label* l, f64 p) {
 
 void draw_axis_lines() {
     static const f32 heads[3][2][3] = {{{9, 1, 0}, {9, -1, 0}}, {{1, 9, 0}, {-1, 9, 0}}, {{1, 0, 9}, {-1, 0, 9}}};
-    glColor3f(0.5f, 0.5f, 0.5f);
+    imm_color3f(0.5f, 0.5f, 0.5f);
     glLineWidth(1.0f);
-    glBegin(GL_LINES);
+    imm_begin(GL_LINES);
     for (int axis = 0; axis < 3; axis++) {
         f32 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
         lo[axis] = -10.0f;
         hi[axis] = 10.0f;
-        glVertex3fv(lo);
-        glVertex3fv(hi);
+        imm_vertex3fv(lo);
+        imm_vertex3fv(hi);
         for (int h = 0; h < 2; h++) {
-            glVertex3fv(hi);
-            glVertex3fv(heads[axis][h]);
+            imm_vertex3fv(hi);
+            imm_vertex3fv(heads[axis][h]);
         }
     }
-    glEnd();
+    imm_end();
 }
 
 }  // namespace
@@ -302,7 +303,7 @@ void draw_screen_texts() {
     if (!cur_world) return;
     begin_overlay();
     if (single_atom_mode) {
-        glColor3f(1.0f, 1.0f, 1.0f);
+        imm_color3f(1.0f, 1.0f, 1.0f);
         draw_corner_text("SINGLE ATOM MODE. Ctrl-Left to add atom, Ctrl-Right to remove atom.", 0);
     }
     if (cur_world->labels) {
@@ -318,7 +319,7 @@ void draw_atom_labels() {
     const view* v = cur_world->view;
     f32 u[3] = {0.0f, 0.0f, 1.0f};
     view_unrotate_f(&u[0], &u[1], &u[2]);
-    glColor3f(0.9f, 0.9f, 0.9f);
+    imm_color3f(0.9f, 0.9f, 0.9f);
     for (const molecule* m = cur_world->molecules; m; m = m->next) {
         glPushMatrix();
         glTranslatef(m->shift[0], m->shift[1], m->shift[2]);
@@ -341,7 +342,7 @@ void draw_temp_line_and_axes() {
         glLineWidth(1.0f);
         glLineStipple(2, 0x5555);
         glEnable(GL_LINE_STIPPLE);
-        glColor3f(1.0f, 1.0f, 1.0f);
+        imm_color3f(1.0f, 1.0f, 1.0f);
         line(temp_line, temp_line + 3);
         glDisable(GL_LINE_STIPPLE);
         temp_line_pending = 0;

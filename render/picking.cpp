@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/hooks.h"
 #include "render/context.h"
+#include "render/immediate.h"
 #include "render/surface.h"
 
 namespace {
@@ -21,10 +22,10 @@ int selection_pass(int x, int y, f32 box, const GLint* vp) {
     glLoadIdentity();
     gluPickMatrix(f64(x), cy, box, box, const_cast<GLint*>(vp));
     multiply_scene_projection(w, h);
-    glRenderMode(GL_SELECT);
+    enter_render_mode(GL_SELECT);
     glInitNames();
     draw_scene_pass();
-    return glRenderMode(GL_RENDER);
+    return enter_render_mode(GL_RENDER);
 }
 
 void report_pick_error() {

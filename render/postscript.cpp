@@ -13,6 +13,7 @@
 #include "platform/c_numeric.h"
 #include "render/context.h"
 #include "render/export_file.h"
+#include "render/immediate.h"
 #include "render/scene.h"
 #include "render/surface.h"
 
@@ -184,6 +185,25 @@ void write_procedures(FILE* f) {
     put_lines(f, tail, sizeof tail / sizeof *tail);
 }
 
+// Makes the context the feedback frame is drawn in current, with the view's
+// fixed state and viewport: one made for the export and deleted after it
+// where the surface gives one (the Mesa driver frees only one of its
+// selection and feedback stages with a context, and the view's own context
+// selects at every pick), else the view's own. False when neither could be
+// made current.
+bool begin_feedback_context(bool* own) {
+    *own = false;
+    if (!view_surface->make_current(view_surface)) return false;
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    if (!view_surface->begin_export_context || !view_surface->begin_export_context(view_surface))
+        return view_surface->make_current(view_surface);
+    *own = true;
+    set_fixed_state();
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    return true;
+}
+
 // Draws the frame into `*buffer` of `*size` floats; while it does not fit,
 // the buffer grows fourfold up to the limit and the frame is drawn again.
 // Returns the count of values stored (negative when even the last buffer
@@ -192,17 +212,20 @@ int draw_feedback(float** buffer, int* size) {
     int count = 0;
     exporting_ps = 1;
     gl_rebuild_scene(nullptr);
-    for (;;) {
-        if (!view_surface->make_current(view_surface)) break;
-        glFeedbackBuffer(*size, GL_3D_COLOR, *buffer);
-        glRenderMode(GL_FEEDBACK);
-        gl_render_frame();
-        count = glRenderMode(GL_RENDER);
-        if (count >= 0 || *size >= ps_feedback_limit) break;
-        memdebug_free(*buffer);
-        *size = *size > ps_feedback_limit / 4 ? ps_feedback_limit : *size * 4;
-        *buffer = static_cast<float*>(memdebug_malloc(size_t(*size) * sizeof(float)));
-        if (!*buffer) break;
+    bool own = false;
+    if (begin_feedback_context(&own)) {
+        for (;;) {
+            glFeedbackBuffer(*size, GL_3D_COLOR, *buffer);
+            enter_render_mode(GL_FEEDBACK);
+            draw_unshown_frame();
+            count = enter_render_mode(GL_RENDER);
+            if (count >= 0 || *size >= ps_feedback_limit) break;
+            memdebug_free(*buffer);
+            *size = *size > ps_feedback_limit / 4 ? ps_feedback_limit : *size * 4;
+            *buffer = static_cast<float*>(memdebug_malloc(size_t(*size) * sizeof(float)));
+            if (!*buffer) break;
+        }
+        if (own) view_surface->end_export_context(view_surface);
     }
     exporting_ps = 0;
     return count;

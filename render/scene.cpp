@@ -12,6 +12,7 @@
 #include "model/memdebug.h"
 #include "render/backbone.h"
 #include "render/context.h"
+#include "render/immediate.h"
 #include "render/shapes.h"
 
 pick_record* pick_table;
@@ -162,14 +163,14 @@ void draw_balls_sticks(const atom* a, const style_pass_context& c) {
 // Unlit styles colour their vertices inside the begin/end block: a colour
 // between blocks would split the list into one draw per atom.
 void begin_unlit(GLenum mode, const atom* a) {
-    glBegin(mode);
+    imm_begin(mode);
     scene_color(a, a->color, 1.0f);
 }
 
 void draw_point(const atom* a) {
     begin_unlit(GL_POINTS, a);
-    glVertex3fv(a->pos);
-    glEnd();
+    imm_vertex3fv(a->pos);
+    imm_end();
 }
 
 void draw_points(const atom* a, const style_pass_context&) { draw_point(a); }
@@ -184,10 +185,10 @@ void draw_wire(const atom* a, const style_pass_context&) {
         if (!bond_shown(b)) continue;
         f32 s[3];
         split_point(a, b->partner, RADIUS_COVALENT, s);
-        glVertex3fv(a->pos);
-        glVertex3fv(s);
+        imm_vertex3fv(a->pos);
+        imm_vertex3fv(s);
     }
-    glEnd();
+    imm_end();
 }
 
 // A bonded hydrogen joins the polygon only when it comes before the atom
@@ -208,9 +209,9 @@ struct triangle_fan {
 
 void fan_corner(triangle_fan& f, const f32* p) {
     if (f.corners >= 2) {
-        glVertex3fv(f.first);
-        glVertex3fv(f.last);
-        glVertex3fv(p);
+        imm_vertex3fv(f.first);
+        imm_vertex3fv(f.last);
+        imm_vertex3fv(p);
     }
     for (int i = 0; i < 3; i++) {
         if (f.corners == 0) f.first[i] = p[i];
@@ -233,7 +234,7 @@ void draw_polygon(const atom* a, const style_pass_context& c) {
         fan_corner(fan, s);
     }
     fan_corner(fan, a->pos);
-    glEnd();
+    imm_end();
 }
 
 // How far anything an atom draws reaches from its centre: its largest
@@ -500,5 +501,5 @@ void scene_material(int code) {
 
 void scene_color(const atom* a, const f32* rgb, f32 alpha) {
     const f32* c = (a->flag & FLAG_SELECTED) ? selection_color : rgb;
-    glColor4f(c[0], c[1], c[2], alpha);
+    imm_color4f(c[0], c[1], c[2], alpha);
 }

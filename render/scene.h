@@ -14,9 +14,9 @@
 // object. The names of that pass are the pick records of the last rebuild,
 // met again in the same order (the table is not changed by it); objects
 // wholly outside the view volume (the pick box) are passed over with their
-// records counted, so that a pick costs little more than the box holds. The
-// unit-shape lists it calls hold quad strips only, which Mesa replays
-// safely in every mode.
+// records counted, so that a pick costs little more than the box holds. That
+// pass calls no list either: its vertices, the unit shapes' included, reach
+// GL from the program's memory (render/immediate.h).
 #pragma once
 #include "model/records.h"
 

@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "model/records.h"
 #include "render/backbone.h"
+#include "render/immediate.h"
 
 int shape_subdivisions = 8;
 f32 cos_table[MAX_SUBDIVISIONS + 1];
@@ -37,36 +38,36 @@ void fill_circle_tables(int n) {
 }
 
 // The unit shapes are recorded as triangle strips only, caps and poles
-// included (a strip that returns to the centre or the pole makes fans): a
-// list that mixes primitive types crashes Mesa's selection and feedback
-// modes, which picking and the PostScript export replay these lists in.
+// included (a strip that returns to the centre or the pole makes fans).
+// Picking and the PostScript export draw them from these functions, not
+// from their lists (render/immediate.h).
 // Triangle strips, not quad strips: the same vertices in the same order give
 // the same faces, and Mesa joins consecutive triangle strips of a list into
 // one draw, while it keeps quad strips (and fans and polygons) apart and
 // loses a block of memory for every list that holds several of them.
 void cylinder_side() {
     int n = shape_subdivisions;
-    glBegin(GL_TRIANGLE_STRIP);
+    imm_begin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= n; k++) {
-        glNormal3f(sin_table[k], 0.0f, cos_table[k]);
-        glVertex3f(sin_table[k], 1.0f, cos_table[k]);
-        glVertex3f(sin_table[k], 0.0f, cos_table[k]);
+        imm_normal3f(sin_table[k], 0.0f, cos_table[k]);
+        imm_vertex3f(sin_table[k], 1.0f, cos_table[k]);
+        imm_vertex3f(sin_table[k], 0.0f, cos_table[k]);
     }
-    glEnd();
+    imm_end();
 }
 
 // A cap at height y facing +y (top) or -y (bottom), counter-clockwise seen
 // from outside.
 void cylinder_cap(f32 y, f32 facing) {
     int n = shape_subdivisions;
-    glNormal3f(0.0f, facing, 0.0f);
-    glBegin(GL_TRIANGLE_STRIP);
+    imm_normal3f(0.0f, facing, 0.0f);
+    imm_begin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= n; k++) {
-        if (facing > 0.0f) glVertex3f(0.0f, y, 0.0f);
-        glVertex3f(sin_table[k], y, cos_table[k]);
-        if (facing < 0.0f) glVertex3f(0.0f, y, 0.0f);
+        if (facing > 0.0f) imm_vertex3f(0.0f, y, 0.0f);
+        imm_vertex3f(sin_table[k], y, cos_table[k]);
+        if (facing < 0.0f) imm_vertex3f(0.0f, y, 0.0f);
     }
-    glEnd();
+    imm_end();
 }
 
 // n slices and n stacks with smooth normals; stack j runs from the ring at
@@ -79,14 +80,14 @@ void sphere_stacks() {
         f32 y1 = cosf(pi * f32(j + 1) / f32(n)), r1 = sinf(pi * f32(j + 1) / f32(n));
         if (j == 0) r0 = 0.0f;
         if (j + 1 == n) r1 = 0.0f;
-        glBegin(GL_TRIANGLE_STRIP);
+        imm_begin(GL_TRIANGLE_STRIP);
         for (int k = 0; k <= n; k++) {
-            glNormal3f(r0 * sin_table[k], y0, r0 * cos_table[k]);
-            glVertex3f(r0 * sin_table[k], y0, r0 * cos_table[k]);
-            glNormal3f(r1 * sin_table[k], y1, r1 * cos_table[k]);
-            glVertex3f(r1 * sin_table[k], y1, r1 * cos_table[k]);
+            imm_normal3f(r0 * sin_table[k], y0, r0 * cos_table[k]);
+            imm_vertex3f(r0 * sin_table[k], y0, r0 * cos_table[k]);
+            imm_normal3f(r1 * sin_table[k], y1, r1 * cos_table[k]);
+            imm_vertex3f(r1 * sin_table[k], y1, r1 * cos_table[k]);
         }
-        glEnd();
+        imm_end();
     }
 }
 
@@ -131,10 +132,13 @@ void draw_placed(const f32* p, const f32* q, f32 r, placed shape) {
     }
     if (shape == placed::sphere) {
         glScalef(r, r, r);
-        glCallList(LIST_SPHERE);
+        imm_call_list(LIST_SPHERE, sphere_stacks);
     } else if (len >= 0.001f) {
         glScalef(r, len, r);
-        glCallList(shape == placed::open_cylinder ? LIST_OPEN_CYLINDER : LIST_CLOSED_CYLINDER);
+        if (shape == placed::open_cylinder)
+            imm_call_list(LIST_OPEN_CYLINDER, cylinder_side);
+        else
+            imm_call_list(LIST_CLOSED_CYLINDER, closed_cylinder);
     }
     glPopMatrix();
 }
@@ -184,7 +188,7 @@ void draw_sphere(const f32* p, f32 r) {
     glPushMatrix();
     glTranslatef(p[0], p[1], p[2]);
     glScalef(r, r, r);
-    glCallList(LIST_SPHERE);
+    imm_call_list(LIST_SPHERE, sphere_stacks);
     glPopMatrix();
 }
 
@@ -225,20 +229,21 @@ void tube_ring(const f32* c, const f32* g, f32 w, f32 a, f32 b) {
     int n = shape_subdivisions;
     // A triangle strip, for the reason the unit shapes are made of them: a
     // tube puts a strip per step into the scene list.
-    glBegin(GL_TRIANGLE_STRIP);
+    imm_begin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= n; k++) {
         f32 ck = cos_table[k % n], sk = sin_table[k % n];
         f32 ring[3];
         for (int i = 0; i < 3; i++) ring[i] = c[i] + w * (a * ck * u[i] + b * sk * v[i]);
         if (tube.rings > 0) {
-            glNormal3f(ck * u[0] + sk * v[0], ck * u[1] + sk * v[1], ck * u[2] + sk * v[2]);
-            glVertex3fv(ring);
-            glNormal3f(ck * tube.u[0] + sk * tube.v[0], ck * tube.u[1] + sk * tube.v[1], ck * tube.u[2] + sk * tube.v[2]);
-            glVertex3fv(tube.ring[k]);
+            imm_normal3f(ck * u[0] + sk * v[0], ck * u[1] + sk * v[1], ck * u[2] + sk * v[2]);
+            imm_vertex3fv(ring);
+            imm_normal3f(ck * tube.u[0] + sk * tube.v[0], ck * tube.u[1] + sk * tube.v[1],
+                         ck * tube.u[2] + sk * tube.v[2]);
+            imm_vertex3fv(tube.ring[k]);
         }
         for (int i = 0; i < 3; i++) tube.ring[k][i] = ring[i];
     }
-    glEnd();
+    imm_end();
     for (int i = 0; i < 3; i++) {
         tube.u[i] = u[i];
         tube.v[i] = v[i];

@@ -17,6 +17,13 @@ struct render_surface {
     unsigned framebuffer;
     // Owner's data for the functions above.
     void* user;
+    // Makes a new context of the surface's kind current, one that shows
+    // nothing, for the PostScript export's feedback frame; false when none
+    // could be made. Null when the surface has none to give; the export then
+    // draws in the view's own context.
+    bool (*begin_export_context)(render_surface* self);
+    // Deletes that context again; no context is current afterwards.
+    void (*end_export_context)(render_surface* self);
 };
 
 // The surface of the main window's view; null until the window gives one.

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/GLView.h"
@@ -93,6 +94,24 @@ public:
         ASSERT_NE(a, nullptr) << caption;
         for (QToolBar* t : ZelWindow->findChildren<QToolBar*>())
             if (QWidget* b = t->widgetForAction(a)) QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Saves through the file dialog that `open` raises: the path typed into
+    // its name box, then Return. True once the dialog took it.
+    static bool save_through_dialog(const std::function<void()>& open, const std::string& path) {
+        bool taken = false;
+        on_next_modal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "no file dialog";
+            taken = type_file_name(dialog, QString::fromStdString(path));
+        });
+        open();
+        return taken;
+    }
+    // Toolbar Shot, saving a bitmap: the picture it wrote.
+    QImage shot(const std::string& path) {
+        EXPECT_TRUE(save_through_dialog([this] { click_tool("Shot"); }, path)) << "the Shot dialog took no name";
+        return QImage(QString::fromStdString(path), "BMP");
     }
 
     QImage before;
@@ -338,6 +357,38 @@ INSTANTIATE_TEST_SUITE_P(
                         [](LiveViewTest*) { QTest::keyClick(ZelWindow, Qt::Key_Escape); }, 0}),
     [](const ::testing::TestParamInfo<ViewCommandCase>& i) { return std::string(i.param.name); });
 
+// ---- Pictures of the view -----------------------------------------------------------
+
+// Shot right after a PostScript export saves the whole view, as a Shot
+// before it did, and as the screen shows it; the export's page is the view's
+// size too, and ghostscript draws the protein on it.
+TEST_F(LiveViewTest, AShotAfterAPostScriptExportIsTheWholeView) {
+    start_1ubq();
+    std::string dir = make_temp_dir();
+    int w = 0, h = 0;
+    ZelWindow->view()->device_size(&w, &h);
+    const QSize whole(w / 4 * 4, h);
+    QImage first = shot(dir + "/first.bmp");
+    keep(first, "shot_before_eps");
+    EXPECT_EQ(first.size(), whole);
+    std::string eps = dir + "/view.eps";
+    ASSERT_TRUE(save_through_dialog([] { choose({"&File", "Output &Postscript file..."}); }, eps))
+        << "the PostScript dialog took no name";
+    QImage shown = screen_view(1000);
+    keep(shown, "screen_after_eps");
+    QImage second = shot(dir + "/second.bmp").convertToFormat(QImage::Format_RGB32);
+    keep(second, "shot_after_eps");
+    ZelWindow->view()->device_size(&w, &h);
+    EXPECT_EQ(QSize(w / 4 * 4, h), whole) << "the export changed the view's size";
+    EXPECT_EQ(second.size(), whole);
+    EXPECT_LT(differing_pixels(first.convertToFormat(QImage::Format_RGB32), second), 30);
+    EXPECT_LT(differing_pixels(shown.copy(0, 0, whole.width(), whole.height()), second), 50);
+    QImage page = ghostscript_picture(QString::fromStdString(eps), "live_view_png/eps_page.png");
+    ASSERT_FALSE(page.isNull()) << "ghostscript failed on " << eps;
+    EXPECT_EQ(page.size(), QSize(w, h));
+    EXPECT_GT(coloured_pixels(page), 500) << "the page shows no protein";
+}
+
 // ---- The file-type chooser over the loaded world ---------------------------------
 
 // A file that names no format raises the chooser from inside the open; while
@@ -364,17 +415,8 @@ TEST_F(LiveViewTest, TheLoadedWorldStaysInSightWhileTheChooserIsUp) {
                 QTest::mouseClick(m->findChild<QPushButton*>("cancel"), Qt::LeftButton);
             },
             "TFileChooser");
-        open->setDirectory(QString::fromStdString(dir));
-        QTest::qWait(300);
-        QLineEdit* name = open->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        QTest::keyClicks(name, "empty.pdb");
-        QTest::keyClick(name, Qt::Key_Return);
-        // A dialog that took no file would wait for a user for ever.
-        if (open->isVisible()) {
-            ADD_FAILURE() << "the Open dialog did not take the typed name";
-            open->reject();
-        }
+        EXPECT_TRUE(type_file_name(open, QString::fromStdString(dir + "/empty.pdb")))
+            << "the Open dialog did not take the typed name";
     });
     choose({"&File", "&Open molecules..."});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser.isNull(); })) << "the chooser did not come up";

@@ -383,13 +383,65 @@ bool open_menu(XInput& input, const char* key, const QRect& window) {
     return false;
 }
 
+// Chooses an item of the Style menu's atom (a) or backbone (b) submenu by
+// keys. The submenus are reached by the arrow keys: "&Atom style" shares
+// its letter with "&Append models", and a menu that opened on a second Alt
+// key already has the first of them marked, so the letter would go on to
+// the other.
+bool choose_style(XInput& input, const QRect& window, const char* submenu, const char* style) {
+    if (!open_menu(input, "t", window)) return false;
+    input.chord({"Home"});
+    if (submenu[0] == 'b') input.chord({"Down"});
+    input.chord({"Right"});
+    QTest::qWait(400);
+    input.chord({style});
+    return true;
+}
+
+// File > Output Postscript file..., the path typed into the save dialog.
+// True once the dialog has closed and the file is complete.
+bool export_postscript_by_menu(XInput& input, qint64 pid, const QRect& window, const QString& path) {
+    const char* title = "Save postscript file as...";
+    if (!open_menu(input, "f", window)) return false;
+    input.chord({"p"});
+    if (!wait_for_window(pid, title, 20000) || !input.focus(shown_window(pid, title))) return false;
+    input.type(path.toLocal8Bit().constData());
+    input.chord({"Return"});
+    if (!wait_for_window(pid, title, 20000, false)) return false;
+    return QTest::qWaitFor([&] { return read_file(path.toStdString()).find("showpage\n") != std::string::npos; },
+                           60000);
+}
+
+// A pixel in the middle half of the window's picture (where the view draws
+// the molecule) amid bright ones, `reach` pixels to each side; the one
+// nearest the middle, or (-1, -1).
+QPoint bright_point_in_middle(const QImage& shown, int reach = 0) {
+    auto bright = [&shown](int x, int y) {
+        QRgb p = shown.pixel(x, y);
+        return qRed(p) + qGreen(p) + qBlue(p) > 300;
+    };
+    QPoint middle(shown.width() / 2, shown.height() / 2), best(-1, -1);
+    for (int y = shown.height() / 4; y < shown.height() * 3 / 4; y++)
+        for (int x = shown.width() / 4; x < shown.width() * 3 / 4; x++) {
+            bool amid = true;
+            for (int dy = -reach; dy <= reach; dy++)
+                for (int dx = -reach; dx <= reach; dx++) amid = amid && bright(x + dx, y + dy);
+            if (amid && (best.x() < 0 || (QPoint(x, y) - middle).manhattanLength() <
+                                             (best - middle).manhattanLength()))
+                best = QPoint(x, y);
+        }
+    return best;
+}
+
 // The program built with the sanitizers, closed through its File menu after
-// the user changed the styles: every display list it recorded went before
-// its OpenGL context did, and nothing else of it was left behind. Only the
+// the user exported the view as PostScript, changed the styles and picked
+// an atom: every display list it recorded, and whatever the pick and the
+// exports drew with in GL's selection and feedback modes, went before its
+// OpenGL context did, and nothing else of it was left behind. Only the
 // block that Qt's desktop-bus library keeps for the life of the process is
 // not counted. The styles are the ones whose lists hold many strips and
-// polygons.
-TEST(ProgramExit, ClosingAfterStyleChangesLeavesNoLeak) {
+// polygons; ghostscript reads both exported files.
+TEST(ProgramExit, ClosingAfterExportsAndStyleChangesLeavesNoLeak) {
     if (!ZEL_PROGRAM_SANITIZED) GTEST_SKIP() << "the program is built without the sanitizers";
     XInput input;
     ASSERT_TRUE(input.ok()) << "no X server with the test extension";
@@ -414,6 +466,24 @@ TEST(ProgramExit, ClosingAfterStyleChangesLeavesNoLeak) {
     // left edge makes it the active one.
     input.move_pointer(window.x() + window.width() / 16, window.y() + window.height() / 2);
     input.click_left();
+    // The sanitizer build takes a while to draw its first frame.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bright_point_in_middle(settled_screen(window)).x() >= 0; }, 30000))
+        << "the molecule was not drawn";
+    QDir().mkpath("live_view_png");
+    QString eps_dir = QString::fromStdString(make_temp_dir());
+    const struct {
+        const char* style;  // of the atoms, chosen before the export
+        const char* name;
+    } exports[] = {{"w", "wire"}, {"b", "balls_sticks"}};
+    for (const auto& e : exports) {
+        ASSERT_TRUE(choose_style(input, window, "a", e.style)) << "the Style menu did not open";
+        ASSERT_TRUE(export_postscript_by_menu(input, pid, window, eps_dir + "/" + e.name + ".eps"))
+            << "the " << e.name << " export did not finish";
+        QImage after = settled_screen(window, 1000);
+        after.save(QString("live_view_png/exit_after_%1_export.png").arg(e.name));
+        // The closed dialog took the focus with it: back to the main window.
+        input.click_left();
+    }
     QImage before = settled_screen(window, 500);
     const struct {
         const char* submenu;  // a: atom style, b: backbone style
@@ -422,17 +492,28 @@ TEST(ProgramExit, ClosingAfterStyleChangesLeavesNoLeak) {
     } changes[] = {{"a", "l", "polygon"},      {"b", "t", "tube"},   {"b", "c", "cartoon"},
                    {"b", "o", "solid_ribbon"}, {"b", "g", "spring"}, {"a", "s", "spheres"},
                    {"a", "a", "capped_cylinders"}};
-    QDir().mkpath("live_view_png");
     for (const auto& c : changes) {
-        ASSERT_TRUE(open_menu(input, "t", window)) << "the Style menu did not open";
-        input.chord({c.submenu});
-        QTest::qWait(400);
-        input.chord({c.style});
+        ASSERT_TRUE(choose_style(input, window, c.submenu, c.style)) << "the Style menu did not open";
         QImage after = settled_screen(window, 1000);
         after.save(QString("live_view_png/exit_after_%1.png").arg(c.name));
         EXPECT_GT(differing_pixels(before, after), 300) << c.name << " did not reach the screen";
         before = after;
     }
+    // A middle click on an atom selects its residue: a point well inside a
+    // drawn atom or bond.
+    QPoint atom = bright_point_in_middle(before, 1);
+    ASSERT_GE(atom.x(), 0) << "no atom drawn in the middle of the window";
+    input.move_pointer(window.x() + atom.x(), window.y() + atom.y());
+    input.click_middle();
+    QImage picked;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            picked = settled_screen(window);
+            return differing_pixels(before, picked) > 20;
+        },
+        20000))
+        << "the pick showed no selection";
+    picked.save("live_view_png/exit_after_pick.png");
     ASSERT_TRUE(open_menu(input, "f", window)) << "the File menu did not open";
     input.chord({"x"});
     ASSERT_TRUE(copy.process().waitForFinished(60000)) << "the program did not close";
@@ -440,6 +521,12 @@ TEST(ProgramExit, ClosingAfterStyleChangesLeavesNoLeak) {
     EXPECT_EQ(copy.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.process().exitCode(), 0) << errors.toStdString();
     EXPECT_FALSE(errors.contains("LeakSanitizer")) << errors.toStdString();
+    for (const auto& e : exports) {
+        QImage page = ghostscript_picture(eps_dir + "/" + e.name + ".eps",
+                                          QString("live_view_png/exit_%1_export_page.png").arg(e.name));
+        ASSERT_FALSE(page.isNull()) << "ghostscript failed on the " << e.name << " export";
+        EXPECT_GT(coloured_pixels(page), 1000) << "the " << e.name << " export shows no protein";
+    }
 }
 
 // In the test's own process: the chooser raised by the command-line file

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -31,6 +33,7 @@
 #include "app/window_forms.h"
 #include "model/records.h"
 #include "platform/paths.h"
+#include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
 
 std::vector<std::string> WindowTest::errors;
@@ -340,4 +343,37 @@ void WindowTest::choose(QMenuBar* bar, std::initializer_list<const char*> path, 
         menu = a->menu();
     }
     QTest::qWait(50);
+}
+
+bool type_file_name(QFileDialog* dialog, const QString& path) {
+    QLineEdit* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!edit) {
+        dialog->reject();
+        return false;
+    }
+    // In the file's folder only the name is typed: a whole path would open
+    // the completion list over the dialog, which takes the Return key.
+    QFileInfo file(path);
+    dialog->setDirectory(file.absolutePath());
+    QTest::qWait(300);
+    QTest::keyClicks(edit, file.fileName());
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (!dialog->isVisible()) return true;
+    dialog->reject();
+    return false;
+}
+
+QImage ghostscript_picture(const QString& eps, const QString& png) {
+    bool ok = false;
+    run_program({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                 "-sOutputFile=" + png.toStdString(), eps.toStdString()},
+                &ok);
+    return ok ? QImage(png) : QImage();
+}
+
+int coloured_pixels(const QImage& page) {
+    int n = 0;
+    for (int y = 0; y < page.height(); y++)
+        for (int x = 0; x < page.width(); x++) n += colour_distance(page.pixel(x, y), qRgb(255, 255, 255)) > 60;
+    return n;
 }

@@ -17,6 +17,7 @@
 #include "core/hooks.h"
 
 class QAction;
+class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QTimer;
@@ -123,3 +124,14 @@ int colour_distance(QRgb p, QRgb q);
 // Pixels that differ clearly between two pictures of the same size, counted
 // on every second row and column; every pixel when the sizes differ.
 int differing_pixels(const QImage& a, const QImage& b);
+// Chooses `path` in the file dialog as a user does: goes to its folder,
+// types its name into the name box and presses Return. True once the dialog
+// took the name and closed; a dialog that took nothing is rejected, so that
+// it does not wait for a user.
+bool type_file_name(QFileDialog* dialog, const QString& path);
+// What ghostscript draws of the EPS file `eps` at 72 dots per inch, cropped
+// to its bounding box, kept as the PNG `png`; a null picture when
+// ghostscript fails on the file.
+QImage ghostscript_picture(const QString& eps, const QString& png);
+// Pixels clearly apart from white (what a page shows of a picture).
+int coloured_pixels(const QImage& page);

@@ -1,8 +1,10 @@
 #include "x_input.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -61,15 +63,14 @@ void XInput::move_pointer(int x, int y) {
     XFlush(display_of(display_));
 }
 
-void XInput::press_left() {
-    XTestFakeButtonEvent(display_of(display_), 1, True, CurrentTime);
+void XInput::button(unsigned number, bool press) {
+    XTestFakeButtonEvent(display_of(display_), number, press ? True : False, CurrentTime);
     XFlush(display_of(display_));
 }
 
-void XInput::release_left() {
-    XTestFakeButtonEvent(display_of(display_), 1, False, CurrentTime);
-    XFlush(display_of(display_));
-}
+void XInput::press_left() { button(1, true); }
+
+void XInput::release_left() { button(1, false); }
 
 void XInput::click_left() {
     press_left();
@@ -88,6 +89,11 @@ void XInput::key_up(const char* key) {
     XSync(d, False);
 }
 
+void XInput::click_middle() {
+    button(2, true);
+    button(2, false);
+}
+
 void XInput::chord(std::initializer_list<const char*> keys, unsigned long gap) {
     Display* d = display_of(display_);
     std::vector<KeyCode> codes;
@@ -100,6 +106,23 @@ void XInput::chord(std::initializer_list<const char*> keys, unsigned long gap) {
     }
     for (auto c = codes.rbegin(); c != codes.rend(); ++c) {
         XTestFakeKeyEvent(d, *c, False, gap);
+        XFlush(d);
+    }
+    XSync(d, False);
+}
+
+void XInput::type(const char* text) {
+    Display* d = display_of(display_);
+    KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    for (const char* c = text; *c; c++) {
+        // Printable ASCII characters are their own keysyms.
+        KeySym sym = KeySym(static_cast<unsigned char>(*c));
+        KeyCode code = XKeysymToKeycode(d, sym);
+        bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+        if (shifted) XTestFakeKeyEvent(d, shift, True, 20);
+        XTestFakeKeyEvent(d, code, True, 20);
+        XTestFakeKeyEvent(d, code, False, 20);
+        if (shifted) XTestFakeKeyEvent(d, shift, False, 20);
         XFlush(d);
     }
     XSync(d, False);

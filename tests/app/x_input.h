@@ -26,6 +26,7 @@ public:
     void press_left();
     void release_left();
     void click_left();
+    void click_middle();
     // Holds down and lets go a key named as X names its keysym
     // ("Control_L"), for a press or drag made while it is held.
     void key_down(const char* key);
@@ -34,6 +35,9 @@ public:
     // {"Alt_L", "t"} is Alt+T. Keys are named as X names their keysyms.
     // The server plays each key `gap` ms after the one before.
     void chord(std::initializer_list<const char*> keys, unsigned long gap = 50);
+    // Types the printable ASCII text key by key, with Shift held for the
+    // characters that need it on the server's keyboard map.
+    void type(const char* text);
     // The windows that a property of the root window lists (a window
     // manager's announcements), empty when it is not set.
     std::vector<unsigned long> root_windows(const char* property);
@@ -44,6 +48,7 @@ public:
     std::string atom_name(unsigned long atom);
 
 private:
+    void button(unsigned number, bool press);
     void* display_ = nullptr;
 };
 

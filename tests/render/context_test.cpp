@@ -68,7 +68,7 @@ TEST(ContextStart, WithoutSurfaceNothingDraws) {
 TEST(ContextStart, FailingContextIsReported) {
     RecordingSink sink;
     render_surface broken = {[](render_surface*) { return false; }, [](render_surface*) {},
-                             [](render_surface*, int* w, int* h) { *w = *h = 1; }, 0, nullptr};
+                             [](render_surface*, int* w, int* h) { *w = *h = 1; }, 0, nullptr, nullptr, nullptr};
     view_surface = &broken;
     gl_init();
     view_surface = nullptr;

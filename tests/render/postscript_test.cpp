@@ -807,6 +807,39 @@ bool declared_box(const std::string& text, float box[4]) {
            sscanf(text.c_str() + at, "%%%%BoundingBox: %f %f %f %f", &box[0], &box[1], &box[2], &box[3]) == 4;
 }
 
+// The feedback frame is drawn in a context made for the export, with the
+// view's state and viewport: the view's own context never feeds back (the
+// driver frees only one of its selection and feedback stages with a
+// context), and the file is the one the view's own context writes where the
+// surface has no other context to give; ghostscript draws it inside its box.
+TEST_F(GhostscriptTest, TheFeedbackFrameIsDrawnInAContextOfItsOwn) {
+    ps_smooth = 0;  // smooth triangles of a whole protein take ghostscript long
+    mix_all_styles();
+    glViewport(0, 20, kWidth, kHeight - 20);
+    std::string own = export_scene("own");
+    GLvoid* feedback = nullptr;
+    glGetPointerv(GL_FEEDBACK_BUFFER_POINTER, &feedback);
+    EXPECT_EQ(feedback, nullptr) << "the view's context fed back";
+    render_surface without = surface->surface;
+    without.begin_export_context = nullptr;
+    without.end_export_context = nullptr;
+    view_surface = &without;
+    std::string shared = export_scene("shared");
+    view_surface = &surface->surface;
+    glGetPointerv(GL_FEEDBACK_BUFFER_POINTER, &feedback);
+    EXPECT_NE(feedback, nullptr);
+    std::string text = read_file(own);
+    EXPECT_NE(text.find("\n%%BoundingBox: 0 20 200 150\n"), std::string::npos);
+    EXPECT_GT(count_lines_ending(text, "closepath fill"), 1000);
+    EXPECT_TRUE(text == read_file(shared)) << "the two contexts drew different pictures";
+    float marked[4];
+    ASSERT_TRUE(marked_box(own, marked)) << "gs failed on " << own;
+    EXPECT_GE(marked[1], 20.0f);
+    EXPECT_LE(marked[2], float(kWidth));
+    EXPECT_LE(marked[3], float(kHeight));
+    EXPECT_GT((marked[2] - marked[0]) * (marked[3] - marked[1]), 300.0f) << "nothing drawn";
+}
+
 // A view wider than tall and above the window's bottom edge, as in the main
 // window: on a whole page, and placed on a page at an offset as a document
 // places it, the picture is drawn at 1:1 inside its declared box, unturned.

@@ -8,6 +8,7 @@
 #include "files/open_driver.h"
 #include "model/records.h"
 #include "render/context.h"
+#include "render/immediate.h"
 #include "render/overlays.h"
 #include "render/scene.h"
 #include "tests/support/pdb_atoms.h"
@@ -74,12 +75,13 @@ bool near_color(const rgba_pixel& p, int r, int g, int b, int tolerance) {
     return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
 }
 
-std::vector<feedback_item> capture_feedback(const std::function<void()>& draw, size_t size) {
+std::vector<feedback_item> capture_feedback(const std::function<void()>& draw, size_t size, bool gathered) {
     std::vector<GLfloat> buffer(size);
     glFeedbackBuffer(GLsizei(size), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
+    auto set_mode = gathered ? enter_render_mode : glRenderMode;
+    set_mode(GL_FEEDBACK);
     draw();
-    int n = glRenderMode(GL_RENDER);
+    int n = set_mode(GL_RENDER);
     EXPECT_GE(n, 0) << "feedback buffer overflow";
     std::vector<feedback_item> items;
     auto vertex = [&](int& i) {

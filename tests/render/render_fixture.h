@@ -44,8 +44,11 @@ struct feedback_item {
     std::vector<feedback_vertex> vertices;
 };
 // Runs `draw` in feedback mode and returns what it produced; fails the test
-// when the buffer of `size` floats overflows.
-std::vector<feedback_item> capture_feedback(const std::function<void()>& draw, size_t size = 1 << 20);
+// when the buffer of `size` floats overflows. The mode is entered as the
+// renderer enters it (its primitives then reach GL from its own memory),
+// or, without `gathered`, behind its back (they reach GL vertex by vertex).
+std::vector<feedback_item> capture_feedback(const std::function<void()>& draw, size_t size = 1 << 20,
+                                            bool gathered = true);
 // The items of one kind.
 std::vector<feedback_item> items_of(const std::vector<feedback_item>& items, GLenum token);
 

@@ -11,6 +11,7 @@
 #include "model/colors.h"
 #include "model/styles.h"
 #include "render/context.h"
+#include "render/immediate.h"
 #include "render/scene.h"
 #include "tests/support/pdb_atoms.h"
 
@@ -126,7 +127,7 @@ int count_items(const std::vector<feedback_item>& items, GLenum token) { return 
 std::vector<std::vector<GLuint>> select_around(f32 x, f32 y, f32 size) {
     static GLuint buffer[1 << 16];
     glSelectBuffer(1 << 16, buffer);
-    glRenderMode(GL_SELECT);
+    enter_render_mode(GL_SELECT);
     glInitNames();
     GLint viewport[4] = {0, 0, 1000, 1000};
     glMatrixMode(GL_PROJECTION);
@@ -137,7 +138,7 @@ std::vector<std::vector<GLuint>> select_around(f32 x, f32 y, f32 size) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     call_scene_lists();
-    GLint hits = glRenderMode(GL_RENDER);
+    GLint hits = enter_render_mode(GL_RENDER);
     std::vector<std::vector<GLuint>> out;
     for (GLint h = 0, i = 0; h < hits; h++) {
         GLuint names = buffer[i];

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 OsmesaSurface::OsmesaSurface(int width, int height)
-    : surface{make_current, present, get_size, 0, this},
+    : surface{make_current, present, get_size, 0, this, begin_export, end_export},
       buffer_(size_t(width) * size_t(height) * 4),
       width_(width),
       height_(height) {
@@ -31,6 +31,27 @@ bool OsmesaSurface::make_current(render_surface* self) {
 }
 
 void OsmesaSurface::present(render_surface*) { glFinish(); }
+
+bool OsmesaSurface::begin_export(render_surface* self) {
+    auto* s = static_cast<OsmesaSurface*>(self->user);
+    s->export_context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    s->export_buffer_.assign(s->buffer_.size(), 0);
+    if (s->export_context_ && OSMesaMakeCurrent(static_cast<OSMesaContext>(s->export_context_),
+                                                s->export_buffer_.data(), GL_UNSIGNED_BYTE, s->width_,
+                                                s->height_) == GL_TRUE)
+        return true;
+    end_export(self);
+    return false;
+}
+
+void OsmesaSurface::end_export(render_surface* self) {
+    auto* s = static_cast<OsmesaSurface*>(self->user);
+    if (!s->export_context_) return;
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    OSMesaDestroyContext(static_cast<OSMesaContext>(s->export_context_));
+    s->export_context_ = nullptr;
+    s->export_buffer_.clear();
+}
 
 void OsmesaSurface::get_size(render_surface* self, int* width, int* height) {
     auto* s = static_cast<OsmesaSurface*>(self->user);

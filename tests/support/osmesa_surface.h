@@ -44,9 +44,14 @@ private:
     void* context_ = nullptr;
     std::vector<uint8_t> buffer_;
     int width_, height_;
+    // The context of an export in progress, with a buffer of its own.
+    void* export_context_ = nullptr;
+    std::vector<uint8_t> export_buffer_;
     static bool make_current(render_surface* self);
     static void present(render_surface* self);
     static void get_size(render_surface* self, int* width, int* height);
+    static bool begin_export(render_surface* self);
+    static void end_export(render_surface* self);
 };
 
 // Writes an RGB image (top row first, 3 bytes a pixel) as a PNG file.
