@@ -250,13 +250,19 @@ TEST_P(EveryDialog, OpensAboveEachToolWindowWithItsWholeTitle) {
         // manager did not activate (a tool window) is clicked.
         if (!w->isActiveWindow()) x_click_title(w);
         ASSERT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow(); })) << "the dialog never became active";
+        // The toolkit learns the frame's margins from the window manager
+        // some time after the window is shown; until then the frame is the
+        // window itself and there is no title bar to measure.
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->frameGeometry().top() < w->geometry().top(); }))
+            << "the window manager's frame never became known";
         QTest::qWait(200);
         QImage screen = screen_shot(QString(c.name) + "_title");
         std::vector<int> bar = title_bar_columns(screen, w);
         int shown = 0;
         for (int x = whole.from_left; x < (int)bar.size() - whole.from_right; x++) shown += bar[x];
         // A title cut short loses its middle: a good part of its pixels.
-        EXPECT_GE(shown, whole.pixels * 9 / 10) << "title cut: " << shown << " of " << whole.pixels << " pixels";
+        EXPECT_GE(shown, whole.pixels * 9 / 10) << "title cut: " << shown << " of " << whole.pixels << " pixels; frame at "
+                                                << w->frameGeometry().top() << ", window at " << w->geometry().top();
         EXPECT_LE(shown, whole.pixels * 11 / 10) << "more than the title in its place";
         checked = true;
     };
