@@ -144,3 +144,8 @@ bool join_path(char* out, size_t size, const char* dir, const char* name) {
     const char* sep = (len && dir[len - 1] == '/') ? "" : "/";
     return (size_t)snprintf(out, size, "%s%s%s", dir, sep, name) < size;
 }
+
+std::string joined_path(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}

@@ -26,3 +26,5 @@ std::string own_temp_dir(const char* base);
 FILE* create_new_file(const char* path);
 // Joins dir and name with one '/', truncating to size; false if truncated.
 bool join_path(char* out, size_t size, const char* dir, const char* name);
+// The same as a string, of any length; `name` alone when dir is empty.
+std::string joined_path(const std::string& dir, const std::string& name);

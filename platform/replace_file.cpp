@@ -1,6 +1,7 @@
 #include "platform/replace_file.h"
 
 #include "platform/open_plain.h"
+#include "platform/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,11 +21,6 @@ std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The names of a non-empty path, one a folder; a path that ends in '/', or
@@ -88,7 +84,7 @@ bool find_target(const char* path, replacing_file* f) {
     while (folder >= 0 && !names.empty()) {
         std::string name = names.front();
         names.pop_front();
-        std::string shown = joined(folder_text, name);
+        std::string shown = joined_path(folder_text, name);
         struct stat st;
         bool found = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         error = errno;
@@ -266,10 +262,14 @@ FILE* open_in_place(const char* path, std::string* refusal) {
         if (!f.link.empty()) *refusal = link_refusal(f);
         return nullptr;
     }
-    int fd = openat(f.folder, f.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Without O_NONBLOCK a named pipe that nobody reads would hold the open
+    // for good; writes wait as usual once it is open.
+    int fd = openat(f.folder, f.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     int error = errno;
     close_folder(&f);
-    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    bool blocking = flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+    FILE* file = blocking ? fdopen(fd, "w") : nullptr;
     if (!file && fd >= 0) {
         error = errno;
         close(fd);

@@ -59,7 +59,8 @@ std::string replacing_refusal(const replacing_file& f);
 bool replace_file(const char* path, const char* data, size_t size);
 
 // Opens the file `path` names for writing in place (emptied, or made with
-// the permissions a new file gets), following links only as a save does.
+// the permissions a new file gets), following links only as a save does; a
+// device is written into, a named pipe only while something reads it.
 // Null, with errno set, when it cannot; *refusal then holds the message of
 // replacing_refusal for a link that was not followed, else is emptied.
 FILE* open_in_place(const char* path, std::string* refusal);

@@ -18,11 +18,6 @@ const int MATRIX_HEADER_LINES = 102;
 // Most of the program's error output shown when it fails.
 const size_t ERROR_TEXT_MAX = 2000;
 
-std::string join(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir.back() == '/') return dir + name;
-    return dir + "/" + name;
-}
-
 // Only plain files are looked into: a pipe in the folder would never end.
 bool has_matrix_header(const std::string& file) {
     FILE* f = fopen_plain(file.c_str(), nullptr);
@@ -73,7 +68,7 @@ blast_data_lists scan_blast_data_directory(const char* path) {
         size_t pin = name.find(".pin");
         if (pin != std::string::npos)
             lists.databases.push_back(name.substr(0, pin));
-        else if (name.find('.') == std::string::npos && has_matrix_header(join(dir, name)))
+        else if (name.find('.') == std::string::npos && has_matrix_header(joined_path(dir, name)))
             lists.matrices.push_back(name);
     }
     closedir(d);
@@ -110,9 +105,9 @@ blast_start_result start_blast(const blast_request& r, const char* name, const c
                                std::string* why) {
     std::string dir = blast_run_directory();
     run->pid = -1;
-    run->input = join(dir, "psiblast_input.zel");
-    run->output = join(dir, "psiblast_output.zel");
-    run->errors = join(dir, "psiblast_errors.zel");
+    run->input = joined_path(dir, "psiblast_input.zel");
+    run->output = joined_path(dir, "psiblast_output.zel");
+    run->errors = joined_path(dir, "psiblast_errors.zel");
     if (dir.empty() || !write_query(run->input, name, text)) return BLAST_NO_INPUT;
     // A report left by an earlier run must never be read as this one's.
     unlink(run->output.c_str());

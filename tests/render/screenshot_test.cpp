@@ -2,6 +2,7 @@
 // the framebuffer, the width rounded down to a multiple of 4, the frame
 // grab, file names, the messages, and an independent reader of our bitmaps.
 #include <GL/gl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/other_user.h"
 #include "tests/support/osmesa_surface.h"
+#include "tests/support/watchdog.h"
 
 namespace {
 
@@ -207,6 +209,31 @@ TEST_F(ScreenshotTest, UnwritableFilesAreReported) {
     ASSERT_EQ(calls().errors.size(), 1u);
     EXPECT_NE(calls().errors[0].find("incomplete"), std::string::npos);
     EXPECT_TRUE(calls().status.empty());
+}
+
+// A named pipe that nobody reads is refused at once, where waiting for a
+// reader would hold the program for good; one that is read gets the picture.
+TEST_F(ScreenshotTest, APipeIsWrittenOnlyWhileSomethingReadsIt) {
+    open_view(16, 16);
+    std::string pipe = dir + "/pipe.bmp";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    {
+        watchdog guard("a picture saved into a pipe nobody reads");
+        EXPECT_EQ(export_bmp(pipe.c_str()), -1);
+    }
+    EXPECT_EQ(calls().errors, std::vector<std::string>{cannot_open});
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    calls().errors.clear();
+    {
+        watchdog guard("a picture of 16 x 16 pixels saved into a pipe that is read");
+        EXPECT_EQ(export_bmp(pipe.c_str()), 0);
+    }
+    char header[2] = {};
+    EXPECT_EQ(read(reader, header, 2), 2);
+    EXPECT_EQ(std::string(header, 2), "BM");
+    close(reader);
+    EXPECT_TRUE(calls().errors.empty());
 }
 
 // Links another user planted in a shared folder are not followed, to a
