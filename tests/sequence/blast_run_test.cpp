@@ -1,7 +1,7 @@
 // The PSI-BLAST search: the data-directory scan, the argument vectors of
-// both programs, the query and report files, failures, cancelling, and a
-// real psiblast search whose report we read as Biopython reads the same
-// search's XML.
+// both programs, the query and report files, failures, cancelling, a real
+// psiblast search whose report we read as Biopython reads the same search's
+// XML, and a large real search whose report is read whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
