@@ -5,8 +5,9 @@
 // residues as many short chains, gathered and freed; PIR and FASTA files of
 // many records read, and many records of one name written each under an
 // identifier of its own (both linear in the records); small damaged BLAST
-// reports refused at once; and the costliest BLAST reports of 10 KB and
-// 100 KB that the reader takes, with their peak memory.
+// reports refused at once; the costliest BLAST reports of 10 KB and 100 KB
+// that the reader takes, and a report of a large real search, with their
+// peak memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -255,16 +256,47 @@ BENCHMARK(BM_RefuseDamagedBlastReport)->Arg(0)->Arg(1)->Unit(benchmark::kMicrose
 // The costliest report of at most `bytes` bytes that the reader takes: as
 // many pairs as the bytes hold, each of one letter in the fewest bytes a pair
 // can take (its "Query" and "Sbjct" lines and the three lines skipped after
-// them), and the longest query the bound on slots then allows, so every pair
-// becomes that many slots.
+// them), and the longest query that the bound on slots for the report's
+// bytes then allows, so every pair becomes that many slots, nearly all gaps.
 static std::string costliest_blast_report(long bytes, long* pairs, long* query_length) {
     const std::string pair = "Query 1 A\nSbjct 1 A\n\n\n\n";
     const long header_max = 14;  // "Length=" and up to six digits
     *pairs = (bytes - header_max) / (long)pair.size();
-    *query_length = std::min<long>(BLAST_MAX_QUERY, BLAST_MAX_SLOTS / *pairs);
-    std::string report = "Length=" + std::to_string(*query_length) + "\n";
-    for (long k = 0; k < *pairs; k++) report += pair;
-    return report;
+    std::string body;
+    for (long k = 0; k < *pairs; k++) body += pair;
+    // The header's digits count among the bytes.
+    auto bytes_with = [&](long q) { return 8 + (long)std::to_string(q).size() + (long)body.size(); };
+    *query_length = std::min<long>(BLAST_MAX_QUERY, BLAST_SLOTS_PER_BYTE * (header_max + (long)body.size()) / *pairs);
+    while (*pairs * *query_length > BLAST_SLOTS_PER_BYTE * bytes_with(*query_length)) --*query_length;
+    return "Length=" + std::to_string(*query_length) + "\n" + body;
+}
+
+// A report of the shape psiblast writes for a family of homologues as long
+// as the query: the query's length line, then for every pair its hit's
+// heading, score lines and the alignment in blocks of 60 letters, each a
+// "Query" line, a match line and a "Sbjct" line.
+static std::string real_shape_blast_report(long pairs, long query_length) {
+    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::string query;
+    for (long k = 0; k < query_length; k++) query += letters[(k * 7 + k / 13) % 20];
+    std::string report = "<b>Query=</b> query\n\nLength=" + std::to_string(query_length) + "\n\n";
+    for (long p = 0; p < pairs; p++) {
+        std::string name = "hom" + std::to_string(p);
+        report += "><a name=BL_ORD_ID:" + std::to_string(p) + "></a> " + name + " a homologue\nLength=" +
+                  std::to_string(query_length) + "\n\n Score = 2105 bits (5453),  Expect = 0.0\n" +
+                  " Identities = 1150/1520 (76%), Positives = 1290/1520 (85%), Gaps = 0/1520 (0%)\n\n";
+        for (long at = 0; at < query_length; at += 60) {
+            std::string q = query.substr((size_t)at, 60), s = q;
+            for (size_t k = (size_t)p % 4; k < s.size(); k += 4) s[k] = letters[(k + (size_t)p) % 20];
+            std::string from = std::to_string(at + 1), to = std::to_string(at + (long)q.size());
+            std::string pad(6 - from.size(), ' ');
+            report += "Query  " + from + pad + q + "  " + to + "\n";
+            report += "             " + std::string(q.size(), '+') + "\n";
+            report += "Sbjct  " + from + pad + s + "  " + to + "\n\n";
+        }
+        report += "\n";
+    }
+    return report + "\nLambda      K        H\n";
 }
 
 // One figure of /proc/self/status, in kB.
@@ -280,12 +312,11 @@ static long status_kb(const char* key) {
 // built. Before each read the freed memory goes back to the system and the
 // process's peak resident set is reset, so the peak's growth is what the
 // read took.
-static void BM_CostliestAcceptedBlastReport(benchmark::State& state) {
+static void read_blast_report_measured(benchmark::State& state, const std::string& report, long pairs,
+                                       long query_length) {
     memdebug_init();
     init_data_model();
-    long pairs = 0, query_length = 0;
-    std::string report = costliest_blast_report(state.range(0), &pairs, &query_length);
-    std::string path = bench_file("worst_report", report);
+    std::string path = bench_file("report_read", report);
     int result = -1;
     double peak_mb = 0;
     for (auto _ : state) {
@@ -308,6 +339,12 @@ static void BM_CostliestAcceptedBlastReport(benchmark::State& state) {
     remove(path.c_str());
     destroy_all();
 }
+
+static void BM_CostliestAcceptedBlastReport(benchmark::State& state) {
+    long pairs = 0, query_length = 0;
+    std::string report = costliest_blast_report(state.range(0), &pairs, &query_length);
+    read_blast_report_measured(state, report, pairs, query_length);
+}
 BENCHMARK(BM_CostliestAcceptedBlastReport)
     ->Arg(10 * 1024)
     ->Arg(100 * 1024)
@@ -317,6 +354,19 @@ BENCHMARK(BM_CostliestAcceptedBlastReport)
     // A machine shared with other work is slow now and then: the median of
     // five runs is the figure.
     ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// A large real search: 2,700 pairs of a query of 1,520 letters, about 4
+// million slots in a report of some 17 MB.
+static void BM_RealShapeBlastReport(benchmark::State& state) {
+    const long pairs = 2700, query_length = 1520;
+    read_blast_report_measured(state, real_shape_blast_report(pairs, query_length), pairs, query_length);
+}
+BENCHMARK(BM_RealShapeBlastReport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -63,13 +63,13 @@ void seqview_refresh();
 void seqview_clear();
 void seqview_add_alignment_pair(const char* ops, int n, atom** atoms_a, atom** atoms_b);
 
-// Work on a structure file: reading one into the model or writing one out.
-// While it runs the model may be half-changed, and a box runs the windows'
-// event loop, so: error and warning boxes wait and are shown in order when the
-// outermost work has ended (a question or dialog of the engine shows those
-// held before it first, so the user still reads them in order), and the
-// windows hold back requests that would change the model while
-// file_work_running() is true.
+// Work on a file: a structure read into the model or written out, or
+// sequences read. While it runs the model may be half-changed, and a box
+// runs the windows' event loop, so: error and warning boxes wait and are
+// shown in order when the outermost work has ended (a question or dialog of
+// the engine shows those held before it first, so the user still reads
+// them in order), and the windows hold back requests that would change the
+// model while file_work_running() is true.
 void begin_file_work();
 void end_file_work();
 bool file_work_running();

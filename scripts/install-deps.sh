@@ -8,7 +8,7 @@ packages=(cmake g++ make qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev zlib1g-
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg xdg-utils
           emboss ncbi-blast+ ncbi-blast+-legacy
           gemmi python3-gemmi libdeflate-dev
-          x11-utils libxtst-dev libxdamage-dev libxcb1-dev openbox)
+          x11-utils libxtst-dev libxdamage-dev libxfixes-dev libxcb1-dev openbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 // The sequence window's File, Align and Search menus: sequence and alignment
 // files, pairwise alignment with its preferences, and the PSI-BLAST search;
 // and the substitution matrices' part of the window's life.
+#include <QApplication>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -50,6 +51,18 @@ bool chosen(QFileDialog* d, int* filter, QByteArray* path) {
     return true;
 }
 
+// A large file or report takes seconds to read, the reader's status line
+// saying what it reads: meanwhile the program's cursor says that work goes
+// on. The reader's boxes wait until the cursor is back, or a box waiting
+// for a click would show the busy cursor.
+template <typename F>
+void read_busy(F read) {
+    file_work_scope work;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    read();
+    QApplication::restoreOverrideCursor();
+}
+
 }  // namespace
 
 void TSeqAnalyser::LoadAlignmentMatrices() {
@@ -64,7 +77,7 @@ void TSeqAnalyser::Open1Click() {
     int filter;
     QByteArray path;
     if (!chosen(OpenSeqFile, &filter, &path)) return;
-    open_sequence_file(path.constData(), filter);
+    read_busy([&] { open_sequence_file(path.constData(), filter); });
     Refresh();
 }
 
@@ -98,6 +111,6 @@ void TSeqAnalyser::RunPSIBLASTsearch1Click() {
     }
     RunBlast->SetQuery(text.c_str(), s->name);
     if (RunBlast->exec() != TModalDialog::RESULT_OK) return;
-    read_blast_report(RunBlast->GetOutputPath());
+    read_busy([] { read_blast_report(RunBlast->GetOutputPath()); });
     Refresh();
 }

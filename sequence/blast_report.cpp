@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hooks.h"
 #include "files/messages.h"
 #include "model/residues.h"
 #include "platform/memory.h"
@@ -91,6 +92,8 @@ struct report_reader {
     FILE* f;
     const char* path;
     int line_number = 0;
+    // The bytes of the lines read, each with one line end.
+    unsigned long long bytes = 0;
     std::string anchor;
     int query_length = 0;
     // The pair being read: the query residues of its last "Query" line.
@@ -105,6 +108,7 @@ struct report_reader {
         bool read = read_text_line(f, line);
         if (!read && !line_too_long(*line)) return false;
         line_number++;
+        bytes += line->size() + 1;
         if (!read) {
             char why[80];
             snprintf(why, sizeof why, "a line longer than %zu bytes, which no report has", (size_t)TEXT_LINE_MAX);
@@ -165,19 +169,7 @@ void take_subject(report_reader* rd, const std::string& line) {
         rd->refuse_beyond_query("a pair reaching");
 }
 
-// Each pair becomes a sequence as long as the query, so a report of a few
-// bytes could claim any memory: a pair that takes the report beyond
-// BLAST_MAX_SLOTS refuses it before the rest is read.
 void finish_pair(report_reader* rd) {
-    long pairs = (long)rd->pairs.size() + 1;
-    if (pairs > BLAST_MAX_SLOTS / rd->query_length) {
-        char why[200];
-        snprintf(why, sizeof why,
-                 "%ld pairs, each as long as the query's %d letters, make more than the %ld letters and gaps a "
-                 "report may add",
-                 pairs, rd->query_length, BLAST_MAX_SLOTS);
-        return rd->refuse(why);
-    }
     rd->pairs.push_back(std::move(rd->pair));
     rd->open = rd->has_subject = false;
 }
@@ -232,6 +224,20 @@ bool check_query_length(report_reader* rd, long q) {
     else
         return true;
     rd->refuse(why);
+    return false;
+}
+
+// Each pair becomes a sequence as long as the query, so a report of a few
+// bytes could claim any memory: its slots are bounded by its size. What is
+// kept while reading grows only with the bytes read.
+bool check_slots(const report_reader& rd) {
+    unsigned long long slots = (unsigned long long)rd.pairs.size() * (unsigned long long)rd.query_length;
+    unsigned long long most = rd.bytes * (unsigned long long)BLAST_SLOTS_PER_BYTE;
+    if (slots <= most) return true;
+    error_printf("BLAST report %s: its %zu pairs, each as long as the query's %d letters, make %llu letters and "
+                 "gaps; a report of %llu bytes may add %llu at most (%ld for each of its bytes); the report was "
+                 "not read.",
+                 rd.path, rd.pairs.size(), rd.query_length, slots, rd.bytes, most, BLAST_SLOTS_PER_BYTE);
     return false;
 }
 
@@ -297,6 +303,7 @@ size_t blast_report_bytes(size_t pairs, int query_length) {
 int read_blast_report_within(const char* path, size_t available) {
     FILE* f = open_text_file(path);
     if (!f) return -1;
+    status_printf("Reading BLAST report %s...", path);
     report_reader rd;
     rd.f = f;
     rd.path = path;
@@ -307,13 +314,18 @@ int read_blast_report_within(const char* path, size_t available) {
     }
     fclose(f);
     std::vector<sequence*> made;
-    if (rd.failed || !check_memory(rd, available) || !make_sequences(rd, &made)) return -2;
+    if (rd.failed || !check_slots(rd) || !check_memory(rd, available) || !make_sequences(rd, &made)) {
+        // No progress text may stay.
+        set_status_text("");
+        return -2;
+    }
     // Each pair follows the one before it, the first at the tail of the list.
     sequence* after = seq_last();
     for (sequence* s : made) {
         seq_insert_after(after, s);
         after = s;
     }
+    set_status_text("Done.");
     return 0;
 }
 

@@ -8,13 +8,16 @@
 // Longest query the reader accepts: the longest proteins have about 35,000
 // residues, so a longer query is taken for a damaged report.
 const int BLAST_MAX_QUERY = 100000;
-// Most slots the pairs of one report may fill, each pair padded to the
-// whole query: a report costs what this many residue records take (about
-// 70 MB, and well under a second to make) at most, however few bytes it
-// has. A search shows a few hundred hits, so a query of some thousand
-// letters still has room for all of them.
-const long BLAST_MAX_SLOTS = 800000;
-
+// Slots the pairs of a report may fill for each byte the report has. Each
+// pair becomes a sequence padded to the whole query, so what a report costs
+// is its pairs times the query's length, whatever its size: the bound keeps
+// that in step with the size. psiblast's reports hold about 0.25 slots a
+// byte when the hits are as long as the query, and about the query's length
+// / 250 at most, when each hit is one short pair (12 a byte for a query of
+// 3,000 letters): every report of a query of up to 16,000 letters passes.
+// A report of 10 KB makes 655,360 slots at most (about 55 MB, well under a
+// second).
+const long BLAST_SLOTS_PER_BYTE = 64;
 // Bytes the sequences of `pairs` pairs take, each padded to `query_length`
 // slots of records of their own; SIZE_MAX when the count does not fit in a
 // size_t.
@@ -24,9 +27,11 @@ size_t blast_report_bytes(size_t pairs, int query_length);
 // cannot be opened (an error box says so when it is no plain file), -2 when
 // the report is refused: a damaged line (a position below 1 or beyond the
 // query's length, subject and query lines of different lengths, an absurd
-// query length, a line longer than TEXT_LINE_MAX), more pairs than
-// BLAST_MAX_SLOTS allows, or more than the memory available can hold. An
-// error box says why, and nothing of the report is added.
+// query length, a line longer than TEXT_LINE_MAX), more slots than
+// BLAST_SLOTS_PER_BYTE times its bytes (its lines, each with one line end),
+// or more than the memory available can hold. An error box says why, and
+// nothing of the report is added. The status line says that the report is
+// being read, and "Done." once it was.
 int read_blast_report(const char* path);
 // The same with the memory limit given (tests).
 int read_blast_report_within(const char* path, size_t available);

@@ -1,7 +1,8 @@
 // The sequence window's files, alignment and search under a real X server:
 // a PIR file opened through the dialog and its two sequences aligned and
-// saved, the alignment preferences, and a real PSI-BLAST search that runs
-// while the window stays responsive, then one that is cancelled.
+// saved, the alignment preferences, what the windows show while a report is
+// read, and a real PSI-BLAST search that runs while the window stays
+// responsive, then one that is cancelled.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,8 +23,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -31,13 +35,19 @@
 #include "core/config.h"
 #include "sequence/AlignPrf.h"
 #include "sequence/RunBlastForm.h"
+#include "sequence/SeqGrid.h"
 #include "sequence/SeqWindow.h"
 #include "sequence/matrices.h"
 #include "sequence/seq_text.h"
 #include "sequence/sequences.h"
 #include "tests/app/window_fixture.h"
+#include "tests/app/x_input.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
+
+// Last: X's own names (None, Status) would clash with the toolkit's.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -55,8 +65,14 @@ int live_child(const char* name) {
     while (dirent* e = readdir(d)) {
         int pid = atoi(e->d_name);
         if (pid <= 0) continue;
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process may end while it is looked at: its file then reads as
+        // nothing (the C++ stream would throw).
+        char text[1024] = "";
+        FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+        if (!f) continue;
+        size_t n = fread(text, 1, sizeof text - 1, f);
+        fclose(f);
+        std::string stat(text, n);
         size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         char state = 0;
@@ -198,6 +214,104 @@ TEST_F(AlignWindowTest, SearchWithoutSequencesIsRefused) {
     seq_trigger("Sea&rch", "Run PSI-BLAST search");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "No sequence for database search.");
+}
+
+// The pixels of the cursor the X server shows now (read on a connection
+// of the test's own, so what the program sent it counts only once sent).
+std::vector<unsigned long> server_cursor() {
+    std::vector<unsigned long> pixels;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return pixels;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+        pixels.assign(image->pixels, image->pixels + image->width * image->height);
+        pixels.push_back((unsigned long)image->width << 16 | image->height);
+        XFree(image);
+    }
+    XCloseDisplay(d);
+    return pixels;
+}
+
+// What the windows show at each status text and each error box of a read.
+struct shown_while_reading {
+    std::vector<std::string> status;  // the main window's status line
+    std::vector<bool> busy;           // the program's cursor the busy one
+    QImage bar;                       // the X server's picture of the status bar at the first
+    std::vector<unsigned long> cursor;  // and its cursor
+    std::vector<bool> busy_at_box;
+};
+shown_while_reading shown;
+engine_sink windows_sink;
+
+bool busy_cursor() {
+    const QCursor* c = QApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
+QImage status_bar_on_screen() {
+    QStatusBar* bar = ZelWindow->statusBar();
+    QPoint at = bar->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), bar->width(), bar->height()).toImage();
+}
+
+// A large report takes seconds to read: meanwhile the program's cursor is
+// the busy one and the main window's status line, on the X server's screen,
+// names the report; the box of a refused report comes once the cursor is
+// back.
+TEST_F(AlignWindowTest, ReadingAReportShowsThatWorkGoesOn) {
+    windows_sink = current_engine_sink();
+    engine_sink watching = windows_sink;
+    watching.set_status_text = [](const char* text) {
+        windows_sink.set_status_text(text);
+        shown.status.push_back(ZelWindow->statusText().toStdString());
+        shown.busy.push_back(busy_cursor());
+        if (!shown.bar.isNull()) return;
+        shown.bar = status_bar_on_screen();
+        shown.cursor = server_cursor();
+    };
+    watching.error_box = [](const char* text) {
+        shown.busy_at_box.push_back(busy_cursor());
+        windows_sink.error_box(text);
+    };
+    install_engine_sink(&watching);
+    shown = {};
+    // The pointer rests on the sequence window's grid, as the user's does
+    // after choosing the file.
+    XInput x;
+    ASSERT_TRUE(x.ok());
+    QPoint grid = SeqAnalyser->StringGrid1->mapToGlobal(SeqAnalyser->StringGrid1->rect().center());
+    x.move_pointer(grid.x(), grid.y());
+    QTest::qWait(200);
+    std::vector<unsigned long> idle = server_cursor();
+    ASSERT_FALSE(idle.empty()) << "the X server has no fixes extension";
+    std::string report = dir_ + "/report.html";
+    write(report, "Length=5\n> hit\nQuery  1 ACDEF 5\n\nSbjct  1 ACDEF 5\n\n\n");
+    int before = seq_count();
+    choose_in_dialog(report, 2);
+    seq_trigger("&File", "&Open sequence or alignment file...");
+    EXPECT_EQ(seq_count(), before + 1);
+    EXPECT_EQ(shown.status, (std::vector<std::string>{"Reading BLAST report " + report + "...", "Done."}));
+    EXPECT_EQ(shown.busy, (std::vector<bool>{true, true}));
+    EXPECT_NE(shown.cursor, idle) << "the busy cursor did not reach the X server";
+    EXPECT_FALSE(busy_cursor());
+    QTest::qWait(200);
+    EXPECT_EQ(server_cursor(), idle);
+    // The status line as the screen showed it during the read, and after.
+    WindowTest::save_png(shown.bar, "status_while_reading.png");
+    QImage after = status_bar_on_screen();
+    WindowTest::save_png(after, "status_after_reading.png");
+    EXPECT_NE(shown.bar, after);
+
+    shown = {};
+    write(report, "Length=5\nQuery  0 A 1\n\nSbjct  1 A 1\n");
+    choose_in_dialog(report, 2);
+    seq_trigger("&File", "&Open sequence or alignment file...");
+    EXPECT_EQ(seq_count(), before + 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("a query position below 1"), std::string::npos) << errors[0];
+    EXPECT_EQ(shown.busy_at_box, (std::vector<bool>{false}));
+    EXPECT_EQ(shown.status, (std::vector<std::string>{"Reading BLAST report " + report + "...", ""}));
+    EXPECT_FALSE(busy_cursor());
+    install_engine_sink(&windows_sink);
 }
 
 TEST_F(AlignWindowTest, RealSearchRunsWhileTheWindowStaysResponsive) {

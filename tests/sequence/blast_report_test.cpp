@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sequence/blast_report.h"
 #include "tests/sequence/align_fixture.h"
@@ -179,9 +180,20 @@ TEST_F(BlastReportTest, AbsurdQueryLengthIsRefused) {
         << calls().errors[3];
 }
 
-// The longest query a search can hold, with a pair at its last position.
+// The bytes a report of so many slots needs at least.
+constexpr size_t bytes_for(long slots) { return (size_t)((slots + BLAST_SLOTS_PER_BYTE - 1) / BLAST_SLOTS_PER_BYTE); }
+
+// The report with a last line of blanks that brings it to `bytes` bytes:
+// a report may fill BLAST_SLOTS_PER_BYTE slots for each of its bytes.
+std::string padded(const std::string& report, size_t bytes) {
+    EXPECT_GT(bytes, report.size());
+    return report + std::string(bytes - report.size() - 1, ' ') + "\n";
+}
+
+// The longest query a search can hold, with a pair at its last position, in
+// a report as large as its slots need.
 TEST_F(BlastReportTest, QueryOfTheLongestLengthIsRead) {
-    ASSERT_EQ(read("Length=100000\nQuery  100000 W 100000\n\nSbjct  7 W 7\n"), 0);
+    ASSERT_EQ(read(padded("Length=100000\nQuery  100000 W 100000\n\nSbjct  7 W 7\n", bytes_for(100000))), 0);
     ASSERT_EQ(seq_count(), 1);
     ASSERT_EQ(seq_list->length, 100000);
     EXPECT_TRUE(seq_is_gap(seq_list->residua[99998]));
@@ -197,48 +209,77 @@ std::string one_letter_pairs(int length, int n) {
 }
 
 // The padded records of all pairs are counted before any is made: eight
-// pairs of 20,000 letters do not fit into 10 MB, two do.
+// pairs of 20,000 letters do not fit into 10 MB, two do (in reports large
+// enough for eight).
 TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
     append_letters("kept", "AC");
     const size_t available = 10u << 20;
     EXPECT_GT(blast_report_bytes(8, 20000), available);
-    write_file(path_, one_letter_pairs(20000, 8));
+    write_file(path_, padded(one_letter_pairs(20000, 8), bytes_for(8 * 20000)));
     EXPECT_EQ(read_blast_report_within(path_.c_str(), available), -2);
     EXPECT_EQ(list_names(), "kept");
     ASSERT_EQ(calls().errors.size(), 1u);
     const std::string message = calls().errors[0];
     EXPECT_NE(message.find("its 8 pairs, each padded to the query's 20000 letters, need"), std::string::npos) << message;
     EXPECT_NE(message.find("MB; 10 MB are available; the report was not read."), std::string::npos) << message;
-    write_file(path_, one_letter_pairs(20000, 2));
+    write_file(path_, padded(one_letter_pairs(20000, 2), bytes_for(8 * 20000)));
     EXPECT_EQ(read_blast_report_within(path_.c_str(), available), 0);
     EXPECT_EQ(list_names(), "kept,hit0,hit1");
     EXPECT_EQ(calls().errors.size(), 1u);
 }
 
-// Every pair is padded to the whole query, so the pairs a report may hold
-// shrink as its query grows: as many pairs of 100,000 letters as the bound
-// allows pass it (and only then meet the memory check, so nothing is made
-// here); one more refuses the report, saying why, whatever the memory, and
-// the list stays as it was.
-TEST_F(BlastReportTest, PairsBeyondTheBoundOfTheReportAreRefusedWhole) {
+struct bound_case {
+    const char* name;
+    int query_length;
+    int pairs;
+    // The report's size: the bytes its slots need, less this many.
+    size_t bytes_less;
+};
+
+class BlastBoundTest : public BlastReportTest, public ::testing::WithParamInterface<bound_case> {};
+
+// A report fills BLAST_SLOTS_PER_BYTE slots for each of its bytes at most:
+// at the bound it is read whole, a byte less and it is refused whole, saying
+// why, however much memory there is, and the list stays as it was. The
+// status line says what is read, and then that it was or nothing.
+TEST_P(BlastBoundTest, SlotsAreBoundedByTheReportsBytes) {
+    const bound_case& c = GetParam();
+    long slots = (long)c.query_length * c.pairs;
+    size_t bytes = bytes_for(slots) - c.bytes_less;
+    bool read = c.bytes_less == 0;
     append_letters("kept", "AC");
-    const long most = BLAST_MAX_SLOTS / 100000;
-    write_file(path_, one_letter_pairs(100000, (int)most));
-    EXPECT_EQ(read_blast_report_within(path_.c_str(), 10u << 20), -2);
-    ASSERT_EQ(calls().errors.size(), 1u);
-    EXPECT_NE(calls().errors[0].find("MB; 10 MB are available"), std::string::npos) << calls().errors[0];
-    for (size_t available : {size_t(10) << 20, SIZE_MAX}) {
-        write_file(path_, one_letter_pairs(100000, (int)most + 1));
-        EXPECT_EQ(read_blast_report_within(path_.c_str(), available), -2);
-        EXPECT_EQ(list_names(), "kept");
-        EXPECT_EQ(calls().errors.back(),
-                  "BLAST report " + path_ + ", line " + std::to_string(6 * most + 7) + ": " +
-                      std::to_string(most + 1) + " pairs, each as long as the query's 100000 letters, make more "
-                      "than the " + std::to_string(BLAST_MAX_SLOTS) +
-                      " letters and gaps a report may add; the report was not read.");
+    write_file(path_, padded(one_letter_pairs(c.query_length, c.pairs), bytes));
+    EXPECT_EQ(read_blast_report_within(path_.c_str(), SIZE_MAX), read ? 0 : -2);
+    EXPECT_EQ(seq_count(), 1 + (read ? c.pairs : 0));
+    EXPECT_EQ(calls().status,
+              (std::vector<std::string>{"Reading BLAST report " + path_ + "...", read ? "Done." : ""}));
+    if (read) {
+        EXPECT_TRUE(calls().errors.empty());
+        return;
     }
-    EXPECT_EQ(calls().errors.size(), 3u);
+    ASSERT_EQ(calls().errors.size(), 1u);
+    EXPECT_EQ(calls().errors[0], "BLAST report " + path_ + ": its " + std::to_string(c.pairs) +
+                                     " pairs, each as long as the query's " + std::to_string(c.query_length) +
+                                     " letters, make " + std::to_string(slots) + " letters and gaps; a report of " +
+                                     std::to_string(bytes) + " bytes may add " +
+                                     std::to_string(bytes * BLAST_SLOTS_PER_BYTE) + " at most (" +
+                                     std::to_string(BLAST_SLOTS_PER_BYTE) +
+                                     " for each of its bytes); the report was not read.");
 }
+
+const bound_case bound_cases[] = {
+    {"ManyPairsAtTheBound", 6400, 10, 0},
+    {"ManyPairsAByteShort", 6400, 10, 1},
+    {"LongestQueryAtTheBound", 100000, 1, 0},
+    {"LongestQueryAByteShort", 100000, 1, 1},
+    // 800,000 slots claimed by 400 bytes.
+    {"FewBytesClaimingMuch", 100000, 8, bytes_for(800000) - 400},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, BlastBoundTest, ::testing::ValuesIn(bound_cases),
+                         [](const ::testing::TestParamInfo<bound_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A report of a few hundred bytes whose eight pairs once took 712 MB.
 TEST_F(BlastReportTest, SmallReportClaimingAMillionLettersIsRefused) {

@@ -1,7 +1,7 @@
 // The PSI-BLAST search: the data-directory scan, the argument vectors of
-// both programs, the query and report files, failures, cancelling, and a
-// real psiblast search whose report we read as Biopython reads the same
-// search's XML.
+// both programs, the query and report files, failures, cancelling, a real
+// psiblast search whose report we read as Biopython reads the same search's
+// XML, and a large real search whose report is read whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -253,5 +254,76 @@ TEST_P(RealSearchTest, ReportAgreesWithTheXmlReadByBiopython) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealSearchTest, ::testing::Values("psiblast", "blastpgp"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A family of homologues of a query of `length` letters, the same at every
+// run: each member keeps between 40 and 90 % of the query's letters, and
+// every third has its halves swapped, so that psiblast aligns it as two
+// pairs.
+std::string homologue_family(int length, int members, std::string* query) {
+    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::minstd_rand random(7);
+    query->clear();
+    for (int k = 0; k < length; k++) *query += letters[random() % 20];
+    std::string fasta;
+    for (int m = 0; m < members; m++) {
+        unsigned kept = 400 + random() % 500;
+        std::string member = *query;
+        for (char& c : member)
+            if (random() % 1000 >= kept) c = letters[random() % 20];
+        if (m % 3 == 2) member = member.substr(length / 2) + member.substr(0, length / 2);
+        fasta += ">hom" + std::to_string(m) + "\n" + member + "\n";
+    }
+    return fasta;
+}
+
+// A search as the dialog runs it (two rounds, its own arguments) for a
+// query of 1,500 letters in a family of 300 homologues: the report holds
+// hundreds of pairs, more than 800,000 slots, and every one of them becomes
+// a sequence as long as the query, named after its hit.
+TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
+    bool ok = false;
+    run_program({"psiblast", "-version"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    std::string query;
+    write_file(path("family.fa"), homologue_family(1500, 300, &query));
+    run_program({"makeblastdb", "-in", path("family.fa"), "-dbtype", "prot", "-out", path("family")}, &ok);
+    ASSERT_TRUE(ok);
+    blast_request r = {"psiblast", dir_, "family", "", 1, 2, 0.001};
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(r, "query", query.c_str(), &run, &why), BLAST_STARTED) << why;
+    ASSERT_EQ(wait(&run, &message), 1) << message;
+
+    // What the report holds: each pair has its score line.
+    std::string report = read_file(run.output);
+    size_t pairs = 0;
+    for (size_t at = report.find("\n Score = "); at != std::string::npos; at = report.find("\n Score = ", at + 1))
+        pairs++;
+    ASSERT_GT(pairs * 1500, 800000u) << "a report of " << pairs << " pairs";
+    EXPECT_NE(report.find("Results from round 2"), std::string::npos);
+
+    ASSERT_EQ(read_blast_report(run.output.c_str()), 0) << (calls().errors.empty() ? "" : calls().errors[0]);
+    EXPECT_TRUE(calls().errors.empty());
+    EXPECT_EQ((size_t)seq_count(), pairs);
+    // Each pair lies where it belongs: most of its letters are the query's
+    // opposite them, and a swapped member's pair of the second half starts
+    // past the first.
+    int second_halves = 0;
+    for (sequence* s = seq_list; s; s = s->next) {
+        ASSERT_EQ(s->length, 1500);
+        ASSERT_NE(s->name, nullptr);
+        EXPECT_EQ(std::string(s->name).rfind("hom", 0), 0u) << s->name;
+        std::string letters = slot_letters(s);
+        int placed = 0, same = 0;
+        for (size_t k = 0; k < letters.size(); k++)
+            if (letters[k] != '-') {
+                placed++;
+                same += letters[k] == query[k];
+            }
+        EXPECT_GT(same * 10, placed * 3) << s->name;
+        second_halves += letters.find_first_not_of('-') >= 700;
+    }
+    EXPECT_GT(second_halves, 0);
+}
 
 }  // namespace
