@@ -31,20 +31,49 @@ bool executable_dir(char* buf, size_t size) {
 
 namespace {
 
-std::string temp_dir;
+// A folder we made, held open from the moment it was made.
+struct own_dir {
+    std::string path;
+    int fd = -1;
+};
+
+own_dir temp_dir;
 // Our folders inside other temporary folders, by the folder they lie in.
-std::map<std::string, std::string> own_dirs;
+std::map<std::string, own_dir> own_dirs;
 
 // The folder we made: this user's, and nobody else may enter it.
 bool is_own(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
-// Still the folder we made: not replaced by a link or by someone else's
-// folder of the same name.
-bool is_own_dir(const std::string& dir) {
+// Makes a folder of ours from `pattern` (ending in "XXXXXX") and opens it at
+// once. Where others may write the folder it lies in, they may put their own
+// folder or a link under its name before it is opened: what was opened is
+// taken only when it is this user's and nobody else may enter it. False,
+// with *why telling what went wrong, when none could be had.
+bool make_own_dir(std::string pattern, own_dir* made, std::string* why) {
+    if (!mkdtemp(&pattern[0])) {
+        *why = strerror(errno);
+        return false;
+    }
+    int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    return lstat(dir.c_str(), &st) == 0 && is_own(st);
+    if (fd < 0 || fstat(fd, &st) != 0 || !is_own(st)) {
+        if (fd >= 0) close(fd);
+        *why = "the folder made for us there was replaced by someone else before it could be opened";
+        return false;
+    }
+    made->path = pattern;
+    made->fd = fd;
+    return true;
+}
+
+// Whether the name of a folder we made still stands for it: not for a link
+// or someone else's folder put in its place.
+bool still_named(const own_dir& own) {
+    struct stat held, named;
+    return fstat(own.fd, &held) == 0 && lstat(own.path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 // The folder `dir` goes when it is empty, as long as its name still stands
@@ -87,8 +116,8 @@ void clear_dir(const std::string& dir) {
 }
 
 void clear_temp_dirs() {
-    for (const auto& own : own_dirs) clear_dir(own.second);
-    if (!temp_dir.empty()) clear_dir(temp_dir);
+    for (const auto& own : own_dirs) clear_dir(own.second.path);
+    if (temp_dir.fd >= 0) clear_dir(temp_dir.path);
 }
 
 void clear_at_exit() {
@@ -100,44 +129,59 @@ void clear_at_exit() {
 }  // namespace
 
 const char* private_temp_dir() {
-    if (!temp_dir.empty()) return temp_dir.c_str();
+    if (temp_dir.fd >= 0) return temp_dir.path.c_str();
     const char* base = getenv("TMPDIR");
     if (!base || !*base) base = "/tmp";
-    std::string pattern = std::string(base) + "/zelmoranthe-XXXXXX";
-    if (mkdtemp(&pattern[0])) {
-        temp_dir = pattern;
-        clear_at_exit();
+    std::string why;
+    if (make_own_dir(std::string(base) + "/zelmoranthe-XXXXXX", &temp_dir, &why)) clear_at_exit();
+    return temp_dir.path.c_str();
+}
+
+int own_temp_dir_fd(const char* base, std::string* path, std::string* why) {
+    std::string folder = base ? base : "";
+    const char* own = private_temp_dir();
+    if (*own && folder == own) {
+        *path = folder;
+        return temp_dir.fd;
     }
-    return temp_dir.c_str();
+    auto made = own_dirs.find(folder);
+    if (made != own_dirs.end() && still_named(made->second)) {
+        *path = made->second.path;
+        return made->second.fd;
+    }
+    if (folder.empty()) {
+        *why = "no temporary files folder is set";
+        return -1;
+    }
+    own_dir fresh;
+    if (!make_own_dir(joined_path(folder, "zelmoranthe-XXXXXX"), &fresh, why)) return -1;
+    clear_at_exit();
+    // A folder of ours that was taken away is not cleared at exit any more.
+    if (made != own_dirs.end()) close(made->second.fd);
+    own_dirs[folder] = fresh;
+    *path = fresh.path;
+    return fresh.fd;
 }
 
 std::string own_temp_dir(const char* base) {
-    std::string folder = base ? base : "";
-    const char* own = private_temp_dir();
-    if (*own && folder == own) return folder;
-    auto made = own_dirs.find(folder);
-    if (made != own_dirs.end() && is_own_dir(made->second)) return made->second;
-    if (folder.empty()) return "";
-    std::string pattern = folder + (folder.back() == '/' ? "" : "/") + "zelmoranthe-XXXXXX";
-    if (!mkdtemp(&pattern[0])) return "";
-    clear_at_exit();
-    // A folder of ours that was taken away is not cleared at exit any more.
-    own_dirs[folder] = pattern;
-    return pattern;
+    std::string path, why;
+    return own_temp_dir_fd(base, &path, &why) >= 0 ? path : "";
 }
 
-FILE* create_new_file(const char* path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+FILE* create_new_file_at(int dir, const char* name) {
+    int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     FILE* f = fdopen(fd, "w");
     if (!f) {
         int error = errno;
         close(fd);
-        unlink(path);
+        unlinkat(dir, name, 0);
         errno = error;
     }
     return f;
 }
+
+FILE* create_new_file(const char* path) { return create_new_file_at(AT_FDCWD, path); }
 
 bool join_path(char* out, size_t size, const char* dir, const char* name) {
     size_t len = strlen(dir);

@@ -67,9 +67,13 @@ bool run_and_wait(const std::vector<std::string>& argv) {
 
 const char* const CHILD_INPUT_NAME = "/proc/self/fd/3";
 
-int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
-                const char* err_path, std::string* error, const char* input_path) {
+namespace {
+
+// Starts the program with the file actions set up for it, which are
+// destroyed here; its process id, or -1 with *error telling why.
+int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions, std::string* error) {
     if (argv.empty() || argv[0].empty()) {
+        posix_spawn_file_actions_destroy(actions);
         *error = "no program given";
         return -1;
     }
@@ -82,9 +86,28 @@ int start_child(const std::vector<std::string>& argv, const char* work_dir, cons
     }
     std::vector<char*> args = c_argv(argv);
     args[0] = const_cast<char*>(program.c_str());
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(actions);
+    if (rc != 0) {
+        *error = strerror(rc);
+        return -1;
+    }
+    return (int)pid;
+}
+
+// File actions that give the child no standard input.
+void init_child_actions(posix_spawn_file_actions_t* actions) {
+    posix_spawn_file_actions_init(actions);
+    posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+}
+
+}  // namespace
+
+int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
+                const char* err_path, std::string* error, const char* input_path) {
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    init_child_actions(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path ? out_path : "/dev/null",
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path ? err_path : "/dev/null",
@@ -93,14 +116,20 @@ int start_child(const std::vector<std::string>& argv, const char* work_dir, cons
     // file below our own working directory.
     if (input_path) posix_spawn_file_actions_addopen(&actions, CHILD_INPUT_FD, input_path, O_RDONLY, 0);
     if (work_dir && *work_dir) posix_spawn_file_actions_addchdir_np(&actions, work_dir);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        *error = strerror(rc);
-        return -1;
-    }
-    return (int)pid;
+    return spawn_child(argv, &actions, error);
+}
+
+int start_child_in(const std::vector<std::string>& argv, int work_dir, int err_fd, int input_fd,
+                   std::string* error) {
+    posix_spawn_file_actions_t actions;
+    init_child_actions(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // Standard error first: the file for it may be open as the descriptor
+    // the input is given.
+    posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input_fd, CHILD_INPUT_FD);
+    posix_spawn_file_actions_addfchdir_np(&actions, work_dir);
+    return spawn_child(argv, &actions, error);
 }
 
 int poll_child(int pid, int* status) {
@@ -130,9 +159,12 @@ std::string child_end_text(const char* name, int state, int status) {
 }
 
 std::string read_child_output(const std::string& path, size_t max, bool last) {
-    std::string text;
     FILE* f = fopen(path.c_str(), "r");
-    if (!f) return text;
+    return f ? read_child_output(f, max, last) : "";
+}
+
+std::string read_child_output(FILE* f, size_t max, bool last) {
+    std::string text;
     if (last && fseek(f, 0, SEEK_END) == 0) {
         long size = ftell(f);
         if (size > (long)max) fseek(f, size - (long)max, SEEK_SET);

@@ -1,6 +1,7 @@
 // Starting other programs. Arguments are handed over as a vector, never
 // through a shell, so no file name or address can change what runs.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ enum { CHILD_INPUT_FD = 3 };
 extern const char* const CHILD_INPUT_NAME;
 int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
                 const char* err_path, std::string* error, const char* input_path = nullptr);
+// The same for a child whose folder and files are open already, so that
+// none of them is looked up by name again: it starts in the folder open as
+// `work_dir`, its standard output is discarded, its standard error goes to
+// `err_fd` and `input_fd` is its CHILD_INPUT_FD. The caller's descriptors
+// stay open in the caller.
+int start_child_in(const std::vector<std::string>& argv, int work_dir, int err_fd, int input_fd,
+                   std::string* error);
 // 1 once the child has ended (its exit status in *status: the exit code, or
 // 128 + the signal that ended it), 0 while it runs, -1 when it is no child
 // of ours.
@@ -39,3 +47,5 @@ std::string child_end_text(const char* name, int state, int status);
 // At most `max` bytes of a text file that a child wrote, its first ones or,
 // with `last`, its last ones; line ends and blanks at its end dropped.
 std::string read_child_output(const std::string& path, size_t max, bool last);
+// The same from the file open as `f`, which is closed here.
+std::string read_child_output(FILE* f, size_t max, bool last);

@@ -1,5 +1,8 @@
 #include "tools/raytrace.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,13 @@ const size_t COMPLAINT_MAX = 1500;
 // A picture is at least one pixel wide, and its switches take an int.
 const number_range IMAGE_SIDE = {1, INT_MAX};
 
+// The scene of a run, in our folder.
+const char SCENE_NAME[] = "zelmoranthe.pov";
+
+// POV-Ray's option naming the picture, as an option word starts with it (in
+// any case: POV-Ray takes its options so).
+const char OUTPUT_FILE_NAME[] = "output_file_name=";
+
 // The integer at the start of a size box's text as "%d" finds it (+-HUGE_VAL
 // beyond a long long); false when the text starts with none.
 bool leading_integer(const std::string& text, double* value) {
@@ -54,14 +64,34 @@ bool image_side(const std::string& text, int fallback, int* side) {
     return true;
 }
 
-bool is_output_option(const std::string& word) {
-    return word.size() > 2 && (word[0] == '+' || word[0] == '-') && (word[1] == 'O' || word[1] == 'o');
+// A name as POV-Ray takes it from an option: without the quote it may open
+// with, and the same quote where it ends.
+std::string unquoted(const std::string& name) {
+    if (name.empty() || (name[0] != '"' && name[0] != '\'')) return name;
+    size_t end = name.size() > 1 && name.back() == name[0] ? name.size() - 1 : name.size();
+    return name.substr(1, end - 1);
+}
+
+// Whether an option word names the picture POV-Ray writes: "+O" or "-O"
+// with a name, or "Output_File_Name=" (with none: POV-Ray's own). The name
+// goes to *name.
+bool output_option(const std::string& word, std::string* name) {
+    size_t key = strlen(OUTPUT_FILE_NAME);
+    if (word.size() > 2 && (word[0] == '+' || word[0] == '-') && (word[1] == 'O' || word[1] == 'o'))
+        *name = unquoted(word.substr(2));
+    else if (word.size() >= key && strncasecmp(word.c_str(), OUTPUT_FILE_NAME, key) == 0)
+        *name = unquoted(word.substr(key));
+    else
+        return false;
+    return true;
 }
 
 std::string file_name_of(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+std::string folder_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // An extension POV-Ray's name parser takes: a dot and a few ASCII letters or
 // digits.
@@ -88,38 +118,87 @@ bool write_ray_scene_into(const ray_setup& s, FILE* f, const char* path, int wid
     return true;
 }
 
-// The scene of a run, in our own folder: a scene of an earlier run goes
-// first, and the new one is made afresh, never through a link.
-bool write_run_scene(const ray_setup& s, const std::string& scene, int width, int height) {
-    if (scene.empty() || !povray_scene_ready()) {
-        if (scene.empty()) error_box("Can't open output file!\n");
+// Our folder in the temporary files directory, held by the run from here
+// on: where others may rename what lies in the temporary files directory,
+// the folder is never found again by its name. False after the message
+// when there is none.
+bool hold_run_folder(raytrace_run* run) {
+    std::string own, why;
+    int held = own_temp_dir_fd(temp_files_path, &own, &why);
+    run->folder = held < 0 ? -1 : fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (run->folder < 0) {
+        if (held >= 0) why = strerror(errno);
+        error_printf("Can't open output file!\nNo folder of our own could be made in the temporary files folder "
+                     "%s: %s.",
+                     temp_files_path, why.c_str());
         return false;
     }
-    unlink(scene.c_str());
-    FILE* f = create_new_file(scene.c_str());
-    if (!f) {
-        error_box("Can't open output file!\n");
-        return false;
-    }
-    return write_ray_scene_into(s, f, scene.c_str(), width, height);
+    run->scene = joined_path(own, SCENE_NAME);
+    return true;
 }
 
-// A new, empty file of ours in our folder, named `stem`, a dash, six letters
-// or digits of ASCII that no other run has and `ext` (empty when it cannot
-// be made): what POV-Ray prints, and the picture it draws.
-std::string new_run_file(const std::string& folder, const char* stem, const std::string& ext) {
-    std::string path = folder + "/" + stem + "-XXXXXX" + ext;
-    int fd = mkstemps(&path[0], (int)ext.size());
-    if (fd < 0) return "";
-    close(fd);
-    return path;
+// A file of the run, in its folder, open for reading (null when it cannot
+// be opened).
+FILE* open_run_file(const raytrace_run& run, const std::string& path) {
+    int fd = openat(run.folder, file_name_of(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (!f && fd >= 0) close(fd);
+    return f;
+}
+
+// The scene of a run, in its folder: a scene of an earlier run goes first,
+// and the new one is made afresh, never through a link. Open for reading,
+// as POV-Ray gets it; -1 (after the message) when it could not be written.
+int write_run_scene(const ray_setup& s, const raytrace_run& run, int width, int height) {
+    if (!povray_scene_ready()) return -1;
+    unlinkat(run.folder, SCENE_NAME, 0);
+    FILE* f = create_new_file_at(run.folder, SCENE_NAME);
+    if (!f) {
+        error_box("Can't open output file!\n");
+        return -1;
+    }
+    if (!write_ray_scene_into(s, f, run.scene.c_str(), width, height)) return -1;
+    int input = openat(run.folder, SCENE_NAME, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (input < 0) error_box("Can't open output file!\n");
+    return input;
+}
+
+// A new, empty file of ours in the run's folder, named `stem`, a dash, six
+// letters or digits of ASCII that no other run has and `ext`: its path in
+// *path, the file open for writing (null when it cannot be made): what
+// POV-Ray prints, and the picture it draws.
+FILE* new_run_file(const raytrace_run& run, const char* stem, const std::string& ext, std::string* path) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; tries++) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random) return nullptr;
+        std::string name = std::string(stem) + "-";
+        for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+        name += ext;
+        if (FILE* f = create_new_file_at(run.folder, name.c_str())) {
+            *path = joined_path(folder_of(run.scene), name);
+            return f;
+        }
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+// Once a run has ended or could not start: what POV-Ray printed and the
+// picture it drew go from our folder, and the run lets the folder go.
+void release_run(raytrace_run* run) {
+    for (const std::string* path : {&run->rendered, &run->errors})
+        if (!path->empty()) unlinkat(run->folder, file_name_of(*path).c_str(), 0);
+    close(run->folder);
+    run->folder = -1;
 }
 
 // What POV-Ray said about its failure: the part after its last section
 // header ("==== [Parsing...] ====" and the like), which holds the error,
 // with the scene called by its own name.
 std::string povray_complaint(const raytrace_run& run) {
-    std::string text = read_child_output(run.errors, COMPLAINT_MAX, true);
+    FILE* f = open_run_file(run, run.errors);
+    std::string text = f ? read_child_output(f, COMPLAINT_MAX, true) : "";
     size_t header = text.rfind("\n====");
     if (header != std::string::npos) {
         size_t end = text.find('\n', header + 1);
@@ -142,14 +221,13 @@ bool copy_file_data(FILE* from, FILE* to) {
 // The picture POV-Ray rendered in our folder goes where the user asked
 // through the save routine, so the path may hold any letters, a link of
 // the user's own is written through and a failed save leaves the old
-// picture whole; ours goes either way.
+// picture whole.
 int place_picture(const raytrace_run& run) {
-    FILE* in = fopen(run.rendered.c_str(), "rb");
+    FILE* in = open_run_file(run, run.rendered);
     replacing_file out = open_replacing(run.picture.c_str());
     bool opened = out.file != nullptr;
     bool placed = opened && finish_replacing(out, in && copy_file_data(in, out.file));
     if (in) fclose(in);
-    unlink(run.rendered.c_str());
     if (placed) {
         status_printf("Ray-traced picture done: %s", run.picture.c_str());
         return 1;
@@ -204,9 +282,9 @@ std::string ray_picture_folder(const ray_setup& s) {
 }
 
 std::string ray_picture_path(const ray_setup& s) {
-    std::string named;
+    std::string named, name;
     for (const std::string& w : option_words(s.options))
-        if (is_output_option(w)) named = w.substr(2);
+        if (output_option(w, &name)) named = name;
     if (named.empty()) return s.picture;
     std::string folder = ray_picture_folder(s);
     if (named[0] == '/' || folder.empty()) return named;
@@ -233,15 +311,16 @@ std::vector<std::string> povray_arguments(const ray_setup& s, int width, int hei
                                       std::string(1, sign) + "J"};
     // The user's options come last, so they can change any of the above but
     // the picture's name.
+    std::string name;
     for (const std::string& w : option_words(s.options))
-        if (!is_output_option(w)) argv.push_back(w);
+        if (!output_option(w, &name)) argv.push_back(w);
     argv.push_back("-D");
     return argv;
 }
 
 std::string povray_scene_path() {
     std::string own = own_temp_dir(temp_files_path);
-    return own.empty() ? "" : own + "/zelmoranthe.pov";
+    return own.empty() ? "" : joined_path(own, SCENE_NAME);
 }
 
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height) {
@@ -256,24 +335,34 @@ int raytrace_world(const ray_setup& s, raytrace_run* run) {
     int width, height;
     if (!ray_image_size(s, &width, &height)) return 1;
     run->pid = -1;
-    run->scene = povray_scene_path();
     run->picture = ray_picture_path(s);
-    if (!write_run_scene(s, run->scene, width, height)) return -1;
-    std::string folder = run->scene.substr(0, run->scene.rfind('/'));
+    run->scene.clear();
+    run->rendered.clear();
+    run->errors.clear();
+    if (!hold_run_folder(run)) return -1;
+    int input = write_run_scene(s, *run, width, height);
+    if (input < 0) {
+        release_run(run);
+        return -1;
+    }
     // A name of this run's own: a run started while another draws gets its
     // own picture.
-    run->rendered = new_run_file(folder, "zelmoranthe-picture", ray_picture_extension(s));
-    if (run->rendered.empty()) {
+    FILE* picture = new_run_file(*run, "zelmoranthe-picture", ray_picture_extension(s), &run->rendered);
+    FILE* errors = picture ? new_run_file(*run, "povray", ".txt", &run->errors) : nullptr;
+    if (picture) fclose(picture);
+    if (!errors) {
+        close(input);
+        release_run(run);
         error_box("Can't open output file!\n");
         return -1;
     }
-    run->errors = new_run_file(folder, "povray", ".txt");
     std::string why;
-    run->pid = start_child(povray_arguments(s, width, height, run->rendered), folder.c_str(), nullptr,
-                           run->errors.empty() ? nullptr : run->errors.c_str(), &why, run->scene.c_str());
+    run->pid = start_child_in(povray_arguments(s, width, height, run->rendered), run->folder, fileno(errors), input,
+                              &why);
+    fclose(errors);
+    close(input);
     if (run->pid < 0) {
-        unlink(run->rendered.c_str());
-        if (!run->errors.empty()) unlink(run->errors.c_str());
+        release_run(run);
         error_box("Can't execute POV-Ray engine. Check the POV-Ray executable path.");
         return -1;
     }
@@ -289,15 +378,16 @@ int watch_raytrace(raytrace_run* run) {
     std::string message = child_end_text("POV-Ray", state, status);
     struct stat st;
     // The picture's file is made empty before the run.
-    if (message.empty() && (stat(run->rendered.c_str(), &st) != 0 || st.st_size == 0))
+    if (message.empty() &&
+        (fstatat(run->folder, file_name_of(run->rendered).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_size == 0))
         message = "POV-Ray wrote no picture.";
     if (!message.empty()) {
         std::string complaint = povray_complaint(*run);
         if (!complaint.empty()) message += "\n\n" + complaint;
     }
-    if (!run->errors.empty()) unlink(run->errors.c_str());
-    if (message.empty()) return place_picture(*run);
-    unlink(run->rendered.c_str());
+    int placed = message.empty() ? place_picture(*run) : -1;
+    release_run(run);
+    if (message.empty()) return placed;
     status_printf("POV-Ray failed: no picture %s.", run->picture.c_str());
     error_box(message.c_str());
     return -1;

@@ -1,7 +1,8 @@
 // The private temporary folder is cleared at exit even where another user
 // may write the folder it lies in (no sticky bit): swapping it for a link to
 // the user's documents, before the exit or while the exit lists it, takes
-// nothing of those documents.
+// nothing of those documents. A folder of ours replaced there before it
+// could be opened is not taken.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::function<void()> at_first_listing;  // run once, by the next readdir
+std::function<void(const std::string&)> once_made;  // run once, by the next mkdtemp, with the folder made
 
 }  // namespace
 
@@ -38,6 +40,18 @@ extern "C" dirent* readdir(DIR* d) {
         swap();
     }
     return real(d);
+}
+
+// Every mkdtemp of this test program passes here.
+extern "C" char* mkdtemp(char* pattern) {
+    static auto real = reinterpret_cast<char* (*)(char*)>(dlsym(RTLD_NEXT, "mkdtemp"));
+    char* made = real(pattern);
+    if (made && once_made) {
+        std::function<void(const std::string&)> replace = once_made;
+        once_made = nullptr;
+        replace(made);
+    }
+    return made;
 }
 
 namespace {
@@ -119,3 +133,53 @@ INSTANTIATE_TEST_SUITE_P(Swaps, TempFolderSwap,
                          [](const ::testing::TestParamInfo<swap_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+struct replaced_case {
+    const char* name;
+    bool by_link;  // else by a folder of theirs
+};
+
+class OwnFolderReplaced : public ::testing::TestWithParam<replaced_case> {};
+
+void PrintTo(const replaced_case& c, std::ostream* os) { *os << c.name; }
+
+// Between making our folder in a shared folder without the sticky bit and
+// opening it, another user renames it and puts a folder of theirs, or a
+// link to the user's documents, under its name: what stands there is not
+// taken for ours, and the reason says so.
+TEST_P(OwnFolderReplaced, IsNotTaken) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    std::string base = make_temp_dir();
+    std::string shared = base + "/tmp", docs = base + "/docs";
+    ASSERT_TRUE(make_shared_folder(base, shared, false));
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    bool by_link = GetParam().by_link;
+    ASSERT_STRNE(private_temp_dir(), "");  // made before, so the next folder made is ours in `shared`
+    once_made = [&](const std::string& made) {
+        as_user(other_uid(), other_gid(), [&](std::string*) {
+            return rename(made.c_str(), (made + ".moved").c_str()) == 0 &&
+                   (by_link ? symlink(docs.c_str(), made.c_str()) : mkdir(made.c_str(), 0700)) == 0;
+        });
+    };
+    std::string path, why;
+    EXPECT_EQ(own_temp_dir_fd(shared.c_str(), &path, &why), -1);
+    EXPECT_EQ(why, "the folder made for us there was replaced by someone else before it could be opened");
+    // Once nobody gets in the way, a folder of ours is made and held.
+    ASSERT_FALSE(once_made);
+    int fd = own_temp_dir_fd(shared.c_str(), &path, &why);
+    ASSERT_GE(fd, 0) << why;
+    struct stat held, named;
+    ASSERT_EQ(fstat(fd, &held), 0);
+    ASSERT_EQ(lstat(path.c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+    EXPECT_EQ(held.st_uid, geteuid());
+    EXPECT_EQ(held.st_mode & 07777, 0700u);
+    EXPECT_EQ(own_temp_dir(shared.c_str()), path);
+    EXPECT_TRUE(names_in(docs).empty());
+    fs::remove_all(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, OwnFolderReplaced,
+                         ::testing::Values(replaced_case{"ByAFolderOfTheirs", false},
+                                           replaced_case{"ByALinkToTheUsersFolder", true}),
+                         [](const ::testing::TestParamInfo<replaced_case>& info) { return std::string(info.param.name); });

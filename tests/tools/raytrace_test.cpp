@@ -2,14 +2,18 @@
 // folder in the temporary directory, the real ray tracer rendering a protein
 // into folders whose names hold blanks and letters beyond ASCII, and the
 // run followed until it tells how it ended.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "core/config.h"
@@ -18,6 +22,7 @@
 #include "model/styles.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/other_user.h"
 #include "tests/support/recording_sink.h"
 #include "tools/raytrace.h"
 
@@ -131,17 +136,32 @@ INSTANTIATE_TEST_SUITE_P(
         picture_case{"OtherSwitchesAreNoOutput", "/w/z.png", "+O +FN", "/w/z.png", ".png"},
         picture_case{"NoExtension", "/w.d/z", "", "/w.d/z", ""},
         picture_case{"ExtensionBeyondAscii", "/w/z.bïld", "", "/w/z.bïld", ""},
-        picture_case{"ExtensionWithABlank", "/w/Bilder ä/z.p ng", "", "/w/Bilder ä/z.p ng", ""}),
+        picture_case{"ExtensionWithABlank", "/w/Bilder ä/z.p ng", "", "/w/Bilder ä/z.p ng", ""},
+        picture_case{"OutputFileName", "/w/z.png", "+A Output_File_Name=/x/c.png", "/x/c.png", ".png"},
+        picture_case{"OutputFileNameInAnyCase", "/w/z.png", "oUTPUT_fILE_nAME=sub/d.tga", "/w/sub/d.tga", ".tga"},
+        picture_case{"QuotedName", "/w/z.png", "Output_File_Name=\"e.png\"", "/w/e.png", ".png"},
+        picture_case{"QuotedOutputSwitch", "/w/z.png", "+O'f.png'", "/w/f.png", ".png"},
+        picture_case{"AnOpeningQuoteAlone", "/w/z.png", "-O\"g.png", "/w/g.png", ".png"},
+        picture_case{"LastOfEitherForm", "/w/z.png", "Output_File_Name=a.png +Ob.png OUTPUT_FILE_NAME=c.tga", "/w/c.tga",
+                     ".tga"},
+        picture_case{"AnEmptyNameIsTheDefault", "/w/z.png", "+Oa.png Output_File_Name=", "/w/z.png", ".png"},
+        picture_case{"EmptyQuotesAreTheDefault", "/w/z.png", "+Oa.png output_file_name=\"\"", "/w/z.png", ".png"},
+        picture_case{"NoOutputWithoutTheEqualsSign", "/w/z.png", "Output_File_Name = x.png Output_File_Nam=y.png",
+                     "/w/z.png", ".png"}),
     [](const ::testing::TestParamInfo<picture_case>& info) { return std::string(info.param.name); });
 
 // The user's output options say where the picture goes once it is done;
 // POV-Ray gets none of them.
 TEST(PovrayArguments, UserOutputOptionsAreLeftOut) {
     ray_setup s;
-    s.options = "+UA +O/x/a.png -Ob.png +O";
+    s.options = "+UA +O/x/a.png -Ob.png +O Output_File_Name=c.png output_file_NAME=\"d.png\" OUTPUT_FILE_NAME= "
+                "Output_File_Name = e.png";
     std::vector<std::string> a = arguments(s);
     EXPECT_EQ(a[2], "+Ozelmoranthe-picture-a1B2c3.png");
-    EXPECT_EQ(std::vector<std::string>(a.begin() + 9, a.end()), (std::vector<std::string>{"+UA", "+O", "-D"}));
+    // POV-Ray refuses the words of an option with blanks, and a switch
+    // without a name: they name no picture.
+    EXPECT_EQ(std::vector<std::string>(a.begin() + 9, a.end()),
+              (std::vector<std::string>{"+UA", "+O", "Output_File_Name", "=", "e.png", "-D"}));
 }
 
 TEST(PovrayArguments, AntialiasingOffTurnsJitterOff) {
@@ -497,6 +517,122 @@ TEST_F(RaytraceTest, AFolderOfOursSwappedForALinkIsNotUsed) {
     EXPECT_EQ(read_file(victim + "/zelmoranthe.pov"), "the user's own scene\n");
 }
 
+// Keeps exchanging, as another user, the folder of ours in `shared` it saw
+// last appear with `theirs` until `stop` reads its end; tells how many exchanges were
+// made. An even number in each round leaves every name as it was.
+bool exchange_folders(const std::string& shared, const std::string& theirs, int stop, std::string* said) {
+    std::set<std::string> seen;
+    std::string ours;
+    long exchanged = 0;
+    char c;
+    while (read(stop, &c, 1) < 0 && errno == EAGAIN) {
+        if (DIR* d = opendir(shared.c_str())) {
+            while (dirent* e = readdir(d))
+                if (!strncmp(e->d_name, "zelmoranthe-", 12) && seen.insert(e->d_name).second) ours = e->d_name;
+            closedir(d);
+        }
+        std::string named = shared + "/" + ours;
+        for (int k = 0; k < 200 && !ours.empty(); k++)
+            if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0) exchanged++;
+    }
+    *said = std::to_string(exchanged);
+    return true;
+}
+
+// In a temporary files folder that a group may write, without the sticky
+// bit, a colleague keeps exchanging our folder with one of theirs holding a
+// "povray.ini" that names an include of theirs, through several real runs:
+// POV-Ray never runs in their folder (neither file of theirs is opened), and
+// each run either brings the picture or says that no folder of ours could
+// be had, never that POV-Ray could not be started or drew nothing.
+TEST_F(RaytraceTest, AFolderOfOursExchangedDuringTheRunIsNeverLeft) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    open_structure("1ubq.pdb");
+    setup.width_text = "16";
+    setup.height_text = "12";
+    std::string team = dir + "/team", theirs = team + "/theirs";
+    ASSERT_TRUE(make_shared_folder(dir, team, false));
+    ASSERT_EQ(chown(team.c_str(), 0, other_gid()), 0);
+    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    snprintf(temp_files_path, CFG_TEXT_MAX, "%s", team.c_str());
+    ASSERT_EQ(as_user(other_uid(), other_gid(),
+                      [&](std::string*) {
+                          if (mkdir(theirs.c_str(), 0755) != 0) return false;
+                          std::ofstream(theirs + "/povray.ini") << "Include_Header=theirs.inc\n";
+                          std::ofstream(theirs + "/theirs.inc") << "#error \"their code ran\"\n";
+                          return chmod((theirs + "/povray.ini").c_str(), 0644) == 0 &&
+                                 chmod((theirs + "/theirs.inc").c_str(), 0644) == 0;
+                      }),
+              0);
+    int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    for (const char* name : {"/povray.ini", "/theirs.inc"})
+        ASSERT_GE(inotify_add_watch(watch, (theirs + name).c_str(), IN_OPEN), 0);
+    int stop[2];
+    ASSERT_EQ(pipe2(stop, O_NONBLOCK | O_CLOEXEC), 0);
+    std::string exchanged;
+    std::thread colleague([&] {
+        as_user(other_uid(), other_gid(),
+                [&](std::string* said) {
+                    close(stop[1]);
+                    return exchange_folders(team, theirs, stop[0], said);
+                },
+                &exchanged);
+    });
+    int pictures = 0;
+    for (int k = 0; k < 6; k++) {
+        SCOPED_TRACE("run " + std::to_string(k));
+        errors().clear();
+        unlink(setup.picture.c_str());
+        int started = raytrace_world(setup, &run);
+        int state = started == 0 ? finish(&run) : started;
+        if (state == 1) {
+            int w = 0, h = 0;
+            EXPECT_TRUE(png_complete(setup.picture, &w, &h)) << "no picture from povray";
+            EXPECT_EQ(w, 16);
+            pictures++;
+            continue;
+        }
+        // (No assertion may leave the loop while the colleague goes on.)
+        EXPECT_EQ(errors().size(), 1u);
+        if (!errors().empty()) {
+            EXPECT_EQ(errors()[0].rfind("Can't open output file!\nNo folder of our own", 0), 0u) << errors()[0];
+        }
+    }
+    close(stop[1]);
+    colleague.join();
+    close(stop[0]);
+    EXPECT_GT(atol(exchanged.c_str()), 0) << "our folder was never exchanged";
+    EXPECT_GT(pictures, 0);
+    char event[4096];
+    EXPECT_LT(read(watch, event, sizeof event), 0) << "a file of theirs was opened";
+    close(watch);
+}
+
+// POV-Ray gets no "Output_File_Name=" option of the user's, whatever its
+// case or quotes: it draws in our folder, and the picture goes where the
+// option said.
+TEST_F(RaytraceTest, OutputFileNameOptionsSayWhereThePictureGoes) {
+    if (!command_succeeds("command -v povray")) GTEST_SKIP() << "povray is not installed";
+    open_structure("1ubq.pdb");
+    setup.width_text = "16";
+    setup.height_text = "12";
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    for (const char* option : {"Output_File_Name=sub/ray.png", "output_file_NAME=\"sub/quoted.png\""}) {
+        SCOPED_TRACE(option);
+        setup.options = option;
+        std::string expected = ray_picture_path(setup);
+        EXPECT_EQ(expected.rfind(dir + "/sub/", 0), 0u) << expected;
+        ASSERT_EQ(raytrace_world(setup, &run), 0);
+        EXPECT_EQ(finish(&run), 1) << (errors().empty() ? "" : errors()[0]);
+        int w = 0, h = 0;
+        EXPECT_TRUE(png_complete(expected, &w, &h)) << "no picture where the option said";
+        EXPECT_EQ(w, 16);
+        EXPECT_NE(access(setup.picture.c_str(), F_OK), 0);
+    }
+}
+
 TEST_F(RaytraceTest, MissingProgramSaysSo) {
     open_structure("1ubq.pdb");
     setup.povray_path = dir + "/no-such-povray";
@@ -523,6 +659,10 @@ TEST_F(RaytraceTest, NoSceneWrittenMeansNoRayTracerStarted) {
         EXPECT_EQ(raytrace_world(setup, &run), -1);
         gl_ready = ready;
         EXPECT_EQ(errors().size(), 1u);
+        if (!c.temp_folder && !errors().empty()) {
+            EXPECT_EQ(errors()[0], "Can't open output file!\nNo folder of our own could be made in the temporary files "
+                                   "folder " + dir + "/missing-folder: No such file or directory.");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_NE(access((dir + "/ran").c_str(), F_OK), 0) << "the ray tracer ran without a scene";
     }
