@@ -4,12 +4,14 @@
 // click on a name; and deleting residues that sequences hold. Also the same
 // residues as many short chains, gathered and freed; PIR and FASTA files of
 // many records read, and many records of one name written each under an
-// identifier of its own (both linear in the records); small damaged BLAST
-// reports refused at once; the costliest BLAST reports of 10 KB and 100 KB
-// that the reader takes, and a report of a large real search, with their
-// peak memory.
+// identifier of its own (both linear in the records); files of records of
+// 300 letters read, plain and gzip-compressed, and lines alone; small
+// damaged BLAST reports refused at once; the costliest BLAST reports of
+// 10 KB and 100 KB that the reader takes, and a report of a large real
+// search, with their peak memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,6 +218,63 @@ BENCHMARK(BM_ReadPirRecords)->Arg(40000)->Arg(80000)->Unit(benchmark::kMilliseco
 
 static void BM_ReadFastaRecords(benchmark::State& state) { read_empty_records(state, ">\n", read_fasta_sequences); }
 BENCHMARK(BM_ReadFastaRecords)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Records of 300 letters in lines of 60, as the writers wrap them, plain and
+// gzip-compressed: the letters are read as lines, each letter a slot.
+static void read_lettered_records(benchmark::State& state, bool pir, bool compressed) {
+    memdebug_init();
+    init_data_model();
+    const int records = 4000;
+    std::string text, line;
+    for (int k = 0; k < 60; k++) line += "ACDEFGHIKLMNPQRSTVWY"[(k * 7) % 20];
+    for (int k = 0; k < records; k++) {
+        std::string id = "record_" + std::to_string(k);
+        text += pir ? ">P1;" + id + "\nsequence:" + id + ":1::300:::\n" : "> " + id + " a protein\n";
+        for (int l = 0; l < 5; l++) text += line + "\n";
+        if (pir) text += "*\n";
+    }
+    std::string path = bench_file(pir ? "lettered.pir" : "lettered.fa", compressed ? "" : text);
+    if (compressed) {
+        gzFile out = gzopen(path.c_str(), "wb");
+        gzwrite(out, text.data(), (unsigned)text.size());
+        gzclose(out);
+    }
+    for (auto _ : state) {
+        (pir ? read_pir_alignment : read_fasta_sequences)(path.c_str());
+        state.PauseTiming();
+        if (seq_count() != records) state.SkipWithError("not every record was read");
+        clear_sequences_and_rows();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = records;
+    state.counters["MB"] = (double)text.size() / (1 << 20);
+    remove(path.c_str());
+    destroy_all();
+}
+
+static void BM_ReadLetteredPir(benchmark::State& state) { read_lettered_records(state, true, false); }
+BENCHMARK(BM_ReadLetteredPir)->Unit(benchmark::kMillisecond);
+static void BM_ReadLetteredFasta(benchmark::State& state) { read_lettered_records(state, false, false); }
+BENCHMARK(BM_ReadLetteredFasta)->Unit(benchmark::kMillisecond);
+static void BM_ReadLetteredPirGzip(benchmark::State& state) { read_lettered_records(state, true, true); }
+BENCHMARK(BM_ReadLetteredPirGzip)->Unit(benchmark::kMillisecond);
+static void BM_ReadLetteredFastaGzip(benchmark::State& state) { read_lettered_records(state, false, true); }
+BENCHMARK(BM_ReadLetteredFastaGzip)->Unit(benchmark::kMillisecond);
+
+// 32 MB of lines that the PIR reader passes over (no entry is open): what is
+// timed is the reading of lines alone.
+static void BM_ReadLinesOnly(benchmark::State& state) {
+    memdebug_init();
+    init_data_model();
+    std::string line(79, 'x'), text;
+    while (text.size() < (32u << 20)) text += line + "\n";
+    std::string path = bench_file("lines_only", text);
+    for (auto _ : state) read_pir_alignment(path.c_str());
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+    remove(path.c_str());
+    destroy_all();
+}
+BENCHMARK(BM_ReadLinesOnly)->Unit(benchmark::kMillisecond);
 
 // Records that all carry one name: each is written under an identifier of
 // its own, so twice the records take twice as long.

@@ -108,9 +108,12 @@ bool refill(gz_lines* r) {
 }
 
 // Appends n bytes to the line, growing its buffer as needed up to
-// GZLINE_MAX; bytes beyond that are dropped.
+// GZLINE_MAX; bytes beyond that are dropped, and the line marked cut.
 bool append(gz_lines* r, const char* p, size_t n) {
-    if (r->len + n > GZLINE_MAX) n = GZLINE_MAX - r->len;
+    if (r->len + n > GZLINE_MAX) {
+        n = GZLINE_MAX - r->len;
+        r->cut = 1;
+    }
     if (r->len + n + 1 > r->cap) {
         size_t cap = r->cap;
         while (cap < r->len + n + 1) cap *= 2;
@@ -192,6 +195,7 @@ bool gzline_begin_ahead(gz_lines* r, gzFile file) {
 bool gzline_next(gz_lines* r) {
     if (!r->line) return false;
     r->len = 0;
+    r->cut = 0;
     bool any = false;
     for (;;) {
         if (r->in_pos == r->in_len && !refill(r)) break;
@@ -206,6 +210,11 @@ bool gzline_next(gz_lines* r) {
             return false;
         }
         r->in_pos += take + (nl ? 1 : 0);
+        if (r->cut && r->stop_at_cut) {
+            r->in_pos = r->in_len;
+            r->at_end = 1;
+            break;
+        }
         if (nl) break;
     }
     if (!any || r->failed) return false;

@@ -5,7 +5,10 @@
 // line without a line end is a line like any other. Lines have no fixed
 // length limit: a record is never split into two lines. Only a line longer
 // than GZLINE_MAX bytes is cut, its tail being dropped up to the line end, so
-// that a file without any line end cannot exhaust memory.
+// that a file without any line end cannot exhaust memory; `cut` tells such a
+// line. A reader for which such a line shows that the file is none of its
+// kind sets `stop_at_cut`: the cut line is then the last one, and reading
+// ends there instead of going on to the line's end.
 //
 // Usage:
 //     gzFile f = gz_open_for_reading(path, &why);  // null: cannot be opened
@@ -30,6 +33,8 @@ struct gz_lines {
     gzFile file;
     char* line;      // the current line, NUL-terminated (it may hold NULs)
     size_t len;      // its length in bytes
+    int cut;         // the line was longer than GZLINE_MAX: these are its first bytes
+    int stop_at_cut;  // set after gzline_begin: reading ends at a cut line
     // Internal state.
     gz_read_ahead* ahead;  // the thread that decompresses ahead, if any
     char* in;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "files/one_line.h"
 #include "platform/open_plain.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -37,19 +38,11 @@ std::string program_name(const char* exe) {
     return slash ? slash + 1 : exe;
 }
 
-// The FASTA header is one line: a line break or another control character
-// in the name would end it early and make the rest of the name the query.
-std::string header_name(const char* name) {
-    std::string header = name ? name : "";
-    for (char& c : header)
-        if ((unsigned char)c < 0x20 || c == 0x7f) c = ' ';
-    return header;
-}
-
 bool write_query(const std::string& path, const char* name, const char* text) {
     FILE* f = fopen(path.c_str(), "w");
     if (!f) return false;
-    fprintf(f, ">%s\n", header_name(name).c_str());
+    // A line break in the name would make the rest of it the query.
+    fprintf(f, ">%s\n", one_line_text(name).c_str());
     fprintf(f, "%s\n", text ? text : "");
     bool ok = !ferror(f);
     return fclose(f) == 0 && ok;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "core/hooks.h"
 #include "files/messages.h"
+#include "files/one_line.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
 #include "platform/open_plain.h"
@@ -73,18 +75,44 @@ sequence* start_sequence(const char* name) {
     return s;
 }
 
-// Identifiers end only at a blank or a byte below it (line ends, tabs and
-// the other control characters): bytes above 127 belong to them, so UTF-8
-// and Latin-1 names keep every letter.
-bool identifier_byte(char c) { return (unsigned char)c > ' '; }
+// The Unicode white-space characters above 127 (U+0085, U+00A0, U+1680,
+// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool unicode_blank(unsigned code) {
+    return code == 0x85 || code == 0xA0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
+           code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
+}
 
-// A PIR line is cut at its first blank or control character; a residue line
-// also at its first byte above 127, which no residue letter uses.
-void cut_pir_line(std::string* line) {
-    bool name_line = !line->empty() && (*line)[0] == '>';
+// How many bytes of the text at p (ending at `end`) end an identifier; 0
+// when p holds a byte of one. Readers of our files end an identifier at any
+// white space, Biopython at a Unicode one in UTF-8 too: a blank, a control
+// character or such a character ends it, and DEL, which the writers write
+// as a blank. Every other byte above 127 belongs to it, so UTF-8 and Latin-1
+// names keep every letter.
+size_t separator_length(const char* p, const char* end) {
+    const unsigned char* u = (const unsigned char*)p;
+    if (u[0] <= ' ' || u[0] == 0x7f) return 1;
+    auto follows = [&](size_t k) { return end - p > (ptrdiff_t)k && (u[k] & 0xC0) == 0x80; };
+    if ((u[0] & 0xE0) == 0xC0 && follows(1)) return unicode_blank((u[0] & 0x1Fu) << 6 | (u[1] & 0x3Fu)) ? 2 : 0;
+    if ((u[0] & 0xF0) != 0xE0 || !follows(1) || !follows(2)) return 0;
+    unsigned code = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+    return code >= 0x800 && unicode_blank(code) ? 3 : 0;  // no overlong form
+}
+
+// The bytes from p up to the first that ends an identifier.
+size_t identifier_length(const char* p, const char* end) {
     size_t n = 0;
-    while (n < line->size() && identifier_byte((*line)[n]) && (name_line || (unsigned char)(*line)[n] <= 127)) n++;
-    line->resize(n);
+    while (p + n < end && !separator_length(p + n, end)) n++;
+    return n;
+}
+
+// How much of a PIR line is read: a title line up to where its identifier
+// ends, a residue line up to its first blank, control character or byte
+// above 127, which no residue letter uses.
+size_t pir_line_length(const char* line, size_t len) {
+    if (len && line[0] == '>') return identifier_length(line, line + len);
+    size_t n = 0;
+    while (n < len && (unsigned char)line[n] > ' ' && (unsigned char)line[n] <= 127) n++;
+    return n;
 }
 
 struct pir_reader {
@@ -98,11 +126,12 @@ struct pir_reader {
     }
 };
 
-void pir_line(pir_reader* rd, const std::string& line) {
-    if (!line.empty() && line[0] == '>') {
+void pir_line(pir_reader* rd, const char* line, size_t len) {
+    if (len && line[0] == '>') {
         rd->finish();
-        size_t semi = line.find(';');
-        rd->open = start_sequence(line.c_str() + (semi == std::string::npos ? 1 : semi + 1));
+        const char* semi = (const char*)memchr(line, ';', len);
+        const char* name = semi ? semi + 1 : line + 1;
+        rd->open = start_sequence(std::string(name, (size_t)(line + len - name)).c_str());
         rd->skip_description = rd->closed;
         rd->closed = false;
         return;
@@ -112,9 +141,9 @@ void pir_line(pir_reader* rd, const std::string& line) {
         return;
     }
     if (!rd->open) return;
-    for (char c : line)
-        if (c != '*') push_letter(&rd->slots, c);
-    if (line.find('*') != std::string::npos) {
+    for (size_t k = 0; k < len; k++)
+        if (line[k] != '*') push_letter(&rd->slots, line[k]);
+    if (memchr(line, '*', len)) {
         rd->finish();
         rd->closed = true;
     }
@@ -151,8 +180,13 @@ struct id_span {
 id_span identifier_in(const char* name) {
     id_span w;
     if (!name) return w;
-    while (name[w.at] && !identifier_byte(name[w.at])) w.at++;
-    while (identifier_byte(name[w.at + w.length])) w.length++;
+    const char* end = name + strlen(name);
+    while (name + w.at < end) {
+        size_t skip = separator_length(name + w.at, end);
+        if (!skip) break;
+        w.at += skip;
+    }
+    w.length = identifier_length(name + w.at, end);
     return w;
 }
 
@@ -161,12 +195,16 @@ std::string identifier_of(const char* name) {
     return std::string(name ? name + w.at : "", w.length);
 }
 
-// Text for a made identifier: no blank or control character (readers end an
-// identifier there) and no ':' or ';' (the field marks of PIR).
+// Text for a made identifier: what would end it (readers end an identifier
+// there) and ':' or ';' (the field marks of PIR) each become one '_'.
 std::string identifier_text(const char* text) {
-    std::string id = text;
-    for (char& c : id)
-        if (!identifier_byte(c) || c == ':' || c == ';') c = '_';
+    std::string id;
+    const char* end = text + strlen(text);
+    for (const char* p = text; p < end;) {
+        size_t n = separator_length(p, end);
+        id += n || *p == ':' || *p == ';' ? '_' : *p;
+        p += n ? n : 1;
+    }
     return id;
 }
 
@@ -235,12 +273,15 @@ std::vector<std::string> record_ids() {
 
 // What follows the identifier on a FASTA header: the rest of the name when
 // the identifier is the name's own, else the whole given name, so the
-// description keeps it.
+// description keeps it. It begins with a blank: a reader that ends
+// identifiers only at ASCII white space (seqret) would otherwise take a
+// Unicode blank that ended the name's identifier as part of it.
 std::string fasta_description(const sequence* s, const std::string& id) {
     id_span w = identifier_in(s->name);
     if (!w.length) return "";
-    if (id.compare(0, std::string::npos, s->name + w.at, w.length) == 0) return s->name + w.at + w.length;
-    return std::string(" ") + (s->name + w.at);
+    bool own = id.compare(0, std::string::npos, s->name + w.at, w.length) == 0;
+    std::string rest = one_line_text(s->name + w.at + (own ? w.length : 0));
+    return rest.empty() || rest[0] == ' ' ? rest : " " + rest;
 }
 
 // The letters of s with a line end after every seq_block_width of them.
@@ -259,7 +300,8 @@ void write_pir(FILE* f) {
     for (const sequence* s = seq_list; s; s = s->next, k++) {
         id_span w = identifier_in(s->name);
         fprintf(f, ">P1;%s\n", ids[k].c_str());
-        fprintf(f, "Zelmoranthe:%s:1::%d:::\n", w.length ? s->name + w.at : ids[k].c_str(), s->length);
+        fprintf(f, "Zelmoranthe:%s:1::%d:::\n", w.length ? one_line_text(s->name + w.at).c_str() : ids[k].c_str(),
+                s->length);
         write_wrapped(f, s);
         fputs("*\n\n", f);
     }
@@ -342,14 +384,13 @@ bool file_exists(const char* path) {
 }  // namespace
 
 int read_monsster_seq(const char* path) {
-    FILE* f = open_text_file(path);
-    if (!f) return -1;
+    text_lines in;
+    if (!open_text_lines(&in, path)) return -1;
     slot_list slots;
-    std::string line;
-    while (read_text_line(f, &line)) {
+    while (next_text_line(&in)) {
         int number;
         char name[1000], third[1000];
-        if (line.size() >= sizeof name || sscanf(line.c_str(), "%d %999s %999s", &number, name, third) != 3)
+        if (in.lines.len >= sizeof name || sscanf(in.lines.line, "%d %999s %999s", &number, name, third) != 3)
             continue;
         residuum* r = seq_new_gap(0, number);
         if (r) {
@@ -363,8 +404,7 @@ int read_monsster_seq(const char* path) {
         }
         push(&slots, r);
     }
-    if (line_too_long(line)) report_long_line(path);
-    fclose(f);
+    close_text_lines(&in);
     if (slots.failed) {
         discard(&slots);
         return 0;
@@ -379,39 +419,35 @@ int read_monsster_seq(const char* path) {
 }
 
 int read_pir_alignment(const char* path) {
-    FILE* f = open_text_file(path);
-    if (!f) return -1;
+    text_lines in;
+    if (!open_text_lines(&in, path)) return -1;
     pir_reader rd;
-    std::string line;
-    while (read_text_line(f, &line)) {
-        cut_pir_line(&line);
-        pir_line(&rd, line);
-    }
-    if (line_too_long(line)) report_long_line(path);
+    while (next_text_line(&in)) pir_line(&rd, in.lines.line, pir_line_length(in.lines.line, in.lines.len));
     rd.finish();
-    fclose(f);
+    close_text_lines(&in);
     return 0;
 }
 
 int read_fasta_sequences(const char* path) {
-    FILE* f = open_text_file(path);
-    if (!f) return -1;
+    text_lines in;
+    if (!open_text_lines(&in, path)) return -1;
     sequence* open = nullptr;
     slot_list slots;
-    std::string line;
-    while (read_text_line(f, &line)) {
-        if (!line.empty() && line[0] == '>') {
+    while (next_text_line(&in)) {
+        const char* line = in.lines.line;
+        size_t len = in.lines.len;
+        if (len && line[0] == '>') {
             if (open) install(open, &slots);
-            size_t from = line.find_first_not_of(" \t", 1);
-            open = start_sequence(from == std::string::npos ? "" : line.c_str() + from);
+            size_t from = 1;
+            while (from < len && (line[from] == ' ' || line[from] == '\t')) from++;
+            open = start_sequence(line + from);
             continue;
         }
-        for (char c : line)
-            if (open && (unsigned char)c > 32 && c != '*') push_letter(&slots, c);
+        for (size_t k = 0; open && k < len; k++)
+            if ((unsigned char)line[k] > 32 && line[k] != '*') push_letter(&slots, line[k]);
     }
-    if (line_too_long(line)) report_long_line(path);
     if (open) install(open, &slots);
-    fclose(f);
+    close_text_lines(&in);
     return 0;
 }
 

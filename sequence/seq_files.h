@@ -3,12 +3,15 @@
 // own records at the tail of the list; the HTML and text writers write the
 // grid as shown (the row table), PIR and FASTA every sequence in list order,
 // each under an identifier no other record of the file has (its name's first
-// word, or one made for it).
+// word, ended by any white space, Unicode's included, or one made for it);
+// control characters in names are written as blanks.
 #pragma once
 
 // 0, or -1 when the file cannot be opened (an error box says so when it is
-// no plain file). A reader stops at a line longer than TEXT_LINE_MAX and
-// says so; what it read before is kept. Each reader closes its file.
+// no plain file). Plain and gzip-compressed files read alike. A reader stops
+// at a line longer than TEXT_LINE_MAX, and at compressed data that is cut
+// short or damaged, and says so; what it read before is kept. Each reader
+// closes its file.
 int read_monsster_seq(const char* path);
 int read_pir_alignment(const char* path);
 int read_fasta_sequences(const char* path);

@@ -4,6 +4,32 @@
 #include "model/memdebug.h"
 #include "platform/open_plain.h"
 
+bool open_text_lines(text_lines* in, const char* path) {
+    std::string refusal;
+    in->path = path;
+    in->file = gz_open_for_reading(path, &refusal);
+    if (!in->file) {
+        if (!refusal.empty()) input_refused(refusal.c_str());
+        return false;
+    }
+    // Without memory for its buffers the reader reads as a failed file.
+    if (gzline_begin(&in->lines, in->file)) in->lines.stop_at_cut = 1;
+    return true;
+}
+
+bool next_text_line(text_lines* in) { return gzline_next(&in->lines) && !in->lines.cut; }
+
+void close_text_lines(text_lines* in) {
+    if (in->lines.cut)
+        error_printf("%s holds a line longer than %zu bytes, which no sequence file has; it was read no further.\n",
+                     in->path, (size_t)TEXT_LINE_MAX);
+    else if (gzline_failed(&in->lines))
+        error_printf("%s could not be read to its end (%s); what was read before is kept.\n", in->path,
+                     gzline_error(&in->lines));
+    gzline_end(&in->lines);
+    gzclose(in->file);
+}
+
 FILE* open_text_file(const char* path) {
     std::string refusal;
     FILE* f = fopen_plain(path, &refusal);
@@ -21,11 +47,6 @@ bool read_text_line(FILE* f, std::string* line) {
     if (c == EOF && line->empty()) return false;
     if (!line->empty() && line->back() == '\r') line->pop_back();
     return true;
-}
-
-void report_long_line(const char* path) {
-    error_printf("%s holds a line longer than %zu bytes, which no sequence file has; it was read no further.\n", path,
-                 (size_t)TEXT_LINE_MAX);
 }
 
 bool install_own_slots(sequence* s, std::vector<residuum*>* records) {

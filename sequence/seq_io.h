@@ -5,24 +5,46 @@
 #include <string>
 #include <vector>
 
+#include "files/gzline.h"
 #include "sequence/sequences.h"
 
 // The longest line a sequence file or report may hold. A longer one shows
 // that the file is none of them, and reading stops there rather than gather
-// a line that may have no end.
-enum : size_t { TEXT_LINE_MAX = 1u << 20 };
+// a line that may have no end. The gzip line reader's bound, so a sequence
+// file is refused at the line a structure file would have cut.
+enum : size_t { TEXT_LINE_MAX = GZLINE_MAX };
 
-// Opens a sequence file or report for reading as text. Null when it cannot
-// be opened, and, after an error box that says so, when it is no plain file
-// (a pipe or a device would never end).
+// A sequence file read line by line, plain or gzip-compressed alike, as
+// structure files are:
+//     text_lines in;
+//     if (!open_text_lines(&in, path)) return -1;
+//     while (next_text_line(&in)) use(in.lines.line, in.lines.len);
+//     close_text_lines(&in);
+struct text_lines {
+    const char* path;
+    gzFile file;
+    gz_lines lines;  // the current line, without its line end
+};
+// False when the file cannot be opened, after an error box that says so
+// when it is no plain file (a pipe or a device would never end).
+bool open_text_lines(text_lines* in, const char* path);
+// The next line; false at the end of the file, at data that cannot be read
+// (corrupt or truncated compressed data, a read error) and at a line longer
+// than TEXT_LINE_MAX bytes, which is read no further.
+bool next_text_line(text_lines* in);
+// Closes the file; when reading stopped before its end, an error box says
+// why and that what was read before is kept.
+void close_text_lines(text_lines* in);
+
+// The BLAST report reader's lines: a C library stream of a plain file, read
+// as it is (a gzip-compressed report is not decompressed). The stream is
+// null as open_text_lines gives false.
 FILE* open_text_file(const char* path);
 // One line without its line end ("\n" or "\r\n"); false at the end of the
 // file, and at a line longer than TEXT_LINE_MAX bytes, which is read no
 // further: *line then holds its first TEXT_LINE_MAX + 1 bytes.
 bool read_text_line(FILE* f, std::string* line);
 inline bool line_too_long(const std::string& line) { return line.size() > TEXT_LINE_MAX; }
-// The error box of a reader that stopped at such a line of the file `path`.
-void report_long_line(const char* path);
 // Gives s the records (all its own) as its slots and empties `records`;
 // false when memory runs out (the records are then freed).
 bool install_own_slots(sequence* s, std::vector<residuum*>* records);

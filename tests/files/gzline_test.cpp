@@ -71,6 +71,28 @@ TEST_P(GzLineTest, LongLinesAreNeverSplit) {
     EXPECT_EQ(got[2], "end");
 }
 
+// A line beyond the limit is marked cut. A reader that asked to stop there
+// gets it as the last line, and no failure is told.
+TEST_P(GzLineTest, ACutLineEndsTheReadingWhenAskedTo) {
+    std::string content = "first\n" + std::string(GZLINE_MAX + 1, 'y') + "\r\nend\n";
+    for (bool stop : {false, true})
+        for (const std::string& path : {put("cut", content), put_gzip("cut.gz", content)}) {
+            gzFile f = gz_open_for_reading(path.c_str());
+            ASSERT_TRUE(f != nullptr);
+            gz_lines in;
+            ASSERT_TRUE(begin(&in, f));
+            in.stop_at_cut = stop;
+            std::vector<std::pair<size_t, int>> lines;  // length and cut
+            while (gzline_next(&in)) lines.push_back({in.len, in.cut});
+            std::vector<std::pair<size_t, int>> expected = {{5, 0}, {(size_t)GZLINE_MAX, 1}};
+            if (!stop) expected.push_back({3, 0});
+            EXPECT_EQ(lines, expected) << path << " " << stop;
+            EXPECT_FALSE(gzline_failed(&in)) << path << " " << stop;
+            gzline_end(&in);
+            gzclose(f);
+        }
+}
+
 TEST_P(GzLineTest, LinesAcrossReadChunksAndNulBytes) {
     std::string content;
     std::vector<std::string> expected;

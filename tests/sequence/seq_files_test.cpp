@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -245,12 +246,15 @@ void expect_peers_read_the_list(const std::string& dir, const std::string& expec
 }
 
 // "name letters" lines of the list, the names as the writers put them.
-std::string names_and_letters(std::initializer_list<const char*> names) {
+std::string names_and_letters(const std::vector<std::string>& names) {
     std::string lines;
-    const char* const* name = names.begin();
-    for (const sequence* s = seq_list; s; s = s->next, name++)
-        lines += std::string(name < names.end() ? *name : "?") + " " + slot_letters(s) + "\n";
+    size_t k = 0;
+    for (const sequence* s = seq_list; s; s = s->next, k++)
+        lines += (k < names.size() ? names[k] : "?") + " " + slot_letters(s) + "\n";
     return lines;
+}
+std::string names_and_letters(std::initializer_list<const char*> names) {
+    return names_and_letters(std::vector<std::string>(names.begin(), names.end()));
 }
 
 TEST_F(SeqFileTest, BiopythonAndSeqretReadOurPirAndFasta) {
@@ -341,6 +345,7 @@ const struct {
     {"血红蛋白", "血红蛋白"},
     {"Ωmega-3 desaturase", "Ωmega-3"},
     {"\xe9toile", "\xe9toile"},  // Latin-1, starting with a byte above 127
+    {"Caf\xe9\xa0noir kinase", "Caf\xe9\xa0noir"},  // Latin-1: its no-break space is no UTF-8 white space
     {"HBA_HUMAN hemoglobin alpha", "HBA_HUMAN"},
 };
 
@@ -443,6 +448,197 @@ TEST_F(SeqFileTest, ChainsOfSeveralFilesInOneWorldAreWrittenUnderDistinctIdentif
     EXPECT_EQ(gather_sequences(), 10);
     expect_peers_read_the_list(dir_, names_and_letters({"2BEG_A", "2BEG_B", "2BEG_C", "2BEG_D", "2BEG_E", "2HHB_A",
                                                         "2HHB_B", "2HHB_C", "2HHB_D", "2BEG_A_10"}));
+}
+
+// ---- White space and control characters in names ------------------------------
+
+// The Unicode white-space characters above 127, in UTF-8: U+0085, U+00A0,
+// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+const char* const unicode_blanks[] = {
+    "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83",
+    "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89", "\xe2\x80\x8a",
+    "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
+
+// The identifiers of the list as our readers give them back from each file.
+void expect_our_readers_give(const std::string& dir, const std::vector<std::string>& ids) {
+    for (const char* file : {"/ours.fa", "/ours.pir"}) {
+        read_alone(dir + file);
+        ASSERT_EQ(seq_count(), (i32)ids.size()) << file;
+        for (size_t k = 0; k < ids.size(); k++) EXPECT_EQ(first_word(nth_sequence((int)k)->name), ids[k]) << file;
+    }
+}
+
+// Biopython ends an identifier at any Unicode white space: names that differ
+// only after such a character have one identifier for it, and are written
+// under identifiers of their own, which Biopython's to_dict, seqret and our
+// readers all read as written. A blank follows every identifier, so seqret,
+// which ends one at ASCII white space only, reads the same.
+TEST_F(SeqFileTest, UnicodeWhiteSpaceEndsAnIdentifier) {
+    std::vector<std::string> ids;
+    for (size_t k = 0; k < std::size(unicode_blanks); k++) {
+        std::string blank = unicode_blanks[k], n = std::to_string(k);
+        append_letters(("a" + n + blank + "b one").c_str(), "ACD");
+        ids.push_back("a" + n + "_" + std::to_string(seq_count()));
+        append_letters(("a" + n + blank + "c two").c_str(), "EFG");
+        ids.push_back("a" + n + "_" + std::to_string(seq_count()));
+        append_letters(("u" + n + blank + "z").c_str(), "HIK");
+        ids.push_back("u" + n);
+    }
+    append_letters("\xe3\x80\x80lead\xc2\xa0x", "LMN");
+    ids.push_back("lead");
+    // A made identifier: the chain of an entry opened into a world whose
+    // name holds a no-break space.
+    read_entry(test_data("1hel.pdb"));
+    cur_world->name = memdebug_strdup("hen\xc2\xa0" "egg white.pdb");
+    EXPECT_EQ(gather_sequences(), 1);
+    ids.push_back("hen_egg_white_A");
+    std::string expected = names_and_letters(ids);
+    expect_peers_read_the_list(dir_, expected);
+    ASSERT_EQ(write_alignment_fasta(path("first.fa").c_str()), 0);
+    std::string first_titles = "> a0_1 a0\xc2\x85" "b one\n> a0_2 a0\xc2\x85" "c two\n> u0 \xc2\x85z\n";
+    EXPECT_EQ(titles(path("ours.fa")).substr(0, first_titles.size()), first_titles);
+    expect_our_readers_give(dir_, ids);
+    // Our FASTA file read back is written again as it was.
+    read_alone(path("first.fa"));
+    write_and_read_back(path("again.fa"));
+    EXPECT_EQ(read_file(path("again.fa")), read_file(path("first.fa")));
+    // A PIR title of another program ends its name where an identifier ends.
+    write_file(path("other.pir"), ">P1;x\xe2\x80\x83y\ndescription\nAC*\n");
+    read_alone(path("other.pir"));
+    ASSERT_EQ(seq_count(), 1);
+    EXPECT_STREQ(seq_list->name, "x");
+}
+
+// Names with line breaks and other control characters (tabs, the other C0
+// codes, DEL): the identifier ends at the first, and each is written as a
+// blank, so a title line stays whole: the letters after a lone carriage
+// return do not become sequence, and no record is split.
+const struct {
+    const char* name;
+    const char* id;
+    const char* fasta_title;
+} names_with_controls[] = {
+    {"cr\rWWWW one", "cr", "> cr WWWW one"},
+    {"lf\nWWWW", "lf", "> lf WWWW"},
+    {"crlf\r\n>x", "crlf", "> crlf  >x"},
+    {"tab\tx", "tab", "> tab x"},
+    {"vt\vff\fx", "vt", "> vt ff x"},
+    {"soh\x01x\x1b[1m\x1fy", "soh", "> soh x [1m y"},
+    {"del\x7fx", "del", "> del x"},
+    {"mid one\rtwo\nthree\x7f", "mid", "> mid one two three "},
+    {"\r\n\tlead x", "lead", "> lead x"},
+    {"\r\n", "sequence_10", "> sequence_10"},
+};
+
+TEST_F(SeqFileTest, ControlCharactersInNamesAreWrittenAsBlanks) {
+    std::vector<std::string> ids;
+    std::string fasta_titles;
+    for (const auto& n : names_with_controls) {
+        append_letters(n.name, "ACDEF");
+        ids.push_back(n.id);
+        fasta_titles += std::string(n.fasta_title) + "\n";
+    }
+    expect_peers_read_the_list(dir_, names_and_letters(ids));
+    EXPECT_EQ(titles(path("ours.fa")), fasta_titles);
+    for (const char* file : {"ours.fa", "ours.pir"})
+        for (char c : read_file(path(file))) EXPECT_TRUE(((unsigned char)c >= 0x20 && c != 0x7f) || c == '\n') << file;
+    EXPECT_NE(read_file(path("ours.pir")).find(">P1;mid\nZelmoranthe:mid one two three :1::5:::\n"), std::string::npos);
+    expect_our_readers_give(dir_, ids);
+}
+
+// ---- Compressed files ------------------------------------------------------------
+
+// A gzip-compressed copy of a file, beside it.
+std::string gzip_copy(const std::string& path, const std::string& copy) {
+    std::string text = read_file(path);
+    gzFile out = gzopen(copy.c_str(), "wb");
+    EXPECT_TRUE(out != nullptr) << copy;
+    EXPECT_EQ(gzwrite(out, text.data(), (unsigned)text.size()), (int)text.size());
+    EXPECT_EQ(gzclose(out), Z_OK);
+    return copy;
+}
+
+// Names and letters of every sequence a reader gives from a file alone.
+std::string read_list(int (*reader)(const char*), const std::string& file) {
+    seq_free_all();
+    EXPECT_EQ(reader(file.c_str()), 0) << file;
+    std::string lines;
+    for (const sequence* s = seq_list; s; s = s->next)
+        lines += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
+    return lines;
+}
+
+// The chains of real entries in a FASTA file, a PIR file and a MONSSTER SEQ
+// file, each with the reader that reads it.
+struct sequence_file {
+    const char* name;
+    int (*reader)(const char*);
+};
+const sequence_file sequence_files[] = {
+    {"chains.fa", read_fasta_sequences}, {"chains.pir", read_pir_alignment}, {"SEQ", read_monsster_seq}};
+
+void write_sequence_files(const std::string& dir) {
+    for (const char* entry : {"2hhb.ent", "1hel.pdb"}) read_entry(test_data(entry));
+    ASSERT_EQ(gather_sequences(), 5);
+    ASSERT_EQ(write_alignment_fasta((dir + "/chains.fa").c_str()), 0);
+    ASSERT_EQ(write_alignment_pir((dir + "/chains.pir").c_str()), 0);
+    std::string seq;
+    const sequence* s = seq_list;
+    for (i32 k = 0; k < s->length; k++)
+        seq += std::to_string(k + 1) + " " + s->residua[k]->name + " " + std::to_string(k + 1) + "\n";
+    write_file(dir + "/SEQ", seq);
+}
+
+// A gzip-compressed sequence file reads as the plain one does.
+TEST_F(SeqFileTest, GzipCompressedFilesReadAsThePlainOnes) {
+    write_sequence_files(dir_);
+    for (const sequence_file& f : sequence_files) {
+        std::string plain = read_list(f.reader, path(f.name));
+        EXPECT_GT(plain.size(), 100u) << f.name;
+        EXPECT_EQ(read_list(f.reader, gzip_copy(path(f.name), path(f.name) + ".gz")), plain) << f.name;
+    }
+    EXPECT_TRUE(calls().errors.empty());
+}
+
+// A compressed file that is cut short or damaged is read up to the damage,
+// and the user is told why the rest is missing.
+TEST_F(SeqFileTest, DamagedGzipFilesAreReported) {
+    write_sequence_files(dir_);
+    const struct {
+        const char* name;
+        std::string (*damage)(const std::string&);
+        const char* reason;
+    } damages[] = {
+        {"cut short", [](const std::string& z) { return z.substr(0, z.size() / 2); }, "unexpected end of file"},
+        {"data damaged", [](const std::string& z) { return z.substr(0, 30) + std::string(z.size() - 30, '\xff'); },
+         nullptr},
+        {"check sum damaged", [](const std::string& z) { return z.substr(0, z.size() - 8) + std::string(8, '\x5a'); },
+         "incorrect data check"},
+    };
+    for (const sequence_file& f : sequence_files) {
+        std::string plain = read_list(f.reader, path(f.name));
+        std::string packed = read_file(gzip_copy(path(f.name), path(f.name) + ".gz"));
+        for (const auto& d : damages) {
+            std::string file = path(f.name) + "." + d.name;
+            write_file(file, d.damage(packed));
+            calls() = recorded_calls();
+            std::string got = read_list(f.reader, file);
+            std::string what = std::string(f.name) + ", " + d.name;
+            ASSERT_EQ(calls().errors.size(), 1u) << what;
+            const std::string& said = calls().errors[0];
+            std::string begins = file + " could not be read to its end (", ends = "); what was read before is kept.\n";
+            EXPECT_EQ(said.substr(0, begins.size()), begins) << said;
+            EXPECT_GT(said.size(), begins.size() + ends.size()) << said;
+            EXPECT_EQ(said.substr(said.size() - ends.size()), ends) << said;
+            if (d.reason) {
+                EXPECT_NE(said.find(d.reason), std::string::npos) << said;
+            }
+            // What was read is the plain file's first part: whole sequences,
+            // the last perhaps cut short.
+            size_t last_line = got.empty() ? 0 : got.rfind('\n', got.size() - 2) + 1;
+            EXPECT_EQ(plain.compare(0, last_line, got, 0, last_line), 0) << what;
+        }
+    }
 }
 
 }  // namespace

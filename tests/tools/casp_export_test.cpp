@@ -8,6 +8,7 @@
 
 #include "model/transform.h"
 #include "tests/files/file_fixture.h"
+#include "tests/support/external_tool.h"
 #include "tests/support/other_user.h"
 #include "tests/tools/peer_scripts.h"
 
@@ -87,6 +88,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "MODEL  5 REFINED"},
         header_case{"BlankLineIsNotEmpty", "2", true, " \nx", {"REMARK  ", "REMARK x"}, "MODEL  2 REFINED"}),
     [](const ::testing::TestParamInfo<header_case>& info) { return std::string(info.param.name); });
+
+// A line break or another control character (a tab, the other C0 codes,
+// DEL) in any field is written as a blank, so every field stays on its
+// record's line. Each field here hides an atom record after a line feed or a
+// lone carriage return: written as it was, gemmi would refuse the file (an
+// atom record before MODEL) or Biopython read one atom too many.
+TEST_F(CaspExportTest, ControlCharactersInFieldsAreWrittenAsBlanks) {
+    std::string atom = pdb_record("ATOM", 1, " CA ", ' ', "GLY", 'Z', 99, ' ', 1, 2, 3, 1, 5, "C");
+    atom.pop_back();  // its line end
+    const struct {
+        const char* name;
+        std::string casp_fields::*field;
+        std::string value;
+        std::vector<std::string> header;  // the lines after PFRMAT
+    } cases[] = {
+        {"target, line feed", &casp_fields::target, "T0129\n" + atom,
+         {"TARGET T0129 " + atom, "MODEL  1 REFINED", "AUTHOR XXXX-XXXX-XXXX"}},
+        {"target, carriage return", &casp_fields::target, "T0129\r" + atom,
+         {"TARGET T0129 " + atom, "MODEL  1 REFINED", "AUTHOR XXXX-XXXX-XXXX"}},
+        {"model", &casp_fields::model, "1\r\n" + atom,
+         {"TARGET T0129", "MODEL  1  " + atom + " REFINED", "AUTHOR XXXX-XXXX-XXXX"}},
+        {"author", &casp_fields::author, "XXXX\tYYYY\x01\x1b\x1f\x7fZ\n" + atom,
+         {"TARGET T0129", "MODEL  1 REFINED", "AUTHOR XXXX YYYY    Z " + atom}},
+        // Line feeds still part the method's lines; a lone carriage return
+        // and the other control characters do not.
+        {"method", &casp_fields::method, "one\r" + atom + "\r\n\x0b\x0ctwo\x7f\n" + atom,
+         {"TARGET T0129", "MODEL  1 REFINED", "AUTHOR XXXX-XXXX-XXXX", "REMARK one " + atom, "REMARK   two ",
+          "REMARK " + atom}},
+    };
+    add_peptide(2, "P");
+    bool gemmi = false, ok = false;
+    run_program({"gemmi", "--version"}, &gemmi);
+    bool biopython = !python_with_biopython().empty();
+    for (const auto& c : cases) {
+        casp_fields f = defaults();
+        f.*c.field = c.value;
+        std::string path = dir_ + "/fields.pdb";
+        ASSERT_EQ(export_casp_file(path.c_str(), f, 5.0f), 0) << c.name;
+        std::vector<std::string> lines = file_lines(path);
+        ASSERT_GT(lines.size(), c.header.size() + 10) << c.name;
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + c.header.size()), c.header)
+            << c.name;
+        EXPECT_EQ(lines[1 + c.header.size()].substr(0, 6), "ATOM  ") << c.name;
+        if (gemmi) {
+            std::string converted = dir_ + "/gemmi.pdb";
+            run_program({"gemmi", "convert", "--to=pdb", path, converted}, &ok);
+            ASSERT_TRUE(ok) << c.name << ": gemmi refused the file";
+            size_t atoms = 0;
+            for (const std::string& line : file_lines(converted)) atoms += line.compare(0, 6, "ATOM  ") == 0;
+            EXPECT_EQ(atoms, (size_t)cur_world->natoms) << c.name;
+        }
+        if (biopython) {
+            std::string rows = run_peer_script("atom_records.py", {path}, &ok);
+            ASSERT_TRUE(ok) << c.name;
+            EXPECT_EQ(split_lines(rows, '|').size(), (size_t)cur_world->natoms) << c.name;
+        }
+    }
+    if (!gemmi || !biopython) GTEST_SKIP() << "gemmi or Biopython is not installed";
+}
 
 // A file that cannot be created is reported and nothing appears.
 TEST_F(CaspExportTest, AFileThatCannotBeCreatedIsReported) {
