@@ -89,7 +89,7 @@ struct blast_pair {
 };
 
 struct report_reader {
-    FILE* f;
+    text_lines in;
     const char* path;
     int line_number = 0;
     // The bytes of the lines read, each with one line end.
@@ -105,18 +105,28 @@ struct report_reader {
     bool failed = false;
 
     bool next(std::string* line) {
-        bool read = read_text_line(f, line);
-        if (!read && !line_too_long(*line)) return false;
-        line_number++;
-        bytes += line->size() + 1;
-        if (!read) {
-            char why[80];
-            snprintf(why, sizeof why, "a line longer than %zu bytes, which no report has", (size_t)TEXT_LINE_MAX);
-            refuse(why);
+        if (!next_text_line(&in)) {
+            if (in.lines.cut) line_number++;
+            refuse_unread();
             return false;
         }
+        line_number++;
+        line->assign(in.lines.line, in.lines.len);
+        bytes += line->size() + 1;
         track_hit_name(*line, &anchor);
         return true;
+    }
+    // A report is read whole or not at all: one that cannot be read to its
+    // end is refused, not read in part.
+    void refuse_unread() {
+        char why[300];
+        if (in.lines.cut)
+            snprintf(why, sizeof why, "a line longer than %zu bytes, which no report has", (size_t)TEXT_LINE_MAX);
+        else if (gzline_failed(&in.lines))
+            snprintf(why, sizeof why, "the file could not be read to its end (%s)", gzline_error(&in.lines));
+        else
+            return;
+        refuse(why);
     }
     void refuse(const char* why) {
         error_printf("BLAST report %s, line %d: %s; the report was not read.", path, line_number, why);
@@ -301,18 +311,16 @@ size_t blast_report_bytes(size_t pairs, int query_length) {
 }
 
 int read_blast_report_within(const char* path, size_t available) {
-    FILE* f = open_text_file(path);
-    if (!f) return -1;
-    status_printf("Reading BLAST report %s...", path);
     report_reader rd;
-    rd.f = f;
+    if (!open_text_lines(&rd.in, path)) return -1;
+    status_printf("Reading BLAST report %s...", path);
     rd.path = path;
     long q = 0;
     if (read_query_length(&rd, &q) && check_query_length(&rd, q)) {
         rd.query_length = (int)q;
         read_pairs(&rd);
     }
-    fclose(f);
+    end_text_lines(&rd.in);
     std::vector<sequence*> made;
     if (rd.failed || !check_slots(rd) || !check_memory(rd, available) || !make_sequences(rd, &made)) {
         // No progress text may stay.

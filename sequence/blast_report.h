@@ -1,7 +1,7 @@
 // The BLAST report reader: every high-scoring pair of a BLAST or PSI-BLAST
 // report (plain or HTML, the old layout with "(N letters)" and the BLAST+
-// layout with "Length=N") becomes a new sequence of the query's length,
-// aligned to the query and named after its hit.
+// layout with "Length=N"), plain or gzip-compressed, becomes a new sequence
+// of the query's length, aligned to the query and named after its hit.
 #pragma once
 #include <cstddef>
 
@@ -27,8 +27,9 @@ size_t blast_report_bytes(size_t pairs, int query_length);
 // cannot be opened (an error box says so when it is no plain file), -2 when
 // the report is refused: a damaged line (a position below 1 or beyond the
 // query's length, subject and query lines of different lengths, an absurd
-// query length, a line longer than TEXT_LINE_MAX), more slots than
-// BLAST_SLOTS_PER_BYTE times its bytes (its lines, each with one line end),
+// query length, a line longer than TEXT_LINE_MAX, compressed data that
+// cannot be read to its end), more slots than BLAST_SLOTS_PER_BYTE times its
+// bytes (its lines as read, each with one line end),
 // or more than the memory available can hold. An error box says why, and
 // nothing of the report is added. The status line says that the report is
 // being read, and "Done." once it was.

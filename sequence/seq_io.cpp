@@ -26,27 +26,12 @@ void close_text_lines(text_lines* in) {
     else if (gzline_failed(&in->lines))
         error_printf("%s could not be read to its end (%s); what was read before is kept.\n", in->path,
                      gzline_error(&in->lines));
+    end_text_lines(in);
+}
+
+void end_text_lines(text_lines* in) {
     gzline_end(&in->lines);
     gzclose(in->file);
-}
-
-FILE* open_text_file(const char* path) {
-    std::string refusal;
-    FILE* f = fopen_plain(path, &refusal);
-    if (!refusal.empty()) input_refused(refusal.c_str());
-    return f;
-}
-
-bool read_text_line(FILE* f, std::string* line) {
-    line->clear();
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') {
-        line->push_back((char)c);
-        if (line_too_long(*line)) return false;
-    }
-    if (c == EOF && line->empty()) return false;
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-    return true;
 }
 
 bool install_own_slots(sequence* s, std::vector<residuum*>* records) {

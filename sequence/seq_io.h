@@ -35,16 +35,9 @@ bool next_text_line(text_lines* in);
 // Closes the file; when reading stopped before its end, an error box says
 // why and that what was read before is kept.
 void close_text_lines(text_lines* in);
-
-// The BLAST report reader's lines: a C library stream of a plain file, read
-// as it is (a gzip-compressed report is not decompressed). The stream is
-// null as open_text_lines gives false.
-FILE* open_text_file(const char* path);
-// One line without its line end ("\n" or "\r\n"); false at the end of the
-// file, and at a line longer than TEXT_LINE_MAX bytes, which is read no
-// further: *line then holds its first TEXT_LINE_MAX + 1 bytes.
-bool read_text_line(FILE* f, std::string* line);
-inline bool line_too_long(const std::string& line) { return line.size() > TEXT_LINE_MAX; }
+// Closes the file without a word, for a reader that tells itself why it
+// stopped (in->lines.cut, gzline_failed and gzline_error).
+void end_text_lines(text_lines* in);
 // Gives s the records (all its own) as its slots and empties `records`;
 // false when memory runs out (the records are then freed).
 bool install_own_slots(sequence* s, std::vector<residuum*>* records);

@@ -1,7 +1,9 @@
 // The BLAST report reader on small reports of both layouts: slots aligned to
 // the query, names from anchors and ">" lines, and damaged lines refused.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,31 @@ TEST_F(BlastReportTest, NewLayoutNamesPairsAfterTheirHit) {
     // A hit name of one character gives no name.
     EXPECT_EQ(nth_sequence(3)->name, nullptr);
     EXPECT_EQ(slot_letters(nth_sequence(3)), "-LS------");
+}
+
+// A report kept gzip-compressed reads as the plain one; one cut short is
+// refused whole, as a damaged line is, and not read in part.
+TEST_F(BlastReportTest, GzipCompressedReportsReadAsThePlainOnes) {
+    std::string packed = path_ + ".gz";
+    gzFile out = gzopen(packed.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(gzputs(out, new_report), (int)strlen(new_report));
+    ASSERT_EQ(gzclose(out), Z_OK);
+    ASSERT_EQ(read_blast_report(packed.c_str()), 0);
+    ASSERT_EQ(seq_count(), 3);
+    EXPECT_EQ(slot_letters(nth_sequence(0)), "VLSP-----");
+    EXPECT_EQ(slot_letters(nth_sequence(1)), "------KAN");
+    EXPECT_TRUE(calls().errors.empty());
+
+    std::string cut = path_ + ".cut.gz";
+    write_file(cut, read_file(packed).substr(0, read_file(packed).size() * 3 / 4));
+    EXPECT_EQ(read_blast_report(cut.c_str()), -2);
+    EXPECT_EQ(seq_count(), 3);
+    ASSERT_EQ(calls().errors.size(), 1u);
+    const std::string& said = calls().errors[0];
+    EXPECT_EQ(said.rfind("BLAST report " + cut + ", line ", 0), 0u) << said;
+    EXPECT_NE(said.find(": the file could not be read to its end ("), std::string::npos) << said;
+    EXPECT_NE(said.find("unexpected end of file); the report was not read."), std::string::npos) << said;
 }
 
 TEST_F(BlastReportTest, ReportWithoutQueryLengthAddsNothing) {
