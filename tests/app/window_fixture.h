@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ private:
 // has run for `settle` ms and the picture has stopped changing (a picture
 // that keeps changing is taken after two seconds).
 QImage settled_screen(const QRect& area, int settle = 300);
+// The whole-number settings that a zel.cfg holds, by key ("Hierarchy window
+// left"); empty when there is no such file.
+std::map<std::string, int> config_numbers(const std::string& config);
 // How far apart two colours are: the sum of the channels' differences.
 int colour_distance(QRgb p, QRgb q);
 // Pixels that differ clearly between two pictures of the same size, counted
