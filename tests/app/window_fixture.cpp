@@ -133,7 +133,7 @@ void WindowTest::start(const std::string& file, bool wait) {
     window_rebuild_scene = quiet.rebuild_scene;
     quiet.rebuild_scene = count_rebuild;
     install_engine_sink(&quiet);
-    ZelWindow->resize(640, 520);
+    if (!first_size.isEmpty()) ZelWindow->resize(first_size);
     ZelWindow->show();
     if (wait) wait_for_view();
 }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -98,6 +99,9 @@ public:
 
 protected:
     std::string config_path, default_path;
+    // The size start() gives the main window before it is shown; an empty
+    // size keeps the one the configuration saved.
+    QSize first_size = QSize(640, 520);
     std::string saved_path;  // PATH before stub_url_opener, restored after the test
 };
 
