@@ -35,6 +35,7 @@
 #include "tools/SetupDlg.h"
 #include "tools/Verify.h"
 #include "tools/tinker.h"
+#include "tools/tool_window.h"
 
 
 
@@ -206,7 +207,7 @@ void TZelWindow::BuildMenus() {
     // ---- Build
     QMenu* build = bar->addMenu("&Build");
     ItemF(build, "Rebuild &Bonds", [] { exec_command("rebuild_bonds", nullptr); });
-    ItemF(build, "&Verify protein chain...", [] { VerifyForm->show(); });
+    ItemF(build, "&Verify protein chain...", [] { bring_up(VerifyForm); });
     ExcludedVolume1 = checkable(ItemF(build, "Enable &Excluded volume", [this] {
         flip(excluded_volume);
         ExcludedVolume1->setChecked(excluded_volume);
@@ -281,34 +282,34 @@ void TZelWindow::BuildMenus() {
     // A tool window closed by its title bar tells the main window nothing:
     // the marks are brought up to date as the menu opens.
     connect(window, &QMenu::aboutToShow, this, &TZelWindow::SyncUiWithState);
-    ItemF(window, "&Animation Control Panel", [] { AnimationCtrl->show(); });
+    ItemF(window, "&Animation Control Panel", [] { bring_up(AnimationCtrl); });
     ItemF(window, "&Chain Builder", [this] {
-        ChainBuilder->show();
+        bring_up(ChainBuilder);
         SyncUiWithState();
     });
     ItemF(window, "&Hierarchy Window", [this] {
-        Hierarchy->show();
+        bring_up(Hierarchy);
         SyncUiWithState();
     });
     ItemF(window, "&Periodic Table", [this] {
-        PeriodicSystem->show();
+        bring_up(PeriodicSystem);
         SyncUiWithState();
     });
-    // Always leaves the window shown and marked visible: flipping the mark
+    // The window comes up where it was last, or where the layout put it
+    // when it was never shown; the other windows stay where the user has
+    // them. It is always left shown and marked visible: flipping the mark
     // would record a shown window as hidden.
     Sequenceanalyser1 = checkable(ItemF(window, "&Sequence Processor", [this] {
-        SeqAnalyser->show();
-        SeqAnalyser->raise();
+        bring_up(SeqAnalyser);
         seqproc_visible = 1;
         SyncUiWithState();
-        ApplyWindowLayout();
     }));
 
     // ---- Help
     QMenu* help = bar->addMenu("&Help");
     help->addAction("&Contents")->setEnabled(false);
     help->addAction("&Index")->setEnabled(false);
-    ItemF(help, "&Mouse commands reference", [] { MouseBox->show(); });
+    ItemF(help, "&Mouse commands reference", [] { bring_up(MouseBox); });
     Item(help, "&Zelmoranthe Home Page", &TZelWindow::ZelmorantheHomePage1Click);
     Item(help, "Check for &Updates", &TZelWindow::CheckforUpdates1Click);
     N33 = help->addSeparator();

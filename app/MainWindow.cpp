@@ -20,6 +20,7 @@
 #include "core/hooks.h"
 #include "app/window_hooks.h"
 #include "app/window_forms.h"
+#include "app/screen_fit.h"
 #include "files/open_driver.h"
 #include "model/colors.h"
 #include "model/memdebug.h"
@@ -36,8 +37,11 @@ void install_window_input();
 
 TZelWindow* ZelWindow = nullptr;
 static void place_window(QWidget* w, int left, int top, int width, int height, bool sized);
-// Room for the frame a window manager adds around a client area.
+// Room for the frame a window manager adds around a client area, until it
+// has framed the main window: a title bar above, a border on each side and
+// a grip below.
 static const int frame_room = 30;
+static const QMargins frame_estimate(4, frame_room, 4, 8);
 QString cmdline_file;
 
 TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
@@ -53,9 +57,6 @@ TZelWindow::TZelWindow(QWidget* parent) : QMainWindow(parent) {
     init_data_model();
     read_config();
     first_start = main_width <= 0 || main_height <= 0;
-    // Positions are the client area's: the first one leaves the title bar
-    // on the screen.
-    if (first_start) main_top = qMax(main_top, frame_room);
     // Placed before the first show, so the window manager maps the window
     // where it was saved instead of choosing a place of its own, and the
     // tool windows laid out around it later find it there.
@@ -212,18 +213,27 @@ void TZelWindow::FormPaint() {
     gl_render_frame();
 }
 
-// A saved geometry is applied only when it is usable: a first start (sizes
-// of 0) keeps the default size, and positions stay on the screen. Positions
-// are those of the client area, as they are saved: the frame the window
-// manager adds lies outside it, and its top edge may be off the screen.
-static void place_window(QWidget* w, int left, int top, int width, int height, bool sized) {
+static QRect screen_area(const QWidget* w) {
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    QSize size = w->size();
-    if (sized && width > 0 && height > 0) size = QSize(qMin(width, area.width()), qMin(height, area.height()));
-    int x = qBound(area.left(), left, qMax(area.left(), area.right() - size.width() + 1));
-    int y = qBound(area.top(), top, qMax(area.top(), area.bottom() - size.height() + 1));
-    w->setGeometry(x, y, size.width(), size.height());
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The room the window manager's frame takes around a window's own area:
+// the main window's frame once the window manager has framed it.
+static QMargins frame_margins(const QWidget* main) {
+    QRect outer = main->frameGeometry(), inner = main->geometry();
+    if (outer == inner) return frame_estimate;
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+// A saved geometry is applied only when it is usable: a first start (sizes
+// of 0) keeps the default size, and the window, its title bar included,
+// stays on the screen. Positions are those of the client area, as they are
+// saved: the frame the window manager adds lies outside it.
+static void place_window(QWidget* w, int left, int top, int width, int height, bool sized) {
+    QSize size = sized && width > 0 && height > 0 ? QSize(width, height) : w->size();
+    w->setGeometry(keep_on_screen(QRect(QPoint(left, top), size), screen_area(w), frame_margins(ZelWindow)));
 }
 
 // Without a saved layout every tool window would open at the screen's
@@ -239,23 +249,48 @@ static QPoint first_start_spot(const tool_window& t, const QRect& main) {
     return QPoint(main.right() + gap, main.bottom() + gap);
 }
 
+// The size a tool window takes when it is shown: the saved one where the
+// layout keeps a size, else its own, which is at least what its contents
+// need (a window never shown yet has no size of its own).
+static QSize layout_size(const tool_window& t) {
+    if (t.width && t.height && *t.width > 0 && *t.height > 0) return QSize(*t.width, *t.height);
+    return t.form->size().expandedTo(t.form->minimumSizeHint());
+}
+
 void TZelWindow::ApplyWindowLayout() {
     if (FullScreen) return;
     layout_busy = true;
     place_window(this, main_left, main_top, main_width, main_height, true);
     if (main_maximized) showMaximized();
-    for (const tool_window& t : tool_windows()) {
-        if (!t.form) continue;
-        int height = t.fixed_height ? t.fixed_height : (t.height ? *t.height : 0);
-        // The windows take their saved geometry again when they are shown.
-        if (first_start) {
+    std::vector<tool_window> tools;
+    for (const tool_window& t : tool_windows())
+        if (t.form) tools.push_back(t);
+    if (first_start) {
+        for (const tool_window& t : tools) {
             QPoint at = first_start_spot(t, geometry());
             *t.left = at.x();
             *t.top = at.y();
             if (t.width) *t.width = t.visible == &seqproc_visible ? width() : t.form->width();
-            if (t.height) *t.height = height > 0 ? height : t.form->height();
+            if (t.height) *t.height = t.fixed_height ? t.fixed_height : t.form->height();
         }
-        place_window(t.form, *t.left, *t.top, t.width ? *t.width : 0, height, t.width != nullptr);
+    }
+    // A layout saved on a larger screen comes onto this one. The layout
+    // keys follow the windows, so that a window shown later (which takes
+    // its saved place again) and the configuration saved at exit have the
+    // places the windows have here.
+    std::vector<QRect> saved;
+    for (const tool_window& t : tools) saved.push_back(QRect(QPoint(*t.left, *t.top), layout_size(t)));
+    std::vector<QRect> fitted = fit_layout(saved, screen_area(this), frame_margins(this));
+    for (size_t i = 0; i < tools.size(); i++) {
+        const tool_window& t = tools[i];
+        const QRect& at = fitted[i];
+        *t.left = at.left();
+        *t.top = at.top();
+        if (t.width && t.height) {
+            *t.width = at.width();
+            *t.height = at.height();
+        }
+        t.form->setGeometry(at.left(), at.top(), at.width(), t.fixed_height ? t.fixed_height : at.height());
         if (*t.visible) t.form->show();
     }
     first_start = false;

@@ -513,8 +513,7 @@ void TSetupDialog::ShowPage(QWidget* page) {
         center_on_screen(this);
         placed = true;
     }
-    show();
-    raise();
+    bring_up(this);
 }
 
 void TSetupDialog::showEvent(QShowEvent* e) {

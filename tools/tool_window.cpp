@@ -16,6 +16,12 @@ void make_tool_window(QWidget* w, title_buttons buttons) {
     mark_as_toolbox(w);
 }
 
+void bring_up(QWidget* w) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 void center_on_screen(QWidget* w) {
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;

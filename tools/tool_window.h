@@ -1,5 +1,5 @@
-// Small tool windows: a tool window's frame, and its place in the middle of
-// the screen.
+// Small tool windows: a tool window's frame, how it comes up when the user
+// opens it, and its place in the middle of the screen.
 #pragma once
 
 class QWidget;
@@ -16,5 +16,9 @@ enum class title_buttons { close_box, none };
 // close box at most: minimising an owned window takes the main window and
 // all its windows with it, so no tool window offers to minimise or maximise.
 void make_tool_window(QWidget* w, title_buttons buttons = title_buttons::close_box);
+// Shows the window in front of the program's other windows as the active
+// window, as a window the user opens from a menu comes up: what the user
+// types next goes to it, not to the window the menu belongs to.
+void bring_up(QWidget* w);
 // Moves the window to the middle of the screen it is on.
 void center_on_screen(QWidget* w);

@@ -1,15 +1,16 @@
 // The tool windows under a real window manager (openbox), worked with input
 // sent through the X server: the title-bar buttons and actions the window
-// manager gives them, a click inside that still makes them active, and their
+// manager gives them, a click inside that still makes them active, their
 // places, which minimising and restoring the main window, closing and
-// showing a window again and restarting the program keep to the pixel.
+// showing a window again and restarting the program keep to the pixel, and
+// the keyboard, which a window opened from a menu takes at once.
 // Screenshots go to places_png/.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "tools/Mouse.h"
 #include "tools/PeriodicTable.h"
 #include "tools/SetupDlg.h"
+#include "tools/Verify.h"
 
 void PrintTo(const QPoint& p, std::ostream* out) { *out << "(" << p.x() << ", " << p.y() << ")"; }
 
@@ -71,13 +73,7 @@ std::map<std::string, QPoint> places() {
 
 // The places that a zel.cfg holds.
 std::map<std::string, QPoint> saved_places(const std::string& config) {
-    std::map<std::string, int> values;
-    QFile f(QString::fromStdString(config));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            int colon = line.indexOf(": ");
-            if (colon > 0) values[line.left(colon).toStdString()] = line.mid(colon + 2).trimmed().toInt();
-        }
+    std::map<std::string, int> values = config_numbers(config);
     std::map<std::string, QPoint> at;
     for (const layout_window& w : layout_windows()) {
         std::string key = w.key;
@@ -270,6 +266,17 @@ TEST_F(ToolWindowPlaces, MinimisingAndRestoringTheMainWindowLeavesEveryWindowInP
     }
 }
 
+// Drags the window by its title bar, as a user moves it; openbox holds a
+// dragged edge at the screen's and other windows' edges for a while, so a
+// drag goes far enough to leave them.
+void drag_title_bar(QWidget* form, QPoint by) {
+    QRect frame = form->frameGeometry();
+    QPoint grip(frame.left() + 60, (frame.top() + form->geometry().top()) / 2);
+    x_drag(grip, grip + by);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() != frame.topLeft(); }))
+        << form->windowTitle().toStdString() << " was not dragged";
+}
+
 // Closes a tool window (by its close box or its menu) and shows it again
 // from the main window's menu.
 void close_and_show(const layout_window& w, const QString& shot) {
@@ -301,18 +308,10 @@ TEST_F(ToolWindowPlaces, AToolWindowClosedAndShownAgainIsWhereItWas) {
 // top-left, and the next start puts every window there to the pixel.
 TEST_F(ToolWindowPlaces, EveryWindowKeepsItsPlaceOverThreeRestarts) {
     start_managed();
-    // Openbox holds a dragged edge at the screen's and other windows' edges
-    // for a while: the drags go far enough to leave them, and the windows
-    // are where the window manager put them.
     int step = 0;
     for (const layout_window& w : layout_windows()) {
-        QWidget* form = w.form();
-        QRect frame = form->frameGeometry();
-        QPoint grip(frame.left() + 60, (frame.top() + form->geometry().top()) / 2);
-        x_drag(grip, grip + QPoint(45 + 7 * step, 35 + 5 * step));
+        drag_title_bar(w.form(), QPoint(45 + 7 * step, 35 + 5 * step));
         step++;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() != frame.topLeft(); }))
-            << w.key << " was not dragged";
     }
     QTest::qWait(300);
     std::map<std::string, QPoint> before = places();
@@ -335,5 +334,107 @@ TEST_F(ToolWindowPlaces, EveryWindowKeepsItsPlaceOverThreeRestarts) {
         expect_places(places(), before, "after restart " + std::to_string(run));
     }
 }
+
+
+// The Sequence Processor closed and brought back from the Window menu
+// shows itself only: the Hierarchy View and the Chain Builder, which the
+// user dragged, stay where they were put, on the X server and in the
+// configuration saved at exit.
+TEST_F(ToolWindowPlaces, TheSequenceProcessorFromTheMenuLeavesTheOtherWindowsWhereTheUserPutThem) {
+    start_managed();
+    drag_title_bar(Hierarchy, QPoint(70, 45));
+    drag_title_bar(ChainBuilder, QPoint(-90, 120));
+    QTest::qWait(300);
+    const QRect hierarchy = x_geometry(Hierarchy), chain_builder = x_geometry(ChainBuilder);
+    ASSERT_EQ(hierarchy, Hierarchy->geometry());
+    ASSERT_EQ(chain_builder, ChainBuilder->geometry());
+    screen_shot("dragged_before_sequence_processor");
+    close_and_show(layout_windows()[1], "sequence_processor_from_menu");
+    EXPECT_EQ(x_geometry(Hierarchy).topLeft(), hierarchy.topLeft());
+    EXPECT_EQ(x_geometry(ChainBuilder).topLeft(), chain_builder.topLeft());
+    EXPECT_EQ(x_geometry(Hierarchy).size(), hierarchy.size());
+
+    choose_main({"&File", "E&xit"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZelWindow->isVisible(); })) << "File > Exit did not close";
+    std::map<std::string, QPoint> saved = saved_places(config_path);
+    EXPECT_EQ(saved["Hierarchy window"], hierarchy.topLeft());
+    EXPECT_EQ(saved["Chain builder"], chain_builder.topLeft());
+}
+
+// ---- Windows opened from a menu ---------------------------------------------------------
+
+// The top-level windows that key presses reach while it lives.
+class KeyRecorder : public QObject {
+public:
+    KeyRecorder() { qApp->installEventFilter(this); }
+    ~KeyRecorder() override { qApp->removeEventFilter(this); }
+    std::vector<QPointer<QWidget>> windows;
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (e->type() == QEvent::KeyPress && w) windows.push_back(w->window());
+        return false;
+    }
+};
+
+struct opened_case {
+    const char* name;
+    std::function<QWidget*()> form;
+    std::function<void()> open;  // the user's clicks on the menu
+};
+
+void PrintTo(const opened_case& c, std::ostream* out) { *out << c.name; }
+
+class OpenedFromAMenu : public ToolWindowPlaces, public ::testing::WithParamInterface<opened_case> {};
+
+// A click on the main window's title bar, which makes it the active window.
+void activate_main_window() {
+    QRect frame = ZelWindow->frameGeometry();
+    x_click(QPoint(frame.left() + 60, (frame.top() + ZelWindow->geometry().top()) / 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->isActiveWindow() && active_for_manager(ZelWindow); }))
+        << "the main window did not become active";
+}
+
+// A window the user opens from a menu, while working in the main window,
+// takes the keyboard at once: what is typed right after the click on the
+// menu item reaches that window, not the main window, and it is the active
+// window for the program and the window manager. The same when the window
+// was open already, behind the main window's work.
+TEST_P(OpenedFromAMenu, TakesTheKeysTypedAtOnce) {
+    const opened_case& c = GetParam();
+    start_managed();
+    QWidget* w = c.form();
+    w->hide();
+    for (const char* round : {"closed", "open"}) {
+        SCOPED_TRACE(round);
+        activate_main_window();
+        KeyRecorder keys;
+        c.open();
+        x_type("ab");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keys.windows.size() >= 2; })) << "no keys arrived";
+        screen_shot(QString("opened_%1_%2").arg(c.name, round));
+        for (const QPointer<QWidget>& to : keys.windows)
+            EXPECT_EQ(to.data(), w) << "a key went to " << (to ? to->windowTitle().toStdString() : "a closed window");
+        EXPECT_TRUE(w->isActiveWindow() && active_for_manager(w))
+            << "active for the program " << w->isActiveWindow() << ", for the window manager "
+            << active_for_manager(w);
+    }
+}
+
+const opened_case opened_cases[] = {
+    {"preferences", [] { return (QWidget*)SetupDialog; }, [] { choose_main({"&Options", "Pre&ferences..."}); }},
+    {"hierarchy", [] { return (QWidget*)Hierarchy; }, [] { choose_main({"&Window", "&Hierarchy Window"}); }},
+    {"chain_builder", [] { return (QWidget*)ChainBuilder; }, [] { choose_main({"&Window", "&Chain Builder"}); }},
+    {"periodic_table", [] { return (QWidget*)PeriodicSystem; }, [] { choose_main({"&Window", "&Periodic Table"}); }},
+    {"sequence_processor", [] { return (QWidget*)SeqAnalyser; },
+     [] { choose_main({"&Window", "&Sequence Processor"}); }},
+    {"animation_panel", [] { return (QWidget*)AnimationCtrl; },
+     [] { choose_main({"&Window", "&Animation Control Panel"}); }},
+    {"mouse_help", [] { return (QWidget*)MouseBox; }, [] { choose_main({"&Help", "&Mouse commands reference"}); }},
+    {"verify_chain", [] { return (QWidget*)VerifyForm; }, [] { choose_main({"&Build", "&Verify protein chain..."}); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Managed, OpenedFromAMenu, ::testing::ValuesIn(opened_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

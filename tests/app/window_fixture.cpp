@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -132,7 +133,7 @@ void WindowTest::start(const std::string& file, bool wait) {
     window_rebuild_scene = quiet.rebuild_scene;
     quiet.rebuild_scene = count_rebuild;
     install_engine_sink(&quiet);
-    ZelWindow->resize(640, 520);
+    if (!first_size.isEmpty()) ZelWindow->resize(first_size);
     ZelWindow->show();
     if (wait) wait_for_view();
 }
@@ -297,6 +298,17 @@ QImage WindowTest::screen_view(int settle) {
 
 QImage settled_screen(const QRect& area, int settle) {
     return settled([area] { return area; }, settle);
+}
+
+std::map<std::string, int> config_numbers(const std::string& config) {
+    std::map<std::string, int> values;
+    QFile f(QString::fromStdString(config));
+    if (!f.open(QIODevice::ReadOnly)) return values;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        int colon = line.indexOf(": ");
+        if (colon > 0) values[line.left(colon).toStdString()] = line.mid(colon + 2).trimmed().toInt();
+    }
+    return values;
 }
 
 int colour_distance(QRgb p, QRgb q) {

@@ -8,9 +8,11 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,9 @@ public:
 
 protected:
     std::string config_path, default_path;
+    // The size start() gives the main window before it is shown; an empty
+    // size keeps the one the configuration saved.
+    QSize first_size = QSize(640, 520);
     std::string saved_path;  // PATH before stub_url_opener, restored after the test
 };
 
@@ -119,6 +124,9 @@ private:
 // has run for `settle` ms and the picture has stopped changing (a picture
 // that keeps changing is taken after two seconds).
 QImage settled_screen(const QRect& area, int settle = 300);
+// The whole-number settings that a zel.cfg holds, by key ("Hierarchy window
+// left"); empty when there is no such file.
+std::map<std::string, int> config_numbers(const std::string& config);
 // How far apart two colours are: the sum of the channels' differences.
 int colour_distance(QRgb p, QRgb q);
 // Pixels that differ clearly between two pictures of the same size, counted

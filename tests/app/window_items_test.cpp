@@ -64,13 +64,15 @@ TEST_F(WindowTest, TheAboutBoxShowsTheWholeRendererLineAndAClickOnItCloses) {
 // A window manager places a window that has no position of its own when it
 // maps it, wherever it likes; the tool windows laid out around the main
 // window would then cover its view. A first start gives the main window a
-// place before it is shown, with room above for its title bar.
+// place before it is shown at the screen's top left, with room above for
+// its title bar and beside it for the frame's border.
 TEST_F(WindowTest, AFirstStartPlacesTheMainWindowBeforeShowingIt) {
     create_forms();
     ASSERT_FALSE(ZelWindow->isVisible());
     EXPECT_TRUE(ZelWindow->testAttribute(Qt::WA_Moved)) << "no place of its own";
     QRect area = ZelWindow->screen()->availableGeometry();
-    EXPECT_EQ(ZelWindow->geometry().left(), area.left());
+    EXPECT_GT(ZelWindow->geometry().left(), area.left()) << "the frame's border would be off the screen";
+    EXPECT_LE(ZelWindow->geometry().left(), area.left() + 8) << "not at the screen's left edge";
     EXPECT_GE(ZelWindow->geometry().top(), area.top() + 30) << "the title bar would be off the screen";
 }
 

@@ -87,6 +87,13 @@ bool active_for_manager(QWidget* window) {
     return !active.empty() && active[0] == window->winId();
 }
 
+QRect x_geometry(QWidget* window) {
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0;
+    if (!input().geometry(window->winId(), &x, &y, &width, &height)) return QRect();
+    return QRect(x, y, int(width), int(height));
+}
+
 void x_click(QPoint global) {
     input().move_pointer(global.x(), global.y());
     input().click_left();

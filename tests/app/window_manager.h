@@ -3,6 +3,7 @@
 // the window manager sees as a user's (made by XInput).
 #pragma once
 #include <QPoint>
+#include <QRect>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ bool minimized_by_manager(QWidget* window);
 // Whether the window manager announces the window as the active one
 // (_NET_ACTIVE_WINDOW).
 bool active_for_manager(QWidget* window);
+
+// The window's own area (inside the window manager's frame) as the X
+// server has it, in screen coordinates; empty when the window is gone.
+QRect x_geometry(QWidget* window);
 
 // A press and release of the left button at a point of the screen.
 void x_click(QPoint global);

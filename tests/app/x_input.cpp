@@ -160,6 +160,21 @@ std::string XInput::atom_name(unsigned long atom) {
     return s;
 }
 
+bool XInput::geometry(unsigned long window, int* x, int* y, unsigned* width, unsigned* height) {
+    Display* d = display_of(display_);
+    if (!d) return false;
+    x_failed = false;
+    XErrorHandler previous = XSetErrorHandler(note_error);
+    Window root, child;
+    int left, top;
+    unsigned border, depth;
+    bool ok = XGetGeometry(d, window, &root, &left, &top, width, height, &border, &depth) &&
+              XTranslateCoordinates(d, window, root, 0, 0, x, y, &child);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return ok && !x_failed;
+}
+
 bool press_return_on(unsigned long window) {
     XInput input;
     if (!input.ok() || !input.focus(window)) return false;

@@ -46,6 +46,9 @@ public:
     std::vector<unsigned long> property(unsigned long window, const char* name);
     // The name of an atom ("_NET_WM_ACTION_CLOSE").
     std::string atom_name(unsigned long atom);
+    // Where the X server has the window: its top-left on the screen and its
+    // size; false when the window is gone.
+    bool geometry(unsigned long window, int* x, int* y, unsigned* width, unsigned* height);
 
 private:
     void button(unsigned number, bool press);
