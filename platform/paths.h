@@ -24,6 +24,10 @@ std::string own_temp_dir(const char* base);
 // never through a link and never into a file someone else made. Null, with
 // errno telling why, when the name is taken or the file cannot be made.
 FILE* create_new_file(const char* path);
+// Why the folder `folder` cannot be used, for the user, with a line end:
+// "<folder>: no such folder." for ENOENT, "...: not a folder." for ENOTDIR,
+// "...: no permission to enter this folder." for EACCES; empty otherwise.
+std::string unusable_folder(const std::string& folder, int error);
 // Joins dir and name with one '/', truncating to size; false if truncated.
 bool join_path(char* out, size_t size, const char* dir, const char* name);
 // The same as a string, of any length; `name` alone when dir is empty.
