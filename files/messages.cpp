@@ -2,9 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "core/hooks.h"
 #include "model/memdebug.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -50,3 +52,13 @@ void warning_printf(const char* format, ...) {
 }
 
 void input_refused(const char* refusal) { error_printf("Can't open input file!\n%s\n", refusal); }
+
+void output_not_saved(const replacing_file& out, bool opened, const char* path) {
+    std::string why = replacing_refusal(out);
+    if (!opened)
+        error_printf("Can't open output file!\n%s", why.c_str());
+    else if (why.empty())
+        error_printf("Error writing output file %s; it was not saved.\n", path);
+    else
+        error_printf("%s", why.c_str());
+}

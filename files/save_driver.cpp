@@ -55,10 +55,7 @@ int save_as(const save_format& f, const char* file_name) {
     }
     set_status_text("");
     if (written == PDB_VALUES_REFUSED) return -1;  // the writer has said so
-    if (opened)
-        error_printf("Error writing output file %s; it was not saved.\n", file_name);
-    else
-        error_printf("Can't open output file!\n%s", replacing_refusal(out).c_str());
+    output_not_saved(out, opened, file_name);
     return -1;
 }
 

@@ -307,7 +307,7 @@ uint32_t avi_stream_write(avi_file* f, long position, const unsigned char* bgr_r
     return encode(f, f->frame);
 }
 
-uint32_t avi_file_release(avi_file* f) {
+uint32_t avi_file_release(avi_file* f, std::string* why) {
     uint32_t rc = AVIERR_OK;
     if (f->header_written) {
         if (f->encoder) rc = encode(f, nullptr);
@@ -316,7 +316,10 @@ uint32_t avi_file_release(avi_file* f) {
     } else {
         rc = AVIERR_BADFORMAT;
     }
-    if (!finish_replacing(f->out, rc == AVIERR_OK) && !rc) rc = AVIERR_FILEWRITE;
+    if (!finish_replacing(f->out, rc == AVIERR_OK) && !rc) {
+        rc = AVIERR_FILEWRITE;
+        if (why) *why = replacing_refusal(f->out);
+    }
     free_file(f);
     return rc;
 }

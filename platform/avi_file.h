@@ -83,7 +83,10 @@ uint32_t avi_stream_set_format(avi_file* f, const avi_bitmap_header* format);
 uint32_t avi_stream_write(avi_file* f, long position, const unsigned char* bgr_rows, long bytes, int flags);
 // Finishes the movie (pending frames, index, header), puts it in place of
 // the file named at the open and frees everything. On failure the partial
-// movie is removed and that file left as it was.
-uint32_t avi_file_release(avi_file* f);
+// movie is removed and that file left as it was; *why (when given) then
+// says for the user why the movie was not put in place when the cause was
+// not a failed write (someone replaced the new file beside it, a sticky
+// folder kept another user's file), else is left as it was.
+uint32_t avi_file_release(avi_file* f, std::string* why = nullptr);
 // Gives the recording up: frees everything and removes what was written.
 void avi_file_discard(avi_file* f);

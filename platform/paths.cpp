@@ -183,6 +183,15 @@ FILE* create_new_file_at(int dir, const char* name) {
 
 FILE* create_new_file(const char* path) { return create_new_file_at(AT_FDCWD, path); }
 
+std::string unusable_folder(const std::string& folder, int error) {
+    switch (error) {
+    case ENOENT: return folder + ": no such folder.\n";
+    case ENOTDIR: return folder + ": not a folder.\n";
+    case EACCES: return folder + ": no permission to enter this folder.\n";
+    default: return "";
+    }
+}
+
 bool join_path(char* out, size_t size, const char* dir, const char* name) {
     size_t len = strlen(dir);
     const char* sep = (len && dir[len - 1] == '/') ? "" : "/";

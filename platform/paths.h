@@ -36,6 +36,10 @@ int own_temp_dir_fd(const char* base, std::string* path, std::string* why);
 FILE* create_new_file(const char* path);
 // The same for a file `name` in the folder open as `dir`.
 FILE* create_new_file_at(int dir, const char* name);
+// Why the folder `folder` cannot be used, for the user, with a line end:
+// "<folder>: no such folder." for ENOENT, "...: not a folder." for ENOTDIR,
+// "...: no permission to enter this folder." for EACCES; empty otherwise.
+std::string unusable_folder(const std::string& folder, int error);
 // Joins dir and name with one '/', truncating to size; false if truncated.
 bool join_path(char* out, size_t size, const char* dir, const char* name);
 // The same as a string, of any length; `name` alone when dir is empty.

@@ -40,11 +40,11 @@ std::deque<std::string> names_of(const std::string& path) {
     return names;
 }
 
-// The text of the link `name` in `folder`; empty, with errno set, when it
-// cannot be read.
-std::string link_text(int folder, const std::string& name) {
+// The text of the link held open (O_PATH) as `link`; empty, with errno
+// set, when it cannot be read.
+std::string link_text(int link) {
     char text[PATH_MAX];
-    ssize_t n = readlinkat(folder, name.c_str(), text, sizeof text);
+    ssize_t n = readlinkat(link, "", text, sizeof text);
     if (n == (ssize_t)sizeof text) errno = ENAMETOOLONG;
     if (n <= 0 || n == (ssize_t)sizeof text) return "";
     return std::string(text, (size_t)n);
@@ -60,18 +60,28 @@ bool link_may_be_followed(int folder, const struct stat& link) {
     return link.st_uid == geteuid() || link.st_uid == dir.st_uid || !shared;
 }
 
-int open_folder(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+// The entry `name` of `folder` itself, whatever it is, without following
+// it or opening what it names (a pipe or a device is not touched): what is
+// decided about the entry is decided from this descriptor, and a link's
+// text or a folder's entries are then read through it, so that another
+// user exchanging entries meanwhile cannot make the check and its use see
+// two different things.
+int open_entry(int folder, const std::string& name) {
+    return openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
 
 void switch_folder(int* folder, int to) {
     close(*folder);
     *folder = to;
 }
 
-// Walks `path` one name at a time, each folder opened from the one before
-// without following a link, so that every link on the way is seen and
+// Walks `path` one name at a time, each entry opened once in the folder
+// before it (see open_entry), so that every link on the way is seen and
 // followed only as link_may_be_followed allows. Fills f's folder (open),
-// name, existed and target, and true; false with errno (and f->link for a
-// link that was refused) and no folder open.
+// name, old (open when the target is there) and target, and true; false
+// with errno (and f->link for a link that was refused, f->dead_end for a
+// folder on the way that is missing, no folder or cannot be entered) and
+// nothing open.
 bool find_target(const char* path, replacing_file* f) {
     if (!path || !*path) {
         errno = ENOENT;
@@ -79,43 +89,58 @@ bool find_target(const char* path, replacing_file* f) {
     }
     std::deque<std::string> names = names_of(path);
     std::string folder_text = path[0] == '/' ? "/" : "";
-    int folder = open_folder(AT_FDCWD, path[0] == '/' ? "/" : ".");
+    int folder = open_entry(AT_FDCWD, path[0] == '/' ? "/" : ".");
     int error = errno, hops = 0;
     while (folder >= 0 && !names.empty()) {
         std::string name = names.front();
         names.pop_front();
         std::string shown = joined_path(folder_text, name);
         struct stat st;
-        bool found = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        int entry = open_entry(folder, name);
+        bool seen = entry >= 0 && fstat(entry, &st) == 0;
         error = errno;
-        if (names.empty() && !(found && S_ISLNK(st.st_mode))) {
+        if (entry >= 0 && !seen) switch_folder(&entry, -1);
+        bool link = entry >= 0 && S_ISLNK(st.st_mode);
+        if (names.empty() && !link && (entry >= 0 || error == ENOENT)) {
             // The target: a file that is there, or a new one (making it
             // tells whether it may be made).
             f->folder = folder;
             f->name = name;
             f->target = shown;
-            f->existed = found;
+            f->old = entry;
             return true;
         }
-        if (!found) break;
-        if (!S_ISLNK(st.st_mode)) {
-            switch_folder(&folder, open_folder(folder, name.c_str()));
-            error = errno;
+        if (entry < 0) {
+            if (error == ENOENT) f->dead_end = shown;
+            if (error == EACCES) f->dead_end = folder_text.empty() ? "." : folder_text;  // not to be searched
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            switch_folder(&folder, entry);
             folder_text = shown;
             continue;
         }
-        if (!link_may_be_followed(folder, st)) {
+        if (!link) {
+            close(entry);
+            f->dead_end = shown;
+            error = ENOTDIR;
+            break;
+        }
+        std::string to = link_text(entry);
+        error = to.empty() ? errno : ELOOP;
+        bool followed = link_may_be_followed(folder, st);
+        close(entry);
+        if (!followed) {
             f->link = shown;
+            f->link_to = to;
             error = EPERM;
             break;
         }
-        std::string to = link_text(folder, name);
-        error = to.empty() ? errno : ELOOP;
         if (to.empty() || ++hops > LINK_HOPS) break;
         std::deque<std::string> more = names_of(to);
         names.insert(names.begin(), more.begin(), more.end());
         if (to[0] == '/') {
-            switch_folder(&folder, open_folder(AT_FDCWD, "/"));
+            switch_folder(&folder, open_entry(AT_FDCWD, "/"));
             error = errno;
             folder_text = "/";
         }
@@ -125,10 +150,9 @@ bool find_target(const char* path, replacing_file* f) {
     return false;
 }
 
-// What a file of `f`'s target is when it is there.
-bool target_stat(const replacing_file& f, struct stat* st) {
-    return fstatat(f.folder, f.name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
-}
+// The owner, permissions and type of the file found at the target, as
+// they are now; false when there was none.
+bool old_stat(const replacing_file& f, struct stat* st) { return f.old >= 0 && fstat(f.old, st) == 0; }
 
 // Six letters or digits that another user cannot foresee.
 std::string random_suffix() {
@@ -144,7 +168,7 @@ std::string random_suffix() {
 // takes once written; with the permissions the system gives any new file
 // (the mode less the umask, or the folder's default) when it is new.
 int create_beside(replacing_file* f) {
-    mode_t mode = f->existed ? 0600 : 0666;
+    mode_t mode = f->old >= 0 ? 0600 : 0666;
     for (int attempt = 0; attempt < 100; attempt++) {
         std::string temp = f->name + "." + random_suffix();
         int fd = openat(f->folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -159,14 +183,38 @@ int create_beside(replacing_file* f) {
 }
 
 // Gives the written file fd the owner and permissions of the file it
-// replaces, when that is still a plain file. Only root may give a file to
-// another user; a group of the user's own still follows. The mode comes
-// last, as a change of owner clears set-id bits.
+// replaces, the one found at the open, when that is a plain file. Only
+// root may give a file to another user; a group of the user's own still
+// follows. The mode comes last, as a change of owner clears set-id bits;
+// they are set again only on a file that got the old owner and group both,
+// so that a file of one user never runs with another's rights.
 void take_target_owner_and_mode(int fd, const replacing_file& f) {
-    struct stat st;
-    if (!f.existed || !target_stat(f, &st) || !S_ISREG(st.st_mode)) return;
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)!fchown(fd, (uid_t)-1, st.st_gid);
-    fchmod(fd, st.st_mode & 07777);
+    struct stat old, now;
+    if (!old_stat(f, &old) || !S_ISREG(old.st_mode)) return;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, (uid_t)-1, old.st_gid);
+    mode_t mode = old.st_mode & 07777;
+    bool same_owners = fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+    if (!same_owners) mode &= ~(S_ISUID | S_ISGID);
+    fchmod(fd, mode);
+}
+
+// Whether the new file's name still holds the file written, `mine`: in a
+// folder others may write, someone may have moved it away and put a file
+// or a link of theirs under its name, which the rename would put in the
+// target's place.
+bool temp_still_ours(const replacing_file& f, const struct stat& mine) {
+    struct stat there;
+    return fstatat(f.folder, f.temp_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode) &&
+           there.st_dev == mine.st_dev && there.st_ino == mine.st_ino;
+}
+
+// Whether a refused rename was the sticky folder's rule: only the owner of
+// a file there, or of the folder, may replace it.
+bool sticky_folder_kept_it(const replacing_file& f) {
+    struct stat dir, old;
+    uid_t me = geteuid();
+    return fstat(f.folder, &dir) == 0 && (dir.st_mode & S_ISVTX) && dir.st_uid != me && old_stat(f, &old) &&
+           old.st_uid != me;
 }
 
 // The renamed entry lasts through a crash only once its folder is written.
@@ -180,11 +228,18 @@ void sync_folder(int folder) {
 
 void close_folder(replacing_file* f) {
     if (f->folder >= 0) close(f->folder);
-    f->folder = -1;
+    if (f->old >= 0) close(f->old);
+    f->folder = f->old = -1;
 }
 
-std::string link_refusal(const replacing_file& f) {
-    return f.link + " is a link owned by another user in a shared folder; not saved.\n";
+// Why the walk to the target stopped before the new file could be made,
+// for the user; empty when nothing particular did.
+std::string walk_refusal(const replacing_file& f) {
+    if (!f.link.empty())
+        return f.link + " is a link owned by another user in a shared folder" +
+               (f.link_to.empty() ? "" : ", pointing to " + f.link_to) + "; not saved.\n";
+    if (!f.dead_end.empty()) return unusable_folder(f.dead_end, f.error);
+    return "";
 }
 
 }  // namespace
@@ -196,8 +251,8 @@ replacing_file open_replacing(const char* target) {
         return f;
     }
     struct stat st;
-    bool stated = f.existed && target_stat(f, &st);
-    if (f.existed && (!stated || !S_ISREG(st.st_mode))) {
+    bool stated = f.old >= 0 && old_stat(f, &st);
+    if (f.old >= 0 && (!stated || !S_ISREG(st.st_mode))) {
         f.error = EINVAL;
         if (stated) f.odd = not_a_plain_file(f.target.c_str(), st.st_mode);
         f.target.clear();
@@ -220,24 +275,38 @@ replacing_file open_replacing(const char* target) {
 bool finish_replacing(replacing_file& f, bool written) {
     if (!f.file) return false;
     int fd = fileno(f.file);
-    bool ok = written && fflush(f.file) == 0 && !ferror(f.file) && fsync(fd) == 0;
+    struct stat mine;
+    bool known = fstat(fd, &mine) == 0;
+    bool ok = written && known && fflush(f.file) == 0 && !ferror(f.file) && fsync(fd) == 0;
     // Only the complete file on the disk goes to the target's owner: from
     // here on nothing more is written into it.
     if (ok) take_target_owner_and_mode(fd, f);
     ok = fclose(f.file) == 0 && ok;
     f.file = nullptr;
-    ok = ok && renameat(f.folder, f.temp_name.c_str(), f.folder, f.name.c_str()) == 0;
+    bool ours = known && temp_still_ours(f, mine);
+    if (ok && !ours) {
+        f.failure = "The new file " + f.temp + " beside " + f.target +
+                    " was replaced by someone else while it was written; nothing was saved.\n";
+        ok = false;
+    } else if (ok && renameat(f.folder, f.temp_name.c_str(), f.folder, f.name.c_str()) != 0) {
+        if (errno == EPERM && sticky_folder_kept_it(f))
+            f.failure = "The sticky bit of the folder " + folder_of(f.target) + " keeps another user's file " +
+                        f.target + " from being replaced; nothing was changed.\n";
+        ok = false;
+    }
     if (ok)
         sync_folder(f.folder);
-    else
-        unlinkat(f.folder, f.temp_name.c_str(), 0);
+    else if (ours)
+        unlinkat(f.folder, f.temp_name.c_str(), 0);  // what stands there otherwise is not ours to remove
     close_folder(&f);
     return ok;
 }
 
 std::string replacing_refusal(const replacing_file& f) {
     if (f.file) return "";
-    if (!f.link.empty()) return link_refusal(f);
+    if (!f.failure.empty()) return f.failure;
+    std::string walk = walk_refusal(f);
+    if (!walk.empty()) return walk;
     if (!f.odd.empty()) return f.odd + " A save would put a new file in its place; nothing was changed.\n";
     bool refused = f.error == EACCES || f.error == EPERM || f.error == EROFS;
     if (f.target.empty() || !refused) return "";
@@ -259,7 +328,9 @@ FILE* open_in_place(const char* path, std::string* refusal) {
     refusal->clear();
     replacing_file f;
     if (!find_target(path, &f)) {
-        if (!f.link.empty()) *refusal = link_refusal(f);
+        f.error = errno;
+        *refusal = walk_refusal(f);
+        errno = f.error;
         return nullptr;
     }
     // Without O_NONBLOCK a named pipe that nobody reads would hold the open

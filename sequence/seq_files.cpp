@@ -165,7 +165,11 @@ int write_replacing(const char* path, void (*write)(FILE*)) {
     }
     write(r.file);
     if (finish_replacing(r, true)) return 0;
-    error_printf("Cannot write %s; the file is left as it was.", path);
+    std::string refusal = replacing_refusal(r);
+    if (refusal.empty())
+        error_printf("Cannot write %s; the file is left as it was.", path);
+    else
+        error_printf("Cannot write %s.\n%s", path, refusal.c_str());
     return -1;
 }
 

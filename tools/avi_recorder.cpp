@@ -67,6 +67,11 @@ void finish(const char* message) {
     set_status_text("Ready.");
 }
 
+// The message for the failure `code`, with why on the lines after it.
+std::string failure_message(uint32_t code, const std::string& why) {
+    return avi_error_message(code) + std::string(why.empty() ? "" : "\n") + why;
+}
+
 // Writes frames until the end of the animation; 0 or a failure code.
 uint32_t write_frames(avi_file* f, const recorder_window& w, unsigned char* pixels, int width, int height) {
     for (long i = 0;; i++) {
@@ -142,7 +147,7 @@ int record_avi(const char* chosen, const recorder_window* window) {
     avi_file* f = nullptr;
     std::string why;
     if (uint32_t rc = avi_file_open(name.c_str(), &f, &why)) {
-        finish((avi_error_message(rc) + std::string(why.empty() ? "" : "\n") + why).c_str());
+        finish(failure_message(rc, why).c_str());
         return -1;
     }
     int width, height;
@@ -150,9 +155,9 @@ int record_avi(const char* chosen, const recorder_window* window) {
     uint32_t rc = pixels ? prepare_stream(f, w, width, height) : AVIERR_MEMORY;
     if (!rc) rc = write_frames(f, w, pixels, width, height);
     else if (pixels) memdebug_free(pixels);
-    if (!rc) rc = avi_file_release(f);
+    if (!rc) rc = avi_file_release(f, &why);
     else avi_file_discard(f);
     // A cancelled compression dialog records nothing and says nothing.
-    finish(rc > 1 ? avi_error_message(rc) : nullptr);
+    finish(rc > 1 ? failure_message(rc, why).c_str() : nullptr);
     return rc ? -1 : 0;
 }

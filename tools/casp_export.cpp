@@ -29,14 +29,14 @@ void write_casp_header(FILE* file, const casp_fields& fields) {
 int export_casp_file(const char* path, const casp_fields& fields, float error_estimate) {
     replacing_file out = open_replacing(path);
     if (!out.file) {
-        error_printf("Can't open output file!\n%s", replacing_refusal(out).c_str());
+        output_not_saved(out, false, path);
         return -1;
     }
     write_casp_header(out.file, fields);
     int written = write_pdb_casp(out.file, error_estimate);
     if (!finish_replacing(out, written == 0)) {
         if (written == PDB_VALUES_REFUSED) return -1;  // the writer has said so
-        error_printf("Error writing output file %s; it was not saved.\n", path);
+        output_not_saved(out, true, path);
         return -1;
     }
     set_status_text("File saved.");

@@ -169,10 +169,14 @@ void tinker_run_optimize() { tinker_run_bare(ROW_OPTIMIZE); }
 void tinker_run_dynamics() {
     if (!tinker_modules[ROW_DYNAMICS].path) return;
     std::string folder = new_run_folder();
+    int made = errno;
     std::string xyz = folder + "/tinker.xyz";
     if (folder.empty() || !tinker_write_xyz(xyz.c_str())) {
         if (!folder.empty()) rmdir(folder.c_str());
-        error_box("Can't open output file!\n");
+        // A temporary files folder that is not there is worth naming; a
+        // refused new folder may be a folder not written or not entered.
+        bool missing = folder.empty() && *temp_files_path && (made == ENOENT || made == ENOTDIR);
+        error_box(("Can't open output file!\n" + (missing ? unusable_folder(temp_files_path, made) : "")).c_str());
         return;
     }
     int error = start_in_terminal({tinker_modules[ROW_DYNAMICS].path, xyz, tinker_param_file, "10000", " ", " ", " "});

@@ -1,9 +1,11 @@
 #include "files/save_driver.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <linux/fs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,20 +41,26 @@ struct sync_seen {
 std::vector<sync_seen>* syncs_seen = nullptr;  // recording while set
 std::string sync_watched;                      // the saved file
 int* umask_calls = nullptr;                    // counting while set
+// Called with the path of every file (not folder) synced, while set: the
+// moment a save has written everything and not yet renamed it.
+std::function<void(const std::string&)>* on_file_sync = nullptr;
 
 }  // namespace
 
 // Every fsync of this test program passes here, so that a test can see what
 // a save puts on the disk and when; the call itself goes to the system.
 extern "C" int fsync(int fd) {
-    if (syncs_seen) {
+    if (syncs_seen || on_file_sync) {
         char link[64], path[PATH_MAX];
         snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         ssize_t n = readlink(link, path, sizeof path);
+        std::string synced = n > 0 ? std::string(path, (size_t)n) : "";
         struct stat st = {};
         fstat(fd, &st);
-        syncs_seen->push_back({n > 0 ? std::string(path, (size_t)n) : "", S_ISDIR(st.st_mode) != 0,
-                               (long long)st.st_size, st.st_uid, st.st_mode & 07777, read_file(sync_watched)});
+        if (syncs_seen)
+            syncs_seen->push_back({synced, S_ISDIR(st.st_mode) != 0, (long long)st.st_size, st.st_uid,
+                                   st.st_mode & 07777, read_file(sync_watched)});
+        if (on_file_sync && !S_ISDIR(st.st_mode)) (*on_file_sync)(synced);
     }
     return (int)syscall(SYS_fsync, fd);
 }
@@ -401,9 +410,15 @@ TEST_F(SaveDriverTest, LinksAnotherUserPlantedAreNotFollowed) {
             return result == 0;
         }, &errors);
         if (c.refused) {
+            const planted_link* refused = nullptr;
+            for (const planted_link& l : c.links)
+                if (std::string(l.name) == c.refused) refused = &l;
+            ASSERT_NE(refused, nullptr);
+            std::string to = refused->text[0] == '@' ? folder + (refused->text + 1) : refused->text;
             EXPECT_EQ(status, 1) << "the save was not refused";
             EXPECT_EQ(errors, "Can't open output file!\n" + folder + "/" + c.refused +
-                                  " is a link owned by another user in a shared folder; not saved.\n");
+                                  " is a link owned by another user in a shared folder, pointing to " + to +
+                                  "; not saved.\n");
             EXPECT_EQ(tree_state(folder), before);
         } else {
             EXPECT_EQ(status, 0) << errors;
@@ -412,6 +427,224 @@ TEST_F(SaveDriverTest, LinksAnotherUserPlantedAreNotFollowed) {
         }
         EXPECT_EQ(read_file(folder + "/own/secret.pdb"), "SECRET\n");
     }
+}
+
+// The group both users of a team folder share (no name needed).
+const gid_t team_gid = 23456;
+
+// A team folder: root's, the team's group, which may write into it; not
+// sticky, and new entries take the team's group.
+std::string make_team_folder(const std::string& path) {
+    if (mkdir(path.c_str(), 0775) != 0 || chown(path.c_str(), 0, team_gid) != 0 || chmod(path.c_str(), 02775) != 0)
+        return "";
+    return path;
+}
+
+// A colleague who keeps exchanging the user's own link in a team folder
+// with a link of theirs into the user's home, all through the user's saves,
+// never turns one of them into the home: each save writes the file the
+// user's link names or is refused for the colleague's link, and the file in
+// the home that only the user may read and write is never touched. Both
+// are ordinary users, so only the link rule keeps the colleague's link out.
+TEST_F(SaveDriverTest, ExchangingLinksDuringSavesNeverTurnsOneElsewhere) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    add_peptide(1);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    std::string home = dir_ + "/home", team = make_team_folder(dir_ + "/team");
+    ASSERT_FALSE(team.empty());
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    std::string secret = put("home/secret.pdb", "SECRET\n"), target = home + "/cur.pdb";
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(chown(secret.c_str(), plain_uid, team_gid), 0);
+    ASSERT_EQ(chown(home.c_str(), plain_uid, team_gid), 0);
+    std::string mine = team + "/cur.pdb", theirs = team + "/their.pdb";
+    auto link_as = [&](uid_t uid, const std::string& to, const std::string& link) {
+        return as_user(uid, team_gid, [&](std::string*) { return symlink(to.c_str(), link.c_str()) == 0; });
+    };
+    ASSERT_EQ(link_as(plain_uid, target, mine), 0);
+    ASSERT_EQ(link_as(other_uid(), secret, theirs), 0);
+    struct stat before;
+    ASSERT_EQ(stat(secret.c_str(), &before), 0);
+
+    // The colleague exchanges the two links until "stop" is made. A process
+    // of its own waits for them, so that no thread of this one forks.
+    std::string stop = dir_ + "/stop";
+    pid_t exchanger = fork();
+    if (exchanger == 0) {
+        int status = as_user(other_uid(), team_gid, [&](std::string*) {
+            for (long n = 0; n % 256 != 0 || access(stop.c_str(), F_OK) != 0; n++)
+                if (syscall(SYS_renameat2, AT_FDCWD, mine.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) != 0)
+                    return false;
+            return true;
+        });
+        _exit(status);
+    }
+    ASSERT_GT(exchanger, 0);
+    const int saves = 400;
+    const std::string refusal = "Can't open output file!\n" + mine +
+                                " is a link owned by another user in a shared folder, pointing to " + secret +
+                                "; not saved.\n";
+    std::string counts;
+    int saver_status = as_user(plain_uid, team_gid, [&](std::string* said) {
+        int saved = 0, refused = 0;
+        std::string odd;
+        for (int i = 0; i < saves; i++) {
+            calls().errors.clear();
+            if (save_structure_file(mine.c_str(), FILE_TYPE_PDB) == 0)
+                saved++;
+            else if (calls().errors == std::vector<std::string>{refusal})
+                refused++;
+            else
+                odd = saved_errors();
+        }
+        *said = std::to_string(saved) + " saved, " + std::to_string(refused) + " refused\n" + odd;
+        return odd.empty();
+    }, &counts);
+    int made = open(stop.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (made >= 0) close(made);
+    int exchanger_status = -1;
+    ASSERT_EQ(waitpid(exchanger, &exchanger_status, 0), exchanger);
+
+    EXPECT_EQ(saver_status, 0) << counts;
+    EXPECT_TRUE(WIFEXITED(exchanger_status) && WEXITSTATUS(exchanger_status) == 0)
+        << "the colleague could not exchange the links";
+    int saved = 0, refused = 0;
+    ASSERT_EQ(sscanf(counts.c_str(), "%d saved, %d refused", &saved, &refused), 2) << counts;
+    EXPECT_EQ(saved + refused, saves) << counts;
+    // Both links stood under the user's name during the saves.
+    EXPECT_GT(saved, 0) << counts;
+    EXPECT_GT(refused, 0) << counts;
+    struct stat after;
+    ASSERT_EQ(stat(secret.c_str(), &after), 0);
+    EXPECT_EQ(read_file(secret), "SECRET\n");
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file in the home was replaced";
+    EXPECT_NE(read_file(target).find("ATOM      1  N   ALA"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(mine));
+    EXPECT_TRUE(fs::is_symlink(theirs));
+    std::vector<std::string> in_home;
+    for (const auto& e : fs::directory_iterator(home)) in_home.push_back(e.path().filename().string());
+    std::sort(in_home.begin(), in_home.end());
+    EXPECT_EQ(in_home, (std::vector<std::string>{"cur.pdb", "secret.pdb"}));
+}
+
+// A colleague who moves the new file away from beside the target while it
+// is written, and puts a link or a file of theirs under its name, does not
+// get that put in the target's place: the save is refused with a message
+// saying so, the target stays as it was, and what they put there stays.
+TEST_F(SaveDriverTest, AFileReplacedBesideTheTargetIsNotPutInItsPlace) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    add_peptide(1);
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        calls().errors.clear();
+        std::string folder = dir_ + (link ? "/link" : "/file");
+        ASSERT_TRUE(make_shared_folder(dir_, folder, false));
+        std::string target = put(fs::path(folder).filename().string() + "/model.pdb", "OLD\n");
+        std::string theirs = folder + "/theirs.pdb", moved = folder + "/moved";
+        std::string temp;  // the new file's name, as the program shows it
+        std::function<void(const std::string&)> swap = [&](const std::string& synced) {
+            if (!temp.empty()) return;
+            temp = folder + "/" + fs::path(synced).filename().string();
+            EXPECT_EQ(as_user(other_uid(), other_gid(), [&](std::string*) {
+                          if (rename(temp.c_str(), moved.c_str()) != 0) return false;
+                          if (link) return symlink(theirs.c_str(), temp.c_str()) == 0;
+                          FILE* f = fopen(temp.c_str(), "w");
+                          return f && fputs("THEIRS\n", f) >= 0 && fclose(f) == 0;
+                      }),
+                      0);
+        };
+        on_file_sync = &swap;
+        int result = save_structure_file(target.c_str(), FILE_TYPE_PDB);
+        on_file_sync = nullptr;
+        EXPECT_EQ(result, -1);
+        ASSERT_FALSE(temp.empty()) << "the new file was never synced";
+        EXPECT_EQ(calls().errors, std::vector<std::string>{"The new file " + temp + " beside " + target +
+                                                           " was replaced by someone else while it was written; "
+                                                           "nothing was saved.\n"});
+        EXPECT_NE(calls().status.back(), "File saved.");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(read_file(target), "OLD\n");
+        // What the colleague put there is theirs, and stays.
+        if (link)
+            EXPECT_TRUE(fs::is_symlink(temp));
+        else
+            EXPECT_EQ(read_file(temp), "THEIRS\n");
+        EXPECT_NE(read_file(moved).find("ATOM      1  N   ALA"), std::string::npos);
+    }
+}
+
+struct set_id_case {
+    const char* name;
+    bool root_saves;  // else an ordinary user of the team
+    mode_t mode;      // the mode the saved file has afterwards
+    bool owner_kept;  // else the file is the saver's afterwards
+};
+
+// A save over a colleague's set-user-id and set-group-id file in a team
+// folder gives the saver's new file the old permissions without those two
+// bits: the saver's own file would run with the saver's rights for anyone.
+// Root saving a user's file gives it back to its owner and group, and that
+// file keeps them as it had them.
+TEST_F(SaveDriverTest, SetIdBitsStayOnlyWithTheOldOwnerAndGroup) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    add_peptide(1);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const set_id_case cases[] = {
+        {"a colleague's file", false, 0777, false},
+        {"root saves a user's file", true, 06777, true},
+    };
+    for (const set_id_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string team = make_team_folder(dir_ + "/" + (c.root_saves ? "root" : "user"));
+        ASSERT_FALSE(team.empty());
+        std::string path = team + "/tool.pdb";
+        FILE* f = fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("OLD\n", f);
+        fclose(f);
+        ASSERT_EQ(chown(path.c_str(), other_uid(), team_gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), 06777), 0);
+        uid_t saver = c.root_saves ? geteuid() : plain_uid;
+        std::string errors;
+        int status = as_user(saver, team_gid, [&](std::string* said) {
+            int result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
+            *said = saved_errors();
+            return result == 0;
+        }, &errors);
+        EXPECT_EQ(status, 0) << errors;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_NE(read_file(path), "OLD\n");
+        EXPECT_EQ(st.st_uid, c.owner_kept ? other_uid() : saver);
+        EXPECT_EQ(st.st_gid, team_gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+}
+
+// In a sticky folder only a file's owner may replace it: a save over
+// another user's file there says that, not that writing failed, and
+// nothing changes.
+TEST_F(SaveDriverTest, AStickyFolderKeepsAnotherUsersFile) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    add_peptide(1);
+    std::string shared = dir_ + "/shared";
+    ASSERT_TRUE(make_shared_folder(dir_, shared));
+    std::string path = put("shared/model.pdb", "THEIRS\n");
+    ASSERT_EQ(chown(path.c_str(), other_uid(), other_gid()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    std::string errors;
+    int status = as_user(plain_uid, other_gid(), [&](std::string* said) {
+        int result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
+        *said = saved_errors();
+        return result == -1;
+    }, &errors);
+    EXPECT_EQ(status, 0) << "the save was not refused";
+    EXPECT_EQ(errors, "The sticky bit of the folder " + shared + " keeps another user's file " + path +
+                          " from being replaced; nothing was changed.\n");
+    EXPECT_EQ(read_file(path), "THEIRS\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(shared)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"model.pdb"});
 }
 
 // A target that is no plain file is never replaced by a new file: as root
@@ -458,8 +691,47 @@ TEST_F(SaveDriverTest, OutputThatCannotBeCreated) {
     std::string path = dir_ + "/missing/model.pdb";
     EXPECT_EQ(save_structure_file(path.c_str(), FILE_TYPE_PDB), -1);
     EXPECT_EQ(calls().status, (std::vector<std::string>{"Saving " + path + "...", ""}));
-    EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n"});
+    EXPECT_EQ(calls().errors,
+              std::vector<std::string>{"Can't open output file!\n" + dir_ + "/missing: no such folder.\n"});
     EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+}
+
+// A folder on the way that cannot be used is named, with why: one that is
+// not there (also where a link leads), a file where a folder should be, and
+// one the user who saves may not enter. Nothing is made anywhere.
+TEST_F(SaveDriverTest, AFolderOnTheWayThatCannotBeUsedIsNamed) {
+    add_peptide(1);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    put("plain.txt", "TEXT\n");
+    ASSERT_EQ(symlink((dir_ + "/nowhere").c_str(), (dir_ + "/gone").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_ + "/closed").c_str(), 0766), 0);
+    struct folder_case {
+        const char* saved;   // in the test's folder
+        const char* folder;  // what the message names, in the test's folder
+        const char* why;
+        bool other_user;     // only a user other than the folder's owner and root is kept out
+    };
+    const folder_case cases[] = {
+        {"missing/model.pdb", "missing", "no such folder", false},
+        {"gone/model.pdb", "nowhere", "no such folder", false},
+        {"plain.txt/model.pdb", "plain.txt", "not a folder", false},
+        {"closed/model.pdb", "closed", "no permission to enter this folder", true},
+    };
+    std::string before = tree_state(dir_);
+    for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        if (c.other_user && !can_act_as_others()) continue;
+        std::string path = dir_ + "/" + c.saved, errors;
+        uid_t saver = c.other_user ? plain_uid : geteuid();
+        int status = as_user(saver, other_gid(), [&](std::string* said) {
+            int result = save_structure_file(path.c_str(), FILE_TYPE_PDB);
+            *said = saved_errors();
+            return result == -1;
+        }, &errors);
+        EXPECT_EQ(status, 0) << "the save was not refused";
+        EXPECT_EQ(errors, "Can't open output file!\n" + dir_ + "/" + c.folder + ": " + c.why + ".\n");
+    }
+    EXPECT_EQ(tree_state(dir_), before);
 }
 
 // A write that fails half-way leaves the old file as it was.

@@ -527,7 +527,8 @@ TEST_F(PostscriptTest, UnwritableFileIsReported) {
     use_plain_view(10.0f);
     put(add_molecule("M"), 0, 0, 0, STYLE_SPHERES, 1, 1, 1);
     EXPECT_EQ(export_postscript((dir + "/missing/picture").c_str()), -1);
-    EXPECT_EQ(calls().errors, std::vector<std::string>{write_error});
+    EXPECT_EQ(calls().errors,
+              std::vector<std::string>{std::string(write_error) + "\n" + dir + "/missing: no such folder.\n"});
     EXPECT_TRUE(calls().status.empty());
     // A disk that fills up is not reported as success.
     ASSERT_EQ(symlink("/dev/full", (dir + "/full.ps").c_str()), 0);

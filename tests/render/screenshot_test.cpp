@@ -200,7 +200,8 @@ TEST_F(ScreenshotTest, UnwritableFilesAreReported) {
     for (auto exporter : {export_bmp, export_raw}) {
         calls().errors.clear();
         EXPECT_EQ(exporter((dir + "/missing/shot").c_str()), -1);
-        EXPECT_EQ(calls().errors, std::vector<std::string>{cannot_open});
+        EXPECT_EQ(calls().errors, std::vector<std::string>{std::string(cannot_open) + "\n" + dir +
+                                                           "/missing: no such folder.\n"});
     }
     // A disk that fills up is not reported as success.
     ASSERT_EQ(symlink("/dev/full", (dir + "/full.bmp").c_str()), 0);
@@ -257,7 +258,7 @@ TEST_F(ScreenshotTest, ALinkAnotherUserPlantedIsNotFollowed) {
         EXPECT_EQ(export_bmp(link.c_str()), -1);
         EXPECT_EQ(calls().errors, std::vector<std::string>{std::string(cannot_open) + "\n" + link +
                                                            " is a link owned by another user in a shared "
-                                                           "folder; not saved.\n"});
+                                                           "folder, pointing to " + own + "/" + to + "; not saved.\n"});
     }
     EXPECT_EQ(read_file(own + "/kept.bmp"), "keep me");
     EXPECT_FALSE(file_exists(own + "/new.bmp"));

@@ -159,11 +159,33 @@ TEST_F(SeqFileTest, ALinkAnotherUserPlantedIsNotFollowed) {
     ASSERT_TRUE(plant_link(own + "/keep.pir", link));
     EXPECT_EQ(write_alignment_pir(link.c_str()), -1);
     EXPECT_EQ(calls().errors, std::vector<std::string>{"Cannot create " + link + ".\n" + link +
-                                                       " is a link owned by another user in a shared folder; "
-                                                       "not saved.\n"});
+                                                       " is a link owned by another user in a shared folder, "
+                                                       "pointing to " + own + "/keep.pir; not saved.\n"});
     EXPECT_EQ(read_file(own + "/keep.pir"), "keep me");
     bool ok = false;
     EXPECT_EQ(run_program({"ls", own}, &ok), "keep.pir\n");
+}
+
+// A file that was there stays when the save cannot replace it, and the
+// message says why: in a sticky folder only its owner may replace it.
+TEST_F(SeqFileTest, AStickyFolderKeepsAnotherUsersFile) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    append_letters("s", "AC");
+    std::string shared = path("shared"), file = shared + "/out.pir";
+    ASSERT_TRUE(make_shared_folder(dir_, shared));
+    write_file(file, "theirs");
+    ASSERT_EQ(chown(file.c_str(), other_uid(), other_gid()), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    std::string said;
+    int status = as_user(plain_uid, other_gid(), [&](std::string* errors) {
+        bool refused = write_alignment_pir(file.c_str()) == -1;
+        for (const std::string& e : calls().errors) *errors += e;
+        return refused;
+    }, &said);
+    EXPECT_EQ(status, 0) << "the save was not refused";
+    EXPECT_EQ(said, "Cannot write " + file + ".\nThe sticky bit of the folder " + shared + " keeps another user's file " +
+                        file + " from being replaced; nothing was changed.\n");
+    EXPECT_EQ(read_file(file), "theirs");
 }
 
 // A disk that fills up half-way: the old file stays whole and no temporary

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ std::vector<image> grabbed;
 std::vector<int> frame_numbers;
 avi_compress_options answer;
 bool cancel_compression = false;
+std::function<void()>* while_choosing = nullptr;  // what happens while the dialog is open, when set
 
 image top_down_rgb(const unsigned char* bgr, int width, int height) {
     image out(size_t(width) * height * 3);
@@ -60,6 +62,7 @@ void repaint() {
 void show_frame_number(int frame) { frame_numbers.push_back(frame); }
 
 bool choose(avi_compress_options* options) {
+    if (while_choosing) (*while_choosing)();
     if (cancel_compression) return false;
     *options = answer;
     return true;
@@ -280,8 +283,9 @@ TEST_F(RecorderTest, UnwritableFolderGivesTheWriteMessage) {
     make_worlds(1);
     std::string path = dir + "/missing/movie.avi";
     EXPECT_EQ(record_avi(path.c_str(), &test_window), -1);
-    ASSERT_EQ(surface->sink.calls.errors.size(), 1u);
-    EXPECT_EQ(surface->sink.calls.errors[0], "Can't create AVI file (disk write error)");
+    EXPECT_EQ(surface->sink.calls.errors,
+              std::vector<std::string>{"Can't create AVI file (disk write error)\n" + dir +
+                                       "/missing: no such folder.\n"});
     EXPECT_EQ(animation_running, 0);
 }
 
@@ -298,10 +302,49 @@ TEST_F(RecorderTest, ALinkAnotherUserPlantedRefusesTheMovie) {
     EXPECT_EQ(record_avi(link.c_str(), &test_window), -1);
     EXPECT_EQ(surface->sink.calls.errors,
               std::vector<std::string>{"Can't create AVI file (disk write error)\n" + link +
-                                       " is a link owned by another user in a shared folder; not saved.\n"});
+                                       " is a link owned by another user in a shared folder, pointing to " + own +
+                                       "/movie.avi; not saved.\n"});
     EXPECT_TRUE(folder_files(own).empty());
     EXPECT_EQ(folder_files(shared), std::vector<std::string>{"movie.avi"});
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A colleague who, while the codec dialog is open, moves the movie's new
+// file away from beside an older movie in a folder both may write and
+// leaves a link under its name does not get that link put in the movie's
+// place: the recording says so and the older movie stays as it was.
+TEST_F(RecorderTest, AFileReplacedBesideTheMovieIsNotPutInItsPlace) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    make_worlds(2);
+    std::string shared = dir + "/shared";
+    ASSERT_TRUE(make_shared_folder(dir, shared, false));
+    std::string path = shared + "/m.avi", moved = shared + "/moved", theirs = shared + "/theirs.avi";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("older movie", f);
+    fclose(f);
+    std::string temp;
+    std::function<void()> swap = [&] {
+        for (const std::string& name : folder_files(shared))
+            if (name.rfind("m.avi.", 0) == 0) temp = shared + "/" + name;
+        EXPECT_EQ(as_user(other_uid(), other_gid(), [&](std::string*) {
+                      return rename(temp.c_str(), moved.c_str()) == 0 && symlink(theirs.c_str(), temp.c_str()) == 0;
+                  }),
+                  0);
+    };
+    while_choosing = &swap;
+    int rc = record_avi(path.c_str(), &test_window);
+    while_choosing = nullptr;
+    EXPECT_EQ(rc, -1);
+    ASSERT_FALSE(temp.empty()) << "no new file beside the movie during the dialog";
+    EXPECT_EQ(surface->sink.calls.errors,
+              std::vector<std::string>{"Can't create AVI file (disk write error)\nThe new file " + temp + " beside " +
+                                       path + " was replaced by someone else while it was written; nothing was "
+                                       "saved.\n"});
+    EXPECT_EQ(read_file(path), "older movie");
+    EXPECT_TRUE(std::filesystem::is_symlink(temp));
+    EXPECT_EQ(read_file(moved).compare(0, 4, "RIFF"), 0) << "the recording did not go on into the moved file";
+    EXPECT_EQ(animation_running, 0);
 }
 
 // A file size limit stands for a full disk: the writes fail part way.

@@ -152,7 +152,7 @@ TEST_F(CaspExportTest, ControlCharactersInFieldsAreWrittenAsBlanks) {
 TEST_F(CaspExportTest, AFileThatCannotBeCreatedIsReported) {
     std::string path = dir_ + "/no/such/dir/model.pdb";
     EXPECT_EQ(export_casp_file(path.c_str(), defaults(), 5.0f), -1);
-    EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n"});
+    EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n" + dir_ + "/no: no such folder.\n"});
     EXPECT_FALSE(std::filesystem::exists(path));
     calls().errors.clear();
     EXPECT_EQ(export_casp_file("", defaults(), 5.0f), -1);
@@ -171,8 +171,8 @@ TEST_F(CaspExportTest, ALinkAnotherUserPlantedIsNotFollowed) {
     add_peptide(1, "P");
     EXPECT_EQ(export_casp_file(link.c_str(), defaults(), 5.0f), -1);
     EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open output file!\n" + link +
-                                                       " is a link owned by another user in a shared folder; "
-                                                       "not saved.\n"});
+                                                       " is a link owned by another user in a shared folder, "
+                                                       "pointing to " + own + "/model.pdb; not saved.\n"});
     EXPECT_TRUE(std::filesystem::is_empty(own));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }

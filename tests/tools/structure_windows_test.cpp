@@ -231,7 +231,7 @@ TEST_F(WindowTest, CaspExportReportsBadInputAndStaysOpen) {
         ExportCASPDialog->OutputFileName = QString::fromStdString(dir + "/missing/m.pdb");
         QTest::mouseClick(ExportCASPDialog->Button1, Qt::LeftButton);
         ASSERT_EQ(errors.size(), 2u);
-        EXPECT_EQ(errors[1], "Can't open output file!\n");
+        EXPECT_EQ(errors[1], "Can't open output file!\n" + dir + "/missing: no such folder.\n");
         EXPECT_TRUE(w->isVisible());
         ExportCASPDialog->OutputFileName = QString::fromStdString(out);
         QTest::mouseClick(ExportCASPDialog->Button1, Qt::LeftButton);

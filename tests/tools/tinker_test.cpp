@@ -350,7 +350,7 @@ TEST_F(TinkerTest, AFailedWriteStartsNothing) {
     snprintf(temp_files_path, CFG_TEXT_MAX, "%s/missing", dir_.c_str());
     EXPECT_EQ(tinker_run_module(0), 1);
     EXPECT_NE(access((dir_ + "/missing").c_str(), F_OK), 0);
-    EXPECT_EQ(errors(), std::vector<std::string>{"Can't open output file!\n"});
+    EXPECT_EQ(errors(), std::vector<std::string>{"Can't open output file!\n" + dir_ + "/missing: no such folder.\n"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(access(args_file().c_str(), F_OK), 0);
 }
