@@ -233,10 +233,13 @@ int place_picture(const raytrace_run& run) {
         return 1;
     }
     status_printf("Ray-traced picture not saved: %s", run.picture.c_str());
-    if (opened)
+    std::string why = replacing_refusal(out);
+    if (!opened)
+        error_printf("Can't open output file %s!\n%s", run.picture.c_str(), why.c_str());
+    else if (why.empty())
         error_printf("Error writing output file %s; the ray-traced picture was not saved.\n", run.picture.c_str());
     else
-        error_printf("Can't open output file %s!\n%s", run.picture.c_str(), replacing_refusal(out).c_str());
+        error_printf("%s", why.c_str());
     return -1;
 }
 

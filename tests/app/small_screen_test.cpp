@@ -89,9 +89,10 @@ protected:
         }
         for (const saved_window& a : saved_windows)
             for (const saved_window& b : saved_windows)
-                if (a.tool && b.tool && &a < &b)
+                if (a.tool && b.tool && &a < &b) {
                     EXPECT_FALSE(a.form()->frameGeometry().intersects(b.form()->frameGeometry()))
                         << a.key << " and " << b.key << " overlap";
+                }
         return at;
     }
 

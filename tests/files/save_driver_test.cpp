@@ -21,6 +21,7 @@
 #include "core/config.h"
 #include "model/memdebug.h"
 #include "tests/files/file_fixture.h"
+#include "tests/support/fsync_hook.h"
 #include "tests/support/other_user.h"
 
 namespace fs = std::filesystem;
@@ -45,27 +46,19 @@ int* umask_calls = nullptr;                    // counting while set
 // moment a save has written everything and not yet renamed it.
 std::function<void(const std::string&)>* on_file_sync = nullptr;
 
+// What every fsync of this test program sees, while a test watches.
+std::function<void(int, const std::string&)> sync_watch = [](int fd, const std::string& synced) {
+    struct stat st = {};
+    fstat(fd, &st);
+    if (syncs_seen)
+        syncs_seen->push_back({synced, S_ISDIR(st.st_mode) != 0, (long long)st.st_size, st.st_uid,
+                               st.st_mode & 07777, read_file(sync_watched)});
+    if (on_file_sync && !S_ISDIR(st.st_mode)) (*on_file_sync)(synced);
+};
+
 }  // namespace
 
-// Every fsync of this test program passes here, so that a test can see what
-// a save puts on the disk and when; the call itself goes to the system.
-extern "C" int fsync(int fd) {
-    if (syncs_seen || on_file_sync) {
-        char link[64], path[PATH_MAX];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        ssize_t n = readlink(link, path, sizeof path);
-        std::string synced = n > 0 ? std::string(path, (size_t)n) : "";
-        struct stat st = {};
-        fstat(fd, &st);
-        if (syncs_seen)
-            syncs_seen->push_back({synced, S_ISDIR(st.st_mode) != 0, (long long)st.st_size, st.st_uid,
-                                   st.st_mode & 07777, read_file(sync_watched)});
-        if (on_file_sync && !S_ISDIR(st.st_mode)) (*on_file_sync)(synced);
-    }
-    return (int)syscall(SYS_fsync, fd);
-}
-
-// So are the program's umask calls, which are counted.
+// The program's umask calls pass here and are counted.
 extern "C" mode_t umask(mode_t mask) {
     if (umask_calls) ++*umask_calls;
     return (mode_t)syscall(SYS_umask, mask);
@@ -75,6 +68,8 @@ namespace {
 
 class SaveDriverTest : public FileTest {
 protected:
+    SaveDriverTest() { on_fsync = &sync_watch; }
+    ~SaveDriverTest() override { on_fsync = nullptr; }
     std::vector<std::string> files_in_dir() {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());

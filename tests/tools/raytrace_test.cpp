@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "model/styles.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/fsync_hook.h"
 #include "tests/support/other_user.h"
 #include "tests/support/recording_sink.h"
 #include "tools/raytrace.h"
@@ -416,6 +418,33 @@ TEST_F(RaytraceTest, APictureThatCannotBeSavedIsReported) {
     EXPECT_EQ(errors()[0].rfind("Can't open output file " + setup.picture + "!\n", 0), 0u) << errors()[0];
     EXPECT_EQ(surface->sink.last_status(), "Ray-traced picture not saved: " + setup.picture);
     EXPECT_NE(access(run.rendered.c_str(), F_OK), 0);
+}
+
+// A picture whose new file beside the old one was replaced while it was
+// written is not saved: the user is told why, and the old picture stays.
+TEST_F(RaytraceTest, APictureReplacedBesideItsPlaceIsNotSaved) {
+    open_structure("1ubq.pdb");
+    std::ofstream(setup.picture) << "old picture";
+    setup.povray_path = painting_povray();
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    std::string temp;
+    std::function<void(int, const std::string&)> swap = [&](int, const std::string& synced) {
+        if (!temp.empty() || synced.rfind(setup.picture + ".", 0) != 0) return;
+        temp = synced;
+        ASSERT_EQ(rename(temp.c_str(), (dir + "/moved").c_str()), 0);
+        std::ofstream(temp) << "theirs";
+    };
+    on_fsync = &swap;
+    int state = finish(&run);
+    on_fsync = nullptr;
+    EXPECT_EQ(state, -1);
+    ASSERT_FALSE(temp.empty()) << "the picture's new file was never synced";
+    EXPECT_EQ(errors(), std::vector<std::string>{"The new file " + temp + " beside " + setup.picture +
+                                                 " was replaced by someone else while it was written; nothing "
+                                                 "was saved.\n"});
+    EXPECT_EQ(surface->sink.last_status(), "Ray-traced picture not saved: " + setup.picture);
+    EXPECT_EQ(read_file(setup.picture), "old picture");
+    EXPECT_EQ(read_file(temp), "theirs");
 }
 
 // POV-Ray reads "povray.ini" from the folder it runs in. Another user's,
