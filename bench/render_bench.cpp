@@ -2,12 +2,15 @@
 // 100,000 atoms (a real entry tiled into copies side by side): rebuilding the
 // scene lists, one frame of a turning view in wire, balls and sticks, spheres
 // and cartoon at each render quality, one pick in wire and in balls and
-// sticks, and a PostScript export in wire.
+// sticks, and a PostScript export in wire, with its feedback frame drawn as
+// the export draws it and as it drew it before.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "bench/offscreen_engine.h"
@@ -19,6 +22,7 @@
 #include "model/transform.h"
 #include "platform/paths.h"
 #include "render/context.h"
+#include "render/immediate.h"
 #include "render/picking.h"
 #include "render/postscript.h"
 #include "render/scene.h"
@@ -48,15 +52,16 @@ const style_case kStyles[] = {
     {STYLE_WIRE, BB_NONE}, {STYLE_BALLS_STICKS, BB_NONE}, {STYLE_SPHERES, BB_NONE}, {STYLE_NONE, BB_CARTOON}};
 const char* const kStyleNames[] = {"wire", "balls_sticks", "spheres", "cartoon"};
 
-// Styles and quality of the case, unit shapes and scene recorded.
-void prepare(benchmark::State& state) {
+// Styles and quality of the case, unit shapes and scene recorded; the
+// label tells them, and then `more`.
+void prepare(benchmark::State& state, const std::string& more = "") {
     scene_surface();
     const style_case& c = kStyles[state.range(0)];
     set_atom_style(c.atom_style);
     set_bb_style(c.bb_style);
     render_quality = int(state.range(1));
     build_shape_lists();
-    state.SetLabel(std::string(kStyleNames[state.range(0)]) + " quality " + std::to_string(state.range(1)));
+    state.SetLabel(std::string(kStyleNames[state.range(0)]) + " quality " + std::to_string(state.range(1)) + more);
     state.counters["atoms"] = cur_world->natoms;
 }
 
@@ -93,14 +98,60 @@ void BM_Pick(benchmark::State& state) {
     state.counters["kind"] = kind;
 }
 
+// How the export draws its feedback frame: its primitives joined into
+// runs, as it does; each primitive by itself (a run bound of one vertex),
+// as it did before it joined them; or vertex by vertex in the view's own
+// context with the unit shapes' lists called, as it did before it drew
+// from its own memory (which leaves buffers of the driver behind).
+enum export_drawing { DRAW_JOINED, DRAW_EACH_PRIMITIVE, DRAW_VERTEX_BY_VERTEX };
+const char* const kDrawingNames[] = {"joined runs", "each primitive", "vertex by vertex"};
+
+// The export as it ran before it drew from its own memory: the frame fed
+// back in the view's context, the buffer grown fourfold from a million
+// floats while the frame overflows it, the view drawn again, the file
+// written.
+void export_vertex_by_vertex(const char* path) {
+    std::unique_ptr<float[]> buffer;
+    int count = -1;
+    exporting_ps = 1;
+    gl_rebuild_scene(nullptr);
+    for (int size = 1000000;; size = std::min(4 * size, ps_feedback_limit)) {
+        buffer.reset(new float[size_t(size)]);
+        glFeedbackBuffer(size, GL_3D_COLOR, buffer.get());
+        glRenderMode(GL_FEEDBACK);
+        gl_render_frame();
+        count = glRenderMode(GL_RENDER);
+        if (count >= 0 || size >= ps_feedback_limit) break;
+    }
+    exporting_ps = 0;
+    gl_render_frame();
+    FILE* f = fopen(path, "w");
+    if (!f) return;
+    write_eps(f, buffer.get(), count);
+    fclose(f);
+}
+
 // The view written as PostScript: the scene recorded, the frame fed back
 // and sorted, the file written.
 void BM_PostscriptExport(benchmark::State& state) {
-    prepare(state);
+    auto drawing = export_drawing(state.range(2));
+    prepare(state, std::string(", ") + kDrawingNames[drawing]);
     gl_rebuild_scene(nullptr);
     std::string path = std::string(private_temp_dir()) + "/render_bench.eps";
-    for (auto _ : state) export_postscript(path.c_str());
+    int saved_bound = imm_run_vertices;
+    if (drawing == DRAW_EACH_PRIMITIVE) imm_run_vertices = 1;
+    for (auto _ : state) {
+        if (drawing == DRAW_VERTEX_BY_VERTEX)
+            export_vertex_by_vertex(path.c_str());
+        else
+            export_postscript(path.c_str());
+    }
+    imm_run_vertices = saved_bound;
     remove(path.c_str());
+}
+
+void export_args(benchmark::internal::Benchmark* b) {
+    for (int drawing : {DRAW_JOINED, DRAW_EACH_PRIMITIVE, DRAW_VERTEX_BY_VERTEX}) b->Args({0, 2, drawing});
 }
 
 void style_quality_args(benchmark::internal::Benchmark* b) {
@@ -111,7 +162,7 @@ void style_quality_args(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RebuildScene)->Apply(style_quality_args)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Frame)->Apply(style_quality_args)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Pick)->Args({0, 2})->Args({1, 2})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PostscriptExport)->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PostscriptExport)->Apply(export_args)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -6,10 +6,24 @@
 // for good a reference to every buffer object that a draw in those modes
 // reads, so the buffers behind immediate-mode vertices and display lists
 // would outlive their context and never be freed.
+//
+// Each draw in those modes costs the driver far more than the vertices it
+// holds (a frame of 100,000 atoms is some 200,000 primitives), so the
+// primitives given between imm_join_begin and imm_join_end are joined into
+// runs: consecutive points, lines, triangles (triangle strips among them,
+// as the triangles GL makes of them, in GL's order) or quads are drawn
+// with one call. GL outputs the same records and hits as for the
+// primitives one by one. A join may hold nothing but imm_ calls (names
+// through imm_push_name and imm_pop_name): a run is drawn later, with GL's
+// state of then.
 #pragma once
 #include <GL/gl.h>
 
 #include "model/records.h"
+
+// A run is drawn once it holds this many vertices, which bounds the memory
+// a join takes.
+extern int imm_run_vertices;
 
 // Sets GL's render mode (GL_RENDER, GL_SELECT or GL_FEEDBACK) as glRenderMode
 // does and returns glRenderMode's result; the functions below draw for that
@@ -25,6 +39,15 @@ void imm_color3f(f32 r, f32 g, f32 b);
 void imm_color3fv(const f32* rgb);
 void imm_color4f(f32 r, f32 g, f32 b, f32 a);
 
+// Joins may nest; the run gathered so far is drawn at both ends.
+void imm_join_begin();
+void imm_join_end();
+
+// glPushName and glPopName; while GL selects, the run gathered so far is
+// drawn first, under the names it was given with.
+void imm_push_name(GLuint name);
+void imm_pop_name();
+
 // Calls display list `list`; while GL selects or feeds back, runs `draw`,
-// which is what the list was recorded from, instead.
+// which is what the list was recorded from, instead, in a join of its own.
 void imm_call_list(unsigned list, void (*draw)());

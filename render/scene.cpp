@@ -307,12 +307,17 @@ void run_atom_pass(molecule* m, const atom_pass& p, int fast, style_pass_context
     if (polygon && !start_hydrogen_map(m, &hydrogens)) polygon = false;
     c.earlier_hydrogens = &hydrogens;
     if (p.cull) glEnable(GL_CULL_FACE);
+    // Between the atoms of an unlit style GL is given nothing but names and
+    // primitives, which may then be joined; a lit one sets each atom's
+    // material and places its shapes.
+    if (!p.lit) imm_join_begin();
     for (residuum* r = m->residua; r; r = r->next) {
         for (atom* a = r->atoms; a; a = a->next) {
             if (takes_part(a, p, fast)) draw_style_atom(a, p, c);
             if (polygon && a->element == 1) atom_map_put(&hydrogens, a, a);
         }
     }
+    if (!p.lit) imm_join_end();
     if (p.cull) glDisable(GL_CULL_FACE);
     // The map dies with this pass; the context outlives it.
     c.earlier_hydrogens = nullptr;
@@ -476,7 +481,7 @@ void scene_name_push(atom* a) {
     // does not match gets the nothing record rather than another object's.
     int record = replay_record++;
     bool same = record < scene_pick_count && pick_table[record].object == a;
-    glPushName(same ? (GLuint)record : 0u);
+    imm_push_name(same ? (GLuint)record : 0u);
 }
 
 bool scene_may_skip(bool selection_only) { return with_names && (selecting || !selection_only); }
@@ -490,7 +495,7 @@ bool scene_outside_view(const f32* centre, f32 reach) {
 void scene_name_skip() { replay_record++; }
 
 void scene_name_pop() {
-    if (with_names) glPopName();
+    if (with_names) imm_pop_name();
 }
 
 void scene_material(int code) {

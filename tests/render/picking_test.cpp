@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/hooks.h"
 #include "files/open_driver.h"
 #include "model/backbone.h"
 #include "model/records.h"
@@ -253,23 +254,6 @@ TEST_F(PickTest, UnnamedTextsDoNotHideAtoms) {
 
 namespace {
 
-struct style_case {
-    const char* name;
-    i32 atom_style, bb_style;
-};
-
-const style_case style_cases[] = {
-    {"points", STYLE_POINTS, BB_NONE},          {"spheres", STYLE_SPHERES, BB_NONE},
-    {"wire", STYLE_WIRE, BB_NONE},              {"cylinder", STYLE_CYLINDER, BB_NONE},
-    {"balls_sticks", STYLE_BALLS_STICKS, BB_NONE}, {"polygon", STYLE_POLYGON, BB_NONE},
-    {"cylinder_cap", STYLE_CYLINDER_CAP, BB_NONE}, {"bb_wire", STYLE_NONE, BB_WIRE},
-    {"bb_cylinder", STYLE_NONE, BB_CYLINDER},    {"bb_spline", STYLE_NONE, BB_SPLINE},
-    {"bb_flat_ribbon", STYLE_NONE, BB_FLAT_RIBBON}, {"bb_strands", STYLE_NONE, BB_STRANDS},
-    {"bb_cartoon", STYLE_NONE, BB_CARTOON},      {"bb_ladder", STYLE_NONE, BB_LADDER},
-    {"bb_spring", STYLE_NONE, BB_SPRING},        {"bb_zigzag_ribbon", STYLE_NONE, BB_ZIGZAG_RIBBON},
-    {"bb_tube", STYLE_NONE, BB_TUBE},            {"bb_solid_ribbon", STYLE_NONE, BB_SOLID_RIBBON},
-};
-
 class StylePickTest : public RenderTest, public ::testing::WithParamInterface<style_case> {};
 
 // Window position of an atom, y from the top, with the matrices the last
@@ -319,7 +303,36 @@ TEST_P(StylePickTest, PickedAndFedBack) {
     EXPECT_FALSE(items.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStyle, StylePickTest, ::testing::ValuesIn(style_cases),
+// A selection pass through a box of `box` pixels at the middle of the
+// view, drawn as picks draw or vertex by vertex (the unit shapes from their
+// lists): the words of its hit records.
+std::vector<GLuint> middle_hits(f32 box, bool gathered) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    f32 w, h;
+    get_view_size(&w, &h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPickMatrix(vp[2] / 2.0, vp[3] / 2.0, box, box, vp);
+    multiply_scene_projection(w, h);
+    return capture_selection(draw_scene_pass, gathered);
+}
+
+// A pick joins what it may of the drawing, but never across an atom's
+// name: the hit records, with their depths, are those of the scene drawn
+// vertex by vertex.
+TEST_P(StylePickTest, HitsAreThoseOfVertexByVertexDrawing) {
+    const style_case& c = GetParam();
+    ASSERT_EQ(open_structure_file(test_data_path("1ubq.pdb").c_str(), nullptr, 1), OPEN_DONE);
+    set_atom_style(c.atom_style);
+    set_bb_style(c.bb_style);
+    rebuild_and_draw();
+    std::vector<GLuint> by_vertex = middle_hits(40.0f, false);
+    EXPECT_GT(by_vertex.size(), 5u * 4u) << "too few atoms in the box";
+    EXPECT_EQ(middle_hits(40.0f, true), by_vertex);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStyle, StylePickTest, ::testing::ValuesIn(every_style_case),
                          [](const ::testing::TestParamInfo<style_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

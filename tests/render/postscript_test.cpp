@@ -19,6 +19,7 @@
 #include "model/memdebug.h"
 #include "model/styles.h"
 #include "render/context.h"
+#include "render/immediate.h"
 #include "render/overlays.h"
 #include "render/postscript.h"
 #include "render/scene.h"
@@ -338,6 +339,7 @@ protected:
         saved_quality = ps_quality, saved_smooth = ps_smooth, saved_background = ps_background;
         saved_limit = ps_feedback_limit;
         saved_quality_level = render_quality;
+        saved_run_vertices = imm_run_vertices;
         ps_quality = 0.1f;
         ps_smooth = 1;
         ps_background = 0;
@@ -347,6 +349,7 @@ protected:
         ps_quality = saved_quality, ps_smooth = saved_smooth, ps_background = saved_background;
         ps_feedback_limit = saved_limit;
         render_quality = saved_quality_level;
+        imm_run_vertices = saved_run_vertices;
         single_atom_mode = 0;
         glViewport(0, 0, kWidth, kHeight);
         std::string cmd = "rm -rf '" + dir + "'";
@@ -381,9 +384,24 @@ protected:
         render_quality = quality;
         build_shape_lists();
     }
+    // The view exported with its primitives joined into runs and with each
+    // drawn by itself (a run bound of one vertex), shaded smoothly and flat:
+    // the same file byte for byte.
+    void expect_joins_change_nothing() {
+        for (int smooth : {1, 0}) {
+            cur_world->view->sh = smooth;
+            imm_run_vertices = 1;
+            ASSERT_EQ(export_postscript((dir + "/alone").c_str()), 0);
+            imm_run_vertices = saved_run_vertices;
+            ASSERT_EQ(export_postscript((dir + "/joined").c_str()), 0);
+            std::string alone = read_file(dir + "/alone.ps"), joined = read_file(dir + "/joined.ps");
+            EXPECT_FALSE(body_of(alone).empty()) << "smooth " << smooth;
+            EXPECT_TRUE(joined == alone) << "smooth " << smooth << ": the files differ";
+        }
+    }
     std::string dir;
     f32 saved_quality;
-    int saved_smooth, saved_background, saved_limit, saved_quality_level;
+    int saved_smooth, saved_background, saved_limit, saved_quality_level, saved_run_vertices;
 };
 
 TEST_F(PostscriptTest, PrologueAndEmptyPictureWordForWord) {
@@ -609,6 +627,34 @@ TEST_F(PostscriptTest, EveryAtomAndBackboneStyleExports) {
     EXPECT_GT(count_lines_ending(text, " st"), 1000);
     EXPECT_GT(count_lines_ending(text, " lineto stroke"), 100);
     EXPECT_GT(count_lines_ending(text, " arc fill"), 10);
+}
+
+class PostscriptStyleTest : public PostscriptTest, public ::testing::WithParamInterface<style_case> {};
+
+// A protein in each style, alone.
+TEST_P(PostscriptStyleTest, JoinedRunsWriteWhatSinglePrimitivesWrite) {
+    const style_case& c = GetParam();
+    set_render_quality(1);
+    open_structure("1ubq.pdb");
+    set_atom_style(c.atom_style);
+    set_bb_style(c.bb_style);
+    expect_joins_change_nothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStyle, PostscriptStyleTest, ::testing::ValuesIn(every_style_case),
+                         [](const ::testing::TestParamInfo<style_case>& i) { return std::string(i.param.name); });
+
+// Every style at once, with atoms selected, so that runs of one style end
+// where the next style's passes start.
+TEST_F(PostscriptTest, JoinedRunsOfMixedStylesWriteWhatSinglePrimitivesWrite) {
+    set_render_quality(1);
+    open_structure("1ubq.pdb");
+    mix_all_styles();
+    int i = 0;
+    for (residuum* r = cur_world->molecules->residua; r; r = r->next)
+        for (atom* a = r->atoms; a; a = a->next)
+            if (i++ % 5 == 0) a->flag |= FLAG_SELECTED;
+    expect_joins_change_nothing();
 }
 
 // --- Ghostscript reads what we write. ---

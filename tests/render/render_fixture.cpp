@@ -71,6 +71,18 @@ void RenderTest::save_png(const std::string& name) const {
     EXPECT_TRUE(surface->write_png(dir + "/" + name + ".png"));
 }
 
+const style_case every_style_case[18] = {
+    {"points", STYLE_POINTS, BB_NONE},          {"spheres", STYLE_SPHERES, BB_NONE},
+    {"wire", STYLE_WIRE, BB_NONE},              {"cylinder", STYLE_CYLINDER, BB_NONE},
+    {"balls_sticks", STYLE_BALLS_STICKS, BB_NONE}, {"polygon", STYLE_POLYGON, BB_NONE},
+    {"cylinder_cap", STYLE_CYLINDER_CAP, BB_NONE}, {"bb_wire", STYLE_NONE, BB_WIRE},
+    {"bb_cylinder", STYLE_NONE, BB_CYLINDER},    {"bb_spline", STYLE_NONE, BB_SPLINE},
+    {"bb_flat_ribbon", STYLE_NONE, BB_FLAT_RIBBON}, {"bb_strands", STYLE_NONE, BB_STRANDS},
+    {"bb_cartoon", STYLE_NONE, BB_CARTOON},      {"bb_ladder", STYLE_NONE, BB_LADDER},
+    {"bb_spring", STYLE_NONE, BB_SPRING},        {"bb_zigzag_ribbon", STYLE_NONE, BB_ZIGZAG_RIBBON},
+    {"bb_tube", STYLE_NONE, BB_TUBE},            {"bb_solid_ribbon", STYLE_NONE, BB_SOLID_RIBBON},
+};
+
 bool near_color(const rgba_pixel& p, int r, int g, int b, int tolerance) {
     return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
 }
@@ -96,7 +108,11 @@ std::vector<feedback_item> capture_feedback(const std::function<void()>& draw, s
         switch (token) {
             case GL_PASS_THROUGH_TOKEN: i++; continue;
             case GL_POINT_TOKEN: case GL_BITMAP_TOKEN: case GL_DRAW_PIXEL_TOKEN: case GL_COPY_PIXEL_TOKEN: count = 1; break;
-            case GL_LINE_TOKEN: case GL_LINE_RESET_TOKEN: item.token = GL_LINE_TOKEN; count = 2; break;
+            case GL_LINE_TOKEN: case GL_LINE_RESET_TOKEN:
+                item.token = GL_LINE_TOKEN;
+                item.line_reset = token == GL_LINE_RESET_TOKEN;
+                count = 2;
+                break;
             case GL_POLYGON_TOKEN: count = int(buffer[size_t(i++)]); break;
             default: ADD_FAILURE() << "unknown feedback token " << token; return items;
         }
@@ -104,6 +120,21 @@ std::vector<feedback_item> capture_feedback(const std::function<void()>& draw, s
         items.push_back(item);
     }
     return items;
+}
+
+std::vector<GLuint> capture_selection(const std::function<void()>& draw, bool gathered) {
+    std::vector<GLuint> buffer(1 << 16);
+    glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+    auto set_mode = gathered ? enter_render_mode : glRenderMode;
+    set_mode(GL_SELECT);
+    glInitNames();
+    draw();
+    int hits = set_mode(GL_RENDER);
+    EXPECT_GE(hits, 0) << "selection buffer overflow";
+    size_t end = 0;
+    for (int h = 0; h < hits; h++) end += 3 + buffer[end];
+    buffer.resize(end);
+    return buffer;
 }
 
 std::vector<feedback_item> items_of(const std::vector<feedback_item>& items, GLenum token) {

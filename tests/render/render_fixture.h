@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/records.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/osmesa_surface.h"
 
@@ -42,6 +43,7 @@ typedef std::array<float, 7> feedback_vertex;
 struct feedback_item {
     GLenum token;  // GL_POINT_TOKEN, GL_LINE_TOKEN (also for a reset), GL_POLYGON_TOKEN, GL_BITMAP_TOKEN, ...
     std::vector<feedback_vertex> vertices;
+    bool line_reset = false;  // the line came as a GL_LINE_RESET_TOKEN
 };
 // Runs `draw` in feedback mode and returns what it produced; fails the test
 // when the buffer of `size` floats overflows. The mode is entered as the
@@ -49,8 +51,21 @@ struct feedback_item {
 // or, without `gathered`, behind its back (they reach GL vertex by vertex).
 std::vector<feedback_item> capture_feedback(const std::function<void()>& draw, size_t size = 1 << 20,
                                             bool gathered = true);
+// Runs `draw` in selection mode, the name stack emptied first, and returns
+// the words of its hit records (name count, nearest and farthest depth,
+// names); entered as capture_feedback enters feedback mode. Fails the test
+// when the buffer overflows.
+std::vector<GLuint> capture_selection(const std::function<void()>& draw, bool gathered = true);
 // The items of one kind.
 std::vector<feedback_item> items_of(const std::vector<feedback_item>& items, GLenum token);
+
+// A look of a protein: one atom style and one backbone style.
+struct style_case {
+    const char* name;
+    i32 atom_style, bb_style;
+};
+// Every atom style alone, then every backbone style alone.
+extern const style_case every_style_case[18];
 
 // Pixel helpers.
 bool near_color(const rgba_pixel& p, int r, int g, int b, int tolerance = 2);
