@@ -16,6 +16,9 @@
 
 void TZelWindow::Fullscreen1Click() {
     if (!FullScreen) {
+        // Leaving full screen lays the windows out again: where the user
+        // has them now, not where they were at start-up.
+        RecordWindowLayout();
         Fullscreen1->setChecked(true);
         fs_world = cur_world;
         fs_state = windowState();

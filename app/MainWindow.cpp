@@ -298,9 +298,9 @@ void TZelWindow::ApplyWindowLayout() {
     layout_busy = false;
 }
 
-void TZelWindow::SaveConfiguration1Click() {
-    // In full screen the window's geometry, the toolbar setting and the
-    // animation panel's visibility from before it are the ones kept.
+void TZelWindow::RecordWindowLayout() {
+    // In full screen the window's geometry and the animation panel's
+    // visibility from before it are the ones kept.
     if (!FullScreen) {
         main_maximized = isMaximized() ? 1 : 0;
         if (!main_maximized) {
@@ -319,6 +319,11 @@ void TZelWindow::SaveConfiguration1Click() {
         bool hidden_by_full_screen = FullScreen && t.form == static_cast<QWidget*>(AnimationCtrl);
         *t.visible = (hidden_by_full_screen ? fs_anim_visible : t.form->isVisible()) ? 1 : 0;
     }
+}
+
+void TZelWindow::SaveConfiguration1Click() {
+    RecordWindowLayout();
+    // In full screen the toolbar setting from before it is the one kept.
     if (FullScreen) opt_display_toolbar = fs_display_toolbar;
     write_config();
     read_config();

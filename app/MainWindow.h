@@ -35,6 +35,10 @@ public:
     // residue, atoms added or deleted) and not only a change of world.
     void SyncClipboardItems();
     void ApplyWindowLayout();
+    // Takes the windows' places, sizes and visibility into the layout
+    // settings, as Save Configuration writes them and ApplyWindowLayout
+    // puts the windows back.
+    void RecordWindowLayout();
     void SetStatusText(const char* text);
 
     // Steps of the first show, run once the view's OpenGL context exists.

@@ -336,11 +336,21 @@ TEST_F(ToolWindowPlaces, EveryWindowKeepsItsPlaceOverThreeRestarts) {
 }
 
 
+struct relayout_case {
+    const char* name;
+    std::function<void()> act;  // the user's steps, which lay the windows out again
+};
+
+void PrintTo(const relayout_case& c, std::ostream* out) { *out << c.name; }
+
+class LaidOutAgain : public ToolWindowPlaces, public ::testing::WithParamInterface<relayout_case> {};
+
 // The Sequence Processor closed and brought back from the Window menu
-// shows itself only: the Hierarchy View and the Chain Builder, which the
-// user dragged, stay where they were put, on the X server and in the
-// configuration saved at exit.
-TEST_F(ToolWindowPlaces, TheSequenceProcessorFromTheMenuLeavesTheOtherWindowsWhereTheUserPutThem) {
+// shows itself only, and leaving full screen lays the windows out where
+// they were when it was entered: the Hierarchy View and the Chain Builder,
+// which the user dragged, stay where they were put, on the X server and in
+// the configuration saved at exit.
+TEST_P(LaidOutAgain, TheWindowsTheUserMovedStayWhereTheyWerePut) {
     start_managed();
     drag_title_bar(Hierarchy, QPoint(70, 45));
     drag_title_bar(ChainBuilder, QPoint(-90, 120));
@@ -348,8 +358,10 @@ TEST_F(ToolWindowPlaces, TheSequenceProcessorFromTheMenuLeavesTheOtherWindowsWhe
     const QRect hierarchy = x_geometry(Hierarchy), chain_builder = x_geometry(ChainBuilder);
     ASSERT_EQ(hierarchy, Hierarchy->geometry());
     ASSERT_EQ(chain_builder, ChainBuilder->geometry());
-    screen_shot("dragged_before_sequence_processor");
-    close_and_show(layout_windows()[1], "sequence_processor_from_menu");
+    screen_shot(QString("dragged_before_%1").arg(GetParam().name));
+    GetParam().act();
+    QTest::qWait(300);
+    screen_shot(QString("after_%1").arg(GetParam().name));
     EXPECT_EQ(x_geometry(Hierarchy).topLeft(), hierarchy.topLeft());
     EXPECT_EQ(x_geometry(ChainBuilder).topLeft(), chain_builder.topLeft());
     EXPECT_EQ(x_geometry(Hierarchy).size(), hierarchy.size());
@@ -360,6 +372,21 @@ TEST_F(ToolWindowPlaces, TheSequenceProcessorFromTheMenuLeavesTheOtherWindowsWhe
     EXPECT_EQ(saved["Hierarchy window"], hierarchy.topLeft());
     EXPECT_EQ(saved["Chain builder"], chain_builder.topLeft());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LaidOutAgain,
+    ::testing::Values(
+        relayout_case{"sequence_processor_from_menu",
+                      [] { close_and_show(layout_windows()[1], "sequence_processor_from_menu"); }},
+        relayout_case{"full_screen_left", [] {
+                          choose_main({"&Options", "&Rendering", "Full &screen"});
+                          ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->isFullScreen(); }));
+                          QTest::qWait(300);
+                          x_key("Escape");
+                          ASSERT_TRUE(QTest::qWaitFor([] { return !ZelWindow->isFullScreen(); }))
+                              << "Escape did not leave full screen";
+                      }}),
+    [](const ::testing::TestParamInfo<relayout_case>& info) { return std::string(info.param.name); });
 
 // ---- Windows opened from a menu ---------------------------------------------------------
 
