@@ -300,9 +300,10 @@ size_t blast_report_bytes(size_t pairs, int query_length) {
     return pairs * per_sequence;
 }
 
-int read_blast_report_within(const char* path, size_t available) {
-    FILE* f = open_text_file(path);
-    if (!f) return -1;
+namespace {
+
+// Reads the report open as `f` (closed here), named `path` in messages.
+int read_report(FILE* f, const char* path, size_t available) {
     status_printf("Reading BLAST report %s...", path);
     report_reader rd;
     rd.f = f;
@@ -329,4 +330,15 @@ int read_blast_report_within(const char* path, size_t available) {
     return 0;
 }
 
+}  // namespace
+
+int read_blast_report_within(const char* path, size_t available) {
+    FILE* f = open_text_file(path);
+    return f ? read_report(f, path, available) : -1;
+}
+
 int read_blast_report(const char* path) { return read_blast_report_within(path, available_memory_bytes()); }
+
+int read_open_blast_report(FILE* f, const char* path) {
+    return f ? read_report(f, path, available_memory_bytes()) : -1;
+}
