@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -46,20 +48,30 @@ bool is_own(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+// Opens the folder we just made as `name` in the folder open as `dir`.
+// Where others may write that folder, they may put their own folder or a
+// link under its name before it is opened: what was opened is taken only
+// when it is this user's and nobody else may enter it. -1 otherwise.
+int open_own_dir_at(int dir, const char* name) {
+    int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !is_own(st))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Makes a folder of ours from `pattern` (ending in "XXXXXX") and opens it at
-// once. Where others may write the folder it lies in, they may put their own
-// folder or a link under its name before it is opened: what was opened is
-// taken only when it is this user's and nobody else may enter it. False,
-// with *why telling what went wrong, when none could be had.
+// once (open_own_dir_at). False, with *why telling what went wrong, when
+// none could be had.
 bool make_own_dir(std::string pattern, own_dir* made, std::string* why) {
     if (!mkdtemp(&pattern[0])) {
         *why = strerror(errno);
         return false;
     }
-    int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !is_own(st)) {
-        if (fd >= 0) close(fd);
+    int fd = open_own_dir_at(AT_FDCWD, pattern.c_str());
+    if (fd < 0) {
         *why = "the folder made for us there was replaced by someone else before it could be opened";
         return false;
     }
@@ -163,9 +175,55 @@ int own_temp_dir_fd(const char* base, std::string* path, std::string* why) {
     return fresh.fd;
 }
 
-std::string own_temp_dir(const char* base) {
-    std::string path, why;
-    return own_temp_dir_fd(base, &path, &why) >= 0 ? path : "";
+int hold_own_temp_dir(const char* base, std::string* path, std::string* why) {
+    int held = own_temp_dir_fd(base, path, why);
+    int fd = held < 0 ? -1 : fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (held >= 0 && fd < 0) *why = strerror(errno);
+    return fd;
+}
+
+std::string no_own_temp_dir(const char* base, const std::string& why) {
+    return std::string("No folder of our own could be made in the temporary files folder ") + base + ": " + why + ".";
+}
+
+namespace {
+
+// Tries names of `stem`, a dash, six ASCII letters or digits and `ext` until
+// `make` makes an entry under one (failing with EEXIST while it finds each
+// taken): the name made, or empty with errno telling why none was.
+std::string make_unique(const std::string& stem, const std::string& ext,
+                        const std::function<bool(const std::string&)>& make) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; tries++) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random) return "";
+        std::string name = stem + "-";
+        for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+        name += ext;
+        if (make(name)) return name;
+        if (errno != EEXIST) return "";
+    }
+    return "";
+}
+
+}  // namespace
+
+FILE* create_unique_file_at(int dir, const std::string& stem, const std::string& ext, std::string* name) {
+    FILE* f = nullptr;
+    std::string made = make_unique(stem, ext, [&](const std::string& n) {
+        f = create_new_file_at(dir, n.c_str());
+        return f != nullptr;
+    });
+    if (f) *name = made;
+    return f;
+}
+
+int make_own_dir_at(int dir, const std::string& stem, std::string* name) {
+    std::string made =
+        make_unique(stem, "", [dir](const std::string& n) { return mkdirat(dir, n.c_str(), 0700) == 0; });
+    int fd = made.empty() ? -1 : open_own_dir_at(dir, made.c_str());
+    if (fd >= 0) *name = made;
+    return fd;
 }
 
 FILE* create_new_file_at(int dir, const char* name) {

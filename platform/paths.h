@@ -18,18 +18,23 @@ const char* private_temp_dir();
 // setting: `base` itself when it is private_temp_dir(), else a folder of our
 // own (mode 0700) made inside it on first use and kept for the run, so that
 // no other user of a shared folder can plant or swap a file we write. At
-// exit it is cleared as private_temp_dir() is. Empty when it cannot be made.
-std::string own_temp_dir(const char* base);
-// The same folder held open, so that work in it never finds it again by
-// name: a descriptor opened right after the folder was made, without
-// following a link, and taken only when what it opened is this user's alone.
-// Every use through it (the *at calls, fchdir) reaches our folder whatever
-// another user of a shared folder renames. The descriptor stays ours and
-// open while the name stands for the folder; once it no longer does, the
-// next call makes a new folder and closes the old descriptor, so a caller
-// keeping it past a later call keeps a dup() of it. *path gets the folder's
-// name for messages. -1 when none can be had, with *why telling why.
+// exit it is cleared as private_temp_dir() is. It is held open, so that work
+// in it never finds it again by name: a descriptor opened right after the
+// folder was made, without following a link, and taken only when what it
+// opened is this user's alone. Every use through it (the *at calls,
+// fchdir) reaches our folder whatever another user of a shared folder
+// renames. The descriptor stays ours and open while the name stands for the
+// folder; once it no longer does, the next call makes a new folder and
+// closes the old descriptor, so a caller keeping it past a later call keeps
+// a dup() of it. *path gets the folder's name for messages. -1 when none can
+// be had, with *why telling why.
 int own_temp_dir_fd(const char* base, std::string* path, std::string* why);
+// The same folder as a descriptor of the caller's own (a dup, closed on
+// exec), for work that outlasts later calls; the caller closes it.
+int hold_own_temp_dir(const char* base, std::string* path, std::string* why);
+// For the user: no folder of our own could be had in `base`, `why` (as the
+// two above give it) telling why.
+std::string no_own_temp_dir(const char* base, const std::string& why);
 // Creates `path` as a new file for writing (mode 0600): exclusively, so
 // never through a link and never into a file someone else made. Null, with
 // errno telling why, when the name is taken or the file cannot be made.
@@ -40,6 +45,14 @@ FILE* create_new_file_at(int dir, const char* name);
 // "<folder>: no such folder." for ENOENT, "...: not a folder." for ENOTDIR,
 // "...: no permission to enter this folder." for EACCES; empty otherwise.
 std::string unusable_folder(const std::string& folder, int error);
+// The same under a name that nothing in that folder has: `stem`, a dash,
+// six ASCII letters or digits and `ext`, given back in *name.
+FILE* create_unique_file_at(int dir, const std::string& stem, const std::string& ext, std::string* name);
+// A new folder of ours (mode 0700) in the folder open as `dir`, named as
+// create_unique_file_at names a file without an extension (in *name), and
+// held open from its making: its descriptor (closed on exec), taken only
+// when what was opened is this user's alone. -1 when none can be had.
+int make_own_dir_at(int dir, const std::string& stem, std::string* name);
 // Joins dir and name with one '/', truncating to size; false if truncated.
 bool join_path(char* out, size_t size, const char* dir, const char* name);
 // The same as a string, of any length; `name` alone when dir is empty.

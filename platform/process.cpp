@@ -28,7 +28,7 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 
 bool start_detached(const std::vector<std::string>& argv) { return start_detached_error(argv) == 0; }
 
-int start_detached_error(const std::vector<std::string>& argv) {
+int start_detached_error(const std::vector<std::string>& argv, int work_dir) {
     if (argv.empty()) return EINVAL;
     std::vector<char*> args = c_argv(argv);
     // Double fork so the child is adopted by init and never left a zombie.
@@ -36,6 +36,7 @@ int start_detached_error(const std::vector<std::string>& argv) {
     if (middle < 0) return errno;
     if (middle == 0) {
         setsid();
+        if (work_dir >= 0 && fchdir(work_dir) != 0) _exit(errno);
         pid_t child;
         int rc = posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ);
         // The spawn's error number fits the exit status (they are all below 256).
@@ -66,6 +67,7 @@ bool run_and_wait(const std::vector<std::string>& argv) {
 }
 
 const char* const CHILD_INPUT_NAME = "/proc/self/fd/3";
+const char* const CHILD_OUTPUT_NAME = "/proc/self/fd/4";
 
 namespace {
 
@@ -96,40 +98,37 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
     return (int)pid;
 }
 
-// File actions that give the child no standard input.
-void init_child_actions(posix_spawn_file_actions_t* actions) {
-    posix_spawn_file_actions_init(actions);
-    posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-}
-
 }  // namespace
 
-int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
-                const char* err_path, std::string* error, const char* input_path) {
-    posix_spawn_file_actions_t actions;
-    init_child_actions(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path ? out_path : "/dev/null",
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path ? err_path : "/dev/null",
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Opened before the change of directory, so a relative path names a
-    // file below our own working directory.
-    if (input_path) posix_spawn_file_actions_addopen(&actions, CHILD_INPUT_FD, input_path, O_RDONLY, 0);
-    if (work_dir && *work_dir) posix_spawn_file_actions_addchdir_np(&actions, work_dir);
-    return spawn_child(argv, &actions, error);
-}
-
 int start_child_in(const std::vector<std::string>& argv, int work_dir, int err_fd, int input_fd,
-                   std::string* error) {
-    posix_spawn_file_actions_t actions;
-    init_child_actions(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    // Standard error first: the file for it may be open as the descriptor
-    // the input is given.
-    posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, input_fd, CHILD_INPUT_FD);
-    posix_spawn_file_actions_addfchdir_np(&actions, work_dir);
-    return spawn_child(argv, &actions, error);
+                   std::string* error, int output_fd) {
+    // Each file is handed over from a copy above the descriptors the child
+    // gets, so that giving it one never closes another still to be given
+    // (a file open here as 3 or 4).
+    const int given[] = {err_fd, input_fd, output_fd};
+    const int as[] = {STDERR_FILENO, CHILD_INPUT_FD, CHILD_OUTPUT_FD};
+    int copies[] = {-1, -1, -1};
+    bool copied = true;
+    for (int k = 0; k < 3 && copied; k++) {
+        if (given[k] >= 0) copies[k] = fcntl(given[k], F_DUPFD_CLOEXEC, CHILD_OUTPUT_FD + 1);
+        copied = given[k] < 0 || copies[k] >= 0;
+    }
+    int pid = -1;
+    if (!copied) {
+        *error = strerror(errno);
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        for (int k = 0; k < 3; k++)
+            if (copies[k] >= 0) posix_spawn_file_actions_adddup2(&actions, copies[k], as[k]);
+        posix_spawn_file_actions_addfchdir_np(&actions, work_dir);
+        pid = spawn_child(argv, &actions, error);
+    }
+    for (int copy : copies)
+        if (copy >= 0) close(copy);
+    return pid;
 }
 
 int poll_child(int pid, int* status) {
@@ -156,11 +155,6 @@ std::string child_end_text(const char* name, int state, int status) {
     if (status > 128) return who + " was ended by signal " + std::to_string(status - 128) + ".";
     if (status != 0) return who + " failed with exit status " + std::to_string(status) + ".";
     return "";
-}
-
-std::string read_child_output(const std::string& path, size_t max, bool last) {
-    FILE* f = fopen(path.c_str(), "r");
-    return f ? read_child_output(f, max, last) : "";
 }
 
 std::string read_child_output(FILE* f, size_t max, bool last) {

@@ -9,31 +9,31 @@
 // false when it cannot be started.
 bool start_detached(const std::vector<std::string>& argv);
 // The same, telling why: 0 when started, else the system's error number.
-int start_detached_error(const std::vector<std::string>& argv);
+// With `work_dir` (not -1) the program starts in the folder open as that
+// descriptor, which is never looked up by name again.
+int start_detached_error(const std::vector<std::string>& argv, int work_dir = -1);
 // Opens an address in the user's web browser (xdg-open).
 bool open_in_browser(const std::string& address);
 // Runs the program with the arguments, its output dropped, and waits for it;
 // true when it ran and exited with status 0.
 bool run_and_wait(const std::vector<std::string>& argv);
 
-// A child that runs while the caller goes on: started with the working
-// directory `work_dir` (the caller's own never changes) and its standard
-// output and error written to the two files (null: discarded). A file given
-// as `input_path` is open for reading in the child as descriptor
-// CHILD_INPUT_FD, which the child reaches as CHILD_INPUT_NAME whatever
-// bytes the file's own path holds. Returns its process id, or -1 when it
-// cannot be started (*error then tells why).
-enum { CHILD_INPUT_FD = 3 };
+// A child that runs while the caller goes on, with its folder and files
+// open already, so that none of them is looked up by name again: it starts
+// in the folder open as `work_dir` (the caller's own working directory
+// never changes), its standard output is discarded and its standard error
+// goes to `err_fd`. The file open as `input_fd` is its descriptor
+// CHILD_INPUT_FD, and the one open as `output_fd` (unless -1) its
+// CHILD_OUTPUT_FD: the program reaches them as CHILD_INPUT_NAME and
+// CHILD_OUTPUT_NAME, names that lead to those very files whatever becomes
+// of the names the files had. The caller's descriptors stay open in the
+// caller. Returns the child's process id, or -1 when it cannot be started
+// (*error then tells why).
+enum { CHILD_INPUT_FD = 3, CHILD_OUTPUT_FD = 4 };
 extern const char* const CHILD_INPUT_NAME;
-int start_child(const std::vector<std::string>& argv, const char* work_dir, const char* out_path,
-                const char* err_path, std::string* error, const char* input_path = nullptr);
-// The same for a child whose folder and files are open already, so that
-// none of them is looked up by name again: it starts in the folder open as
-// `work_dir`, its standard output is discarded, its standard error goes to
-// `err_fd` and `input_fd` is its CHILD_INPUT_FD. The caller's descriptors
-// stay open in the caller.
+extern const char* const CHILD_OUTPUT_NAME;
 int start_child_in(const std::vector<std::string>& argv, int work_dir, int err_fd, int input_fd,
-                   std::string* error);
+                   std::string* error, int output_fd = -1);
 // 1 once the child has ended (its exit status in *status: the exit code, or
 // 128 + the signal that ended it), 0 while it runs, -1 when it is no child
 // of ours.
@@ -44,8 +44,7 @@ void end_child(int pid);
 // message: "<name> failed with exit status N.", "<name> was ended by
 // signal N." or "<name> was lost."; empty for a clean exit.
 std::string child_end_text(const char* name, int state, int status);
-// At most `max` bytes of a text file that a child wrote, its first ones or,
-// with `last`, its last ones; line ends and blanks at its end dropped.
-std::string read_child_output(const std::string& path, size_t max, bool last);
-// The same from the file open as `f`, which is closed here.
+// At most `max` bytes of a text file that a child wrote, open as `f` (which
+// is closed here), its first ones or, with `last`, its last ones; line ends
+// and blanks at its end dropped.
 std::string read_child_output(FILE* f, size_t max, bool last);

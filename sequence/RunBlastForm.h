@@ -35,6 +35,9 @@ public:
 
     void SetQuery(const char* text, const char* name);
     const char* GetOutputPath() const { return blast_output_path; }
+    // The report of the last run that ended well, as the program wrote it
+    // (see open_blast_report); -1 when there is none.
+    int OpenReport() const { return open_blast_report(run); }
     void ScanDataDirectory();
     bool Running() const { return run.pid > 0; }
 

@@ -111,6 +111,6 @@ void TSeqAnalyser::RunPSIBLASTsearch1Click() {
     }
     RunBlast->SetQuery(text.c_str(), s->name);
     if (RunBlast->exec() != TModalDialog::RESULT_OK) return;
-    read_busy([] { read_blast_report(RunBlast->GetOutputPath()); });
+    read_busy([] { read_open_blast_report(RunBlast->OpenReport(), RunBlast->GetOutputPath()); });
     Refresh();
 }

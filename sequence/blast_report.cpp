@@ -310,9 +310,10 @@ size_t blast_report_bytes(size_t pairs, int query_length) {
     return pairs * per_sequence;
 }
 
-int read_blast_report_within(const char* path, size_t available) {
-    report_reader rd;
-    if (!open_text_lines(&rd.in, path)) return -1;
+namespace {
+
+// Reads the report open as `in`, named `path` in messages.
+int read_report(report_reader& rd, const char* path, size_t available) {
     status_printf("Reading BLAST report %s...", path);
     rd.path = path;
     long q = 0;
@@ -337,4 +338,16 @@ int read_blast_report_within(const char* path, size_t available) {
     return 0;
 }
 
+}  // namespace
+
+int read_blast_report_within(const char* path, size_t available) {
+    report_reader rd;
+    return open_text_lines(&rd.in, path) ? read_report(rd, path, available) : -1;
+}
+
 int read_blast_report(const char* path) { return read_blast_report_within(path, available_memory_bytes()); }
+
+int read_open_blast_report(int fd, const char* path) {
+    report_reader rd;
+    return open_text_lines_fd(&rd.in, fd, path) ? read_report(rd, path, available_memory_bytes()) : -1;
+}

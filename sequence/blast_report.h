@@ -4,6 +4,7 @@
 // of the query's length, aligned to the query and named after its hit.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 
 // Longest query the reader accepts: the longest proteins have about 35,000
 // residues, so a longer query is taken for a damaged report.
@@ -36,3 +37,6 @@ size_t blast_report_bytes(size_t pairs, int query_length);
 int read_blast_report(const char* path);
 // The same with the memory limit given (tests).
 int read_blast_report_within(const char* path, size_t available);
+// The same for a report open as `fd` (closed here; -1 gives -1), named
+// `path` in messages.
+int read_open_blast_report(int fd, const char* path);

@@ -1,9 +1,11 @@
 #include "sequence/blast_run.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,10 @@ namespace {
 const int MATRIX_HEADER_LINES = 102;
 // Most of the program's error output shown when it fails.
 const size_t ERROR_TEXT_MAX = 2000;
+// The files of a run, in our folder.
+const char* const INPUT_NAME = "psiblast_input.zel";
+const char* const OUTPUT_NAME = "psiblast_output.zel";
+const char* const ERRORS_NAME = "psiblast_errors.zel";
 
 // Only plain files are looked into: a pipe in the folder would never end.
 bool has_matrix_header(const std::string& file) {
@@ -38,14 +44,92 @@ std::string program_name(const char* exe) {
     return slash ? slash + 1 : exe;
 }
 
-bool write_query(const std::string& path, const char* name, const char* text) {
-    FILE* f = fopen(path.c_str(), "w");
+// The query goes into a new file in our folder, in place of an earlier
+// run's.
+bool write_query(int folder, const char* name, const char* text) {
+    unlinkat(folder, INPUT_NAME, 0);
+    FILE* f = create_new_file_at(folder, INPUT_NAME);
     if (!f) return false;
     // A line break in the name would make the rest of it the query.
     fprintf(f, ">%s\n", one_line_text(name).c_str());
     fprintf(f, "%s\n", text ? text : "");
     bool ok = !ferror(f);
     return fclose(f) == 0 && ok;
+}
+
+// A file of the run's folder, open for reading (-1 when it cannot be).
+int open_run_file(const blast_run& run, const char* name) {
+    return openat(run.held_folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A new, empty file `name` in the run's folder, in place of an earlier
+// run's, for the program to write: open for writing, as the program gets
+// it, and as *read for reading it back. Null when it cannot be made.
+FILE* new_output_file(const blast_run& run, const char* name, int* read) {
+    unlinkat(run.held_folder, name, 0);
+    FILE* f = create_new_file_at(run.held_folder, name);
+    *read = f ? open_run_file(run, name) : -1;
+    if (f && *read < 0) {
+        fclose(f);
+        f = nullptr;
+    }
+    return f;
+}
+
+void let_go(int* fd) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+}
+
+void release_run(blast_run* run) {
+    let_go(&run->held_folder);
+    let_go(&run->held_report);
+    let_go(&run->held_errors);
+}
+
+// The file open as `fd`, as a descriptor of the caller's own for reading
+// from its start (-1 when none can be had).
+int from_start(int fd) {
+    int copy = fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0 && lseek(copy, 0, SEEK_SET) != 0) {
+        close(copy);
+        return -1;
+    }
+    return copy;
+}
+
+// The same as a stream (null when none can be had).
+FILE* read_from_start(int fd) {
+    int copy = from_start(fd);
+    FILE* f = copy < 0 ? nullptr : fdopen(copy, "r");
+    if (!f && copy >= 0) close(copy);
+    return f;
+}
+
+// Our folder, held by the run from here on; false when there is none.
+bool hold_run_folder(blast_run* run, std::string* why) {
+    std::string dir;
+    run->held_folder = hold_own_temp_dir(temp_files_path, &dir, why);
+    run->input = joined_path(dir, INPUT_NAME);
+    run->output = joined_path(dir, OUTPUT_NAME);
+    run->errors = joined_path(dir, ERRORS_NAME);
+    return run->held_folder >= 0;
+}
+
+// Starts the program in the data directory on the query open as `input`,
+// writing its report and error output into the files open as `report` and
+// `errors`.
+int start_program(const blast_request& r, int input, FILE* report, FILE* errors, std::string* why) {
+    // An empty data path leaves the program in our own working directory.
+    int data = open(r.data_dir.empty() ? "." : r.data_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (data < 0) {
+        *why = strerror(errno);
+        return -1;
+    }
+    int pid = start_child_in(blast_arguments(r, CHILD_INPUT_NAME, CHILD_OUTPUT_NAME), data, fileno(errors), input,
+                             why, fileno(report));
+    close(data);
+    return pid;
 }
 
 }  // namespace
@@ -92,21 +176,26 @@ std::vector<std::string> blast_arguments(const blast_request& r, const std::stri
     return a;
 }
 
-std::string blast_run_directory() { return own_temp_dir(temp_files_path); }
-
 blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
                                std::string* why) {
-    std::string dir = blast_run_directory();
+    release_run(run);
     run->pid = -1;
-    run->input = joined_path(dir, "psiblast_input.zel");
-    run->output = joined_path(dir, "psiblast_output.zel");
-    run->errors = joined_path(dir, "psiblast_errors.zel");
-    if (dir.empty() || !write_query(run->input, name, text)) return BLAST_NO_INPUT;
+    if (!hold_run_folder(run, why) || !write_query(run->held_folder, name, text)) {
+        release_run(run);
+        return BLAST_NO_INPUT;
+    }
+    int input = open_run_file(*run, INPUT_NAME);
     // A report left by an earlier run must never be read as this one's.
-    unlink(run->output.c_str());
-    run->pid = start_child(blast_arguments(r, run->input, run->output), r.data_dir.c_str(), nullptr,
-                           run->errors.c_str(), why);
-    return run->pid > 0 ? BLAST_STARTED : BLAST_NO_PROGRAM;
+    FILE* report = input < 0 ? nullptr : new_output_file(*run, OUTPUT_NAME, &run->held_report);
+    FILE* errors = report ? new_output_file(*run, ERRORS_NAME, &run->held_errors) : nullptr;
+    if (errors) run->pid = start_program(r, input, report, errors, why);
+    if (input >= 0) close(input);
+    if (report) fclose(report);
+    if (errors) fclose(errors);
+    if (run->pid > 0) return BLAST_STARTED;
+    if (report) unlinkat(run->held_folder, OUTPUT_NAME, 0);
+    release_run(run);
+    return errors ? BLAST_NO_PROGRAM : BLAST_NO_INPUT;
 }
 
 int poll_blast(blast_run* run, std::string* message) {
@@ -115,14 +204,25 @@ int poll_blast(blast_run* run, std::string* message) {
     if (state == 0) return 0;
     run->pid = -1;
     struct stat st;
-    if (state == 1 && status == 0 && stat(run->output.c_str(), &st) == 0) return 1;
-    std::string errors = read_child_output(run->errors, ERROR_TEXT_MAX, false);
+    // The report is made empty before the run.
+    if (state == 1 && status == 0 && fstat(run->held_report, &st) == 0 && st.st_size > 0) {
+        let_go(&run->held_folder);
+        let_go(&run->held_errors);
+        return 1;
+    }
+    FILE* f = read_from_start(run->held_errors);
+    std::string errors = f ? read_child_output(f, ERROR_TEXT_MAX, false) : "";
     *message = state == 1 && status == 0 ? "PSI-BLAST wrote no report." : child_end_text("PSI-BLAST", state, status);
     if (!errors.empty()) *message += "\n\n" + errors;
+    unlinkat(run->held_folder, OUTPUT_NAME, 0);
+    release_run(run);
     return -1;
 }
+
+int open_blast_report(const blast_run& run) { return run.pid > 0 ? -1 : from_start(run.held_report); }
 
 void cancel_blast(blast_run* run) {
     end_child(run->pid);
     run->pid = -1;
+    release_run(run);
 }

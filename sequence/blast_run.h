@@ -2,6 +2,7 @@
 // the data directory, the query file, the program's argument vector, and a
 // run that the window polls and may cancel.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,23 +35,31 @@ struct blast_request {
 std::vector<std::string> blast_arguments(const blast_request& r, const std::string& input,
                                          const std::string& output);
 
-// The directory of this process's query and report files: our own folder
-// in the temporary files path (see own_temp_dir). Empty when it cannot be
-// made.
-std::string blast_run_directory();
-
 // One search. Start writes the query (a FASTA record of `name` and `text`)
-// into the run directory, removes the report of any earlier run and starts
-// the program; the caller then polls until it ends or cancels it.
+// into our own folder in the temporary files path (see own_temp_dir_fd),
+// makes a new, empty report and error file beside it in place of an earlier
+// run's and starts the program in the data directory; the caller then polls
+// until it ends or cancels it. The run holds that folder and the files it
+// reads back open from its start, and the program gets its query and report
+// as CHILD_INPUT_NAME and CHILD_OUTPUT_NAME: where others may rename what
+// lies in the temporary files folder, nothing of a run is found again by
+// name. The paths name the files for messages.
 struct blast_run {
     int pid = -1;
+    int held_folder = -1, held_report = -1, held_errors = -1;
     std::string input, output, errors;
 };
 enum blast_start_result { BLAST_STARTED, BLAST_NO_INPUT, BLAST_NO_PROGRAM };
 blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
                                std::string* why);
-// 0 while the program runs; 1 when it ended well and left a report; -1
-// when it failed, with the reason (its error output, or its exit status) in
-// *message.
+// 0 while the program runs; 1 when it ended well and left a report (which
+// the run keeps until the next start or cancel_blast); -1 when it failed,
+// with the reason (its error output, or its exit status) in *message, and
+// no report left to read.
 int poll_blast(blast_run* run, std::string* message);
+// The report of a run that ended well, open for reading from its start: the
+// very file the program wrote, whatever became of the names around it since.
+// -1 when there is none; the caller closes it.
+int open_blast_report(const blast_run& run);
+// Ends the program if it still runs, and lets go of all the run holds.
 void cancel_blast(blast_run* run);

@@ -4,12 +4,20 @@
 #include "model/memdebug.h"
 #include "platform/open_plain.h"
 
+#include <unistd.h>
+
 bool open_text_lines(text_lines* in, const char* path) {
     std::string refusal;
+    int fd = open_plain_file(path, &refusal);
+    if (fd < 0 && !refusal.empty()) input_refused(refusal.c_str());
+    return open_text_lines_fd(in, fd, path);
+}
+
+bool open_text_lines_fd(text_lines* in, int fd, const char* path) {
     in->path = path;
-    in->file = gz_open_for_reading(path, &refusal);
+    in->file = fd < 0 ? nullptr : gzdopen(fd, "rb");
     if (!in->file) {
-        if (!refusal.empty()) input_refused(refusal.c_str());
+        if (fd >= 0) close(fd);
         return false;
     }
     // Without memory for its buffers the reader reads as a failed file.

@@ -28,6 +28,9 @@ struct text_lines {
 // False when the file cannot be opened, after an error box that says so
 // when it is no plain file (a pipe or a device would never end).
 bool open_text_lines(text_lines* in, const char* path);
+// The same for a file open as `fd`, which the reader takes (closed by
+// close_text_lines; -1 gives false), named `path` in messages.
+bool open_text_lines_fd(text_lines* in, int fd, const char* path);
 // The next line; false at the end of the file, at data that cannot be read
 // (corrupt or truncated compressed data, a read error) and at a line longer
 // than TEXT_LINE_MAX bytes, which is read no further.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,13 +123,9 @@ bool write_ray_scene_into(const ray_setup& s, FILE* f, const char* path, int wid
 // when there is none.
 bool hold_run_folder(raytrace_run* run) {
     std::string own, why;
-    int held = own_temp_dir_fd(temp_files_path, &own, &why);
-    run->folder = held < 0 ? -1 : fcntl(held, F_DUPFD_CLOEXEC, 0);
+    run->folder = hold_own_temp_dir(temp_files_path, &own, &why);
     if (run->folder < 0) {
-        if (held >= 0) why = strerror(errno);
-        error_printf("Can't open output file!\nNo folder of our own could be made in the temporary files folder "
-                     "%s: %s.",
-                     temp_files_path, why.c_str());
+        error_printf("Can't open output file!\n%s", no_own_temp_dir(temp_files_path, why).c_str());
         return false;
     }
     run->scene = joined_path(own, SCENE_NAME);
@@ -168,20 +163,10 @@ int write_run_scene(const ray_setup& s, const raytrace_run& run, int width, int 
 // *path, the file open for writing (null when it cannot be made): what
 // POV-Ray prints, and the picture it draws.
 FILE* new_run_file(const raytrace_run& run, const char* stem, const std::string& ext, std::string* path) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int tries = 0; tries < 100; tries++) {
-        unsigned char random[6];
-        if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random) return nullptr;
-        std::string name = std::string(stem) + "-";
-        for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
-        name += ext;
-        if (FILE* f = create_new_file_at(run.folder, name.c_str())) {
-            *path = joined_path(folder_of(run.scene), name);
-            return f;
-        }
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
+    std::string name;
+    FILE* f = create_unique_file_at(run.folder, stem, ext, &name);
+    if (f) *path = joined_path(folder_of(run.scene), name);
+    return f;
 }
 
 // Once a run has ended or could not start: what POV-Ray printed and the
@@ -322,8 +307,8 @@ std::vector<std::string> povray_arguments(const ray_setup& s, int width, int hei
 }
 
 std::string povray_scene_path() {
-    std::string own = own_temp_dir(temp_files_path);
-    return own.empty() ? "" : joined_path(own, SCENE_NAME);
+    std::string own, why;
+    return own_temp_dir_fd(temp_files_path, &own, &why) < 0 ? "" : joined_path(own, SCENE_NAME);
 }
 
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height) {

@@ -1,6 +1,7 @@
 #include "tools/tinker.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +35,8 @@ namespace {
 enum { ROW_DISTGEOM, ROW_MINIMIZE, ROW_DYNAMICS, ROW_OPTIMIZE };
 
 const char* const TERMINAL = "x-terminal-emulator";
+// The coordinate file of a dynamics run, in the run's folder.
+const char* const XYZ_NAME = "tinker.xyz";
 
 std::string in_directory(const char* directory, const char* name) { return std::string(directory) + "/" + name; }
 
@@ -79,13 +82,35 @@ void write_atom_line(FILE* f, const atom* a, int number, const std::unordered_ma
     fputc('\n', f);
 }
 
-// Runs the program in a terminal window; 0 when started, else the error
-// number (also for a program that is gone or not executable any more).
-int start_in_terminal(const std::vector<std::string>& program_and_arguments) {
+// Writes the current world's first molecule as a new file `name` in the
+// folder open as `dir` (see tinker_write_xyz).
+int write_xyz_at(int dir, const char* name) {
+    const molecule* m = cur_world && cur_world->molecules ? cur_world->molecules : nullptr;
+    if (!m) return 0;
+    FILE* f = create_new_file_at(dir, name);
+    if (!f) return 0;
+    std::unordered_map<const atom*, int> numbers = number_atoms(m);
+    // The header counts the lines that follow, whatever the molecule's
+    // counter says; readers of the format take the title after it.
+    fprintf(f, "%6d  %s\n", (int)numbers.size(), title_of(m).c_str());
+    int n = 0;
+    for (const residuum* r = m->residua; r; r = r->next)
+        for (const atom* a = r->atoms; a; a = a->next) write_atom_line(f, a, ++n, numbers);
+    bool written = !ferror(f);
+    if (fclose(f) != 0) written = false;
+    // The file is our own new one: a partial one goes.
+    if (!written) unlinkat(dir, name, 0);
+    return written ? 1 : 0;
+}
+
+// Runs the program in a terminal window, started in the folder open as
+// `work_dir` (-1: ours); 0 when started, else the error number (also for a
+// program that is gone or not executable any more).
+int start_in_terminal(const std::vector<std::string>& program_and_arguments, int work_dir = -1) {
     if (access(program_and_arguments[0].c_str(), X_OK) != 0) return errno;
     std::vector<std::string> argv = {TERMINAL, "-e"};
     argv.insert(argv.end(), program_and_arguments.begin(), program_and_arguments.end());
-    return start_detached_error(argv);
+    return start_detached_error(argv, work_dir);
 }
 
 void report_start_error(int error) {
@@ -96,14 +121,32 @@ void tinker_run_bare(int row) {
     if (tinker_modules[row].path) report_start_error(start_in_terminal({tinker_modules[row].path}));
 }
 
-// A folder of its own for one run, inside our folder in the temporary files
-// directory: the program writes its results beside the coordinate file, and
-// the clearing at exit leaves a folder with everything in it.
-std::string new_run_folder() {
-    std::string own = own_temp_dir(temp_files_path);
-    if (own.empty()) return "";
-    std::string pattern = own + "/tinker-XXXXXX";
-    return mkdtemp(&pattern[0]) ? pattern : "";
+// A folder of its own for one run, made in our folder in the temporary
+// files directory and held open from its making: where others may rename
+// what lies in the temporary files directory, nothing of the run is found
+// again by name. The program writes its results beside the coordinate file,
+// and the clearing at exit leaves a folder with everything in it.
+struct run_folder {
+    int own = -1;  // our folder, held by own_temp_dir_fd
+    int fd = -1;
+    std::string name, path;  // in our folder; the whole path for messages
+};
+
+// False when no run folder could be made; *why then tells why there is no
+// folder of ours to make it in, if that was the cause.
+bool make_run_folder(run_folder* run, std::string* why) {
+    std::string own, no_own;
+    run->own = own_temp_dir_fd(temp_files_path, &own, &no_own);
+    if (run->own < 0) *why = no_own_temp_dir(temp_files_path, no_own);
+    if (run->own >= 0) run->fd = make_own_dir_at(run->own, "tinker", &run->name);
+    if (run->fd >= 0) run->path = joined_path(own, run->name);
+    return run->fd >= 0;
+}
+
+// A run that did not start leaves nothing behind.
+void remove_run_folder(const run_folder& run) {
+    unlinkat(run.fd, XYZ_NAME, 0);
+    unlinkat(run.own, run.name.c_str(), AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -166,44 +209,29 @@ void tinker_run_distgeom() { tinker_run_bare(ROW_DISTGEOM); }
 void tinker_run_minimize() { tinker_run_bare(ROW_MINIMIZE); }
 void tinker_run_optimize() { tinker_run_bare(ROW_OPTIMIZE); }
 
+// The program starts in the run's folder and gets the coordinate file by
+// its name there, so that neither it nor the terminal looks that folder up
+// by a name another user could redirect.
 void tinker_run_dynamics() {
     if (!tinker_modules[ROW_DYNAMICS].path) return;
-    std::string folder = new_run_folder();
-    int made = errno;
-    std::string xyz = folder + "/tinker.xyz";
-    if (folder.empty() || !tinker_write_xyz(xyz.c_str())) {
-        if (!folder.empty()) rmdir(folder.c_str());
-        // A temporary files folder that is not there is worth naming; a
-        // refused new folder may be a folder not written or not entered.
-        bool missing = folder.empty() && *temp_files_path && (made == ENOENT || made == ENOTDIR);
-        error_box(("Can't open output file!\n" + (missing ? unusable_folder(temp_files_path, made) : "")).c_str());
+    run_folder run;
+    std::string why;
+    if (!make_run_folder(&run, &why) || !write_xyz_at(run.fd, XYZ_NAME)) {
+        if (run.fd >= 0) {
+            remove_run_folder(run);
+            close(run.fd);
+        }
+        error_printf("Can't open output file!\n%s", why.c_str());
         return;
     }
-    int error = start_in_terminal({tinker_modules[ROW_DYNAMICS].path, xyz, tinker_param_file, "10000", " ", " ", " "});
+    int error = start_in_terminal(
+        {tinker_modules[ROW_DYNAMICS].path, XYZ_NAME, tinker_param_file, "10000", " ", " ", " "}, run.fd);
     report_start_error(error);
-    if (error) {
-        unlink(xyz.c_str());
-        rmdir(folder.c_str());
-        return;
-    }
-    status_printf("TINKER works in %s; its results stay there.", folder.c_str());
+    if (error)
+        remove_run_folder(run);
+    else
+        status_printf("TINKER works in %s; its results stay there.", run.path.c_str());
+    close(run.fd);
 }
 
-int tinker_write_xyz(const char* path) {
-    const molecule* m = cur_world && cur_world->molecules ? cur_world->molecules : nullptr;
-    if (!m) return 0;
-    FILE* f = create_new_file(path);
-    if (!f) return 0;
-    std::unordered_map<const atom*, int> numbers = number_atoms(m);
-    // The header counts the lines that follow, whatever the molecule's
-    // counter says; readers of the format take the title after it.
-    fprintf(f, "%6d  %s\n", (int)numbers.size(), title_of(m).c_str());
-    int n = 0;
-    for (const residuum* r = m->residua; r; r = r->next)
-        for (const atom* a = r->atoms; a; a = a->next) write_atom_line(f, a, ++n, numbers);
-    bool written = !ferror(f);
-    if (fclose(f) != 0) written = false;
-    // The file is our own new one: a partial one goes.
-    if (!written) unlink(path);
-    return written ? 1 : 0;
-}
+int tinker_write_xyz(const char* path) { return write_xyz_at(AT_FDCWD, path); }

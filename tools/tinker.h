@@ -34,10 +34,10 @@ const char* tinker_missing_caption();
 // world has no molecule or k names no found program, else 1.
 int tinker_run_module(int k);
 // The programs, started in a terminal. Distance geometry, minimizing and
-// optimizing start bare and ask for their input; molecular dynamics gets the
-// current world's first molecule as "tinker.xyz" in a folder of its own
-// (named in the status line), where the program writes its results; that
-// folder is never removed by the program.
+// optimizing start bare and ask for their input; molecular dynamics starts
+// in a folder of its own (named in the status line) and gets the current
+// world's first molecule as "tinker.xyz" there, where the program writes its
+// results; that folder is never removed by the program.
 void tinker_run_distgeom();
 void tinker_run_minimize();
 void tinker_run_dynamics();

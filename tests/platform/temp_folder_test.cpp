@@ -174,7 +174,9 @@ TEST_P(OwnFolderReplaced, IsNotTaken) {
     EXPECT_EQ(held.st_ino, named.st_ino);
     EXPECT_EQ(held.st_uid, geteuid());
     EXPECT_EQ(held.st_mode & 07777, 0700u);
-    EXPECT_EQ(own_temp_dir(shared.c_str()), path);
+    std::string again;
+    EXPECT_EQ(own_temp_dir_fd(shared.c_str(), &again, &why), fd);
+    EXPECT_EQ(again, path);
     EXPECT_TRUE(names_in(docs).empty());
     fs::remove_all(base);
 }

@@ -1,14 +1,17 @@
 // The PSI-BLAST search: the data-directory scan, the argument vectors of
 // both programs, the query and report files, failures, cancelling, a real
 // psiblast search whose report we read as Biopython reads the same search's
-// XML, and a large real search whose report is read whole.
+// XML, a large real search whose report is read whole, and searches whose
+// folder another user keeps exchanging with theirs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "sequence/blast_run.h"
 #include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/other_user.h"
 #include "tests/support/watchdog.h"
 
 namespace {
@@ -46,6 +50,18 @@ protected:
         return 0;
     }
 };
+
+// The report of a run that ended well, as the sequence window reads it.
+std::string report_text(const blast_run& run) {
+    std::string text;
+    int fd = open_blast_report(run);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (!f) return text;
+    char block[65536];
+    for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+    fclose(f);
+    return text;
+}
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
@@ -137,12 +153,20 @@ TEST_F(BlastRunTest, MissingTemporaryDirectoryGivesNoInputFile) {
 
 TEST_F(BlastRunTest, SharedTemporaryDirectoryGetsADirectoryOfOurOwn) {
     snprintf(temp_files_path, sizeof temp_files_path, "%s", dir_.c_str());
-    std::string own = blast_run_directory();
+    std::string own;
+    for (int k = 0; k < 2; k++) {
+        blast_run run;
+        std::string why, message;
+        ASSERT_EQ(start_blast(request(script("fake", "echo report > \"$4\"")), "q", "A", &run, &why), BLAST_STARTED);
+        EXPECT_EQ(wait(&run, &message), 1) << message;
+        if (own.empty()) own = run.input.substr(0, run.input.rfind('/'));
+        for (const std::string& file : {run.input, run.output, run.errors}) EXPECT_EQ(file.rfind(own + "/", 0), 0u);
+        cancel_blast(&run);
+    }
     EXPECT_EQ(own.rfind(dir_ + "/zelmoranthe-", 0), 0u);
     struct stat st;
     ASSERT_EQ(stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(blast_run_directory(), own);
 }
 
 TEST_F(BlastRunTest, MissingProgramCannotBeStarted) {
@@ -231,7 +255,7 @@ TEST_P(RealSearchTest, ReportAgreesWithTheXmlReadByBiopython) {
     ASSERT_EQ(start_blast(r, "HBA", query, &run, &why), BLAST_STARTED) << why;
     ASSERT_EQ(wait(&run, &message), 1) << message;
     append_letters("query", query);
-    ASSERT_EQ(read_blast_report(run.output.c_str()), 0);
+    ASSERT_EQ(read_open_blast_report(open_blast_report(run), run.output.c_str()), 0);
     std::string ours;
     for (sequence* s = seq_list->next; s; s = s->next)
         ours += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
@@ -302,7 +326,8 @@ TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
     ASSERT_GT(pairs * 1500, 800000u) << "a report of " << pairs << " pairs";
     EXPECT_NE(report.find("Results from round 2"), std::string::npos);
 
-    ASSERT_EQ(read_blast_report(run.output.c_str()), 0) << (calls().errors.empty() ? "" : calls().errors[0]);
+    ASSERT_EQ(read_open_blast_report(open_blast_report(run), run.output.c_str()), 0)
+        << (calls().errors.empty() ? "" : calls().errors[0]);
     EXPECT_TRUE(calls().errors.empty());
     EXPECT_EQ((size_t)seq_count(), pairs);
     // Each pair lies where it belongs: most of its letters are the query's
@@ -324,6 +349,68 @@ TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
         second_halves += letters.find_first_not_of('-') >= 700;
     }
     EXPECT_GT(second_halves, 0);
+}
+
+// ---- Another user's folder in our place ---------------------------------------
+
+// In a temporary files folder that a group may write, without the sticky
+// bit, a colleague keeps exchanging our folder with one of theirs through
+// several real searches. Theirs holds links named as our query and error
+// files, pointing at a file of the user's, and a report of theirs: neither
+// the user's file nor their report is ever opened, and each search either
+// brings its own report (the one a search made in peace brings) or says
+// that the query could not be written.
+TEST_F(BlastRunTest, AFolderOfOursExchangedDuringSearchesIsNeverLeft) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    bool ok = false;
+    run_program({"psiblast", "-version"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    run_program({"makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out", path("proteins")}, &ok);
+    ASSERT_TRUE(ok);
+    const char* query = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKL";
+    blast_request r = {"psiblast", dir_, "proteins", "", 1, 1, 0.001};
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(r, "HBA", query, &run, &why), BLAST_STARTED) << why;
+    ASSERT_EQ(wait(&run, &message), 1) << message;
+    std::string expected = report_text(run);
+    ASSERT_NE(expected.find("2HHB"), std::string::npos) << expected;
+
+    std::string team = path("team"), theirs = team + "/theirs", notes = path("notes.txt");
+    write_file(notes, "my notes\n");
+    ASSERT_TRUE(make_team_folder(dir_, team));
+    snprintf(temp_files_path, sizeof temp_files_path, "%s", team.c_str());
+    ASSERT_EQ(as_user(other_uid(), other_gid(),
+                      [&](std::string*) {
+                          if (mkdir(theirs.c_str(), 0777) != 0 || chmod(theirs.c_str(), 0777) != 0) return false;
+                          std::ofstream(theirs + "/psiblast_output.zel") << "<PRE>their report</PRE>\n";
+                          return symlink(notes.c_str(), (theirs + "/psiblast_input.zel").c_str()) == 0 &&
+                                 symlink(notes.c_str(), (theirs + "/psiblast_errors.zel").c_str()) == 0;
+                      }),
+              0);
+    int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    for (const std::string& watched : {notes, theirs + "/psiblast_output.zel"})
+        ASSERT_GE(inotify_add_watch(watch, watched.c_str(), IN_OPEN), 0);
+    folder_exchanger colleague;
+    start_exchanging(&colleague, team, theirs);
+    int reports = 0;
+    for (int k = 0; k < 8; k++) {
+        SCOPED_TRACE("search " + std::to_string(k));
+        // (No assertion may leave the loop while the colleague goes on.)
+        blast_start_result started = start_blast(r, "HBA", query, &run, &why);
+        if (started == BLAST_NO_INPUT) continue;
+        EXPECT_EQ(started, BLAST_STARTED) << why;
+        int state = started == BLAST_STARTED ? wait(&run, &message) : 0;
+        EXPECT_EQ(state, 1) << message;
+        if (state != 1) continue;
+        EXPECT_EQ(report_text(run), expected);
+        reports++;
+    }
+    EXPECT_GT(stop_exchanging(&colleague), 0) << "our folder was never exchanged";
+    EXPECT_GT(reports, 0);
+    EXPECT_TRUE(nothing_seen(watch)) << "the user's file or their report was opened";
+    EXPECT_EQ(read_file(notes), "my notes\n");
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "tests/support/other_user.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
 
 uid_t other_uid() {
     const passwd* p = getpwnam("nobody");
@@ -51,4 +57,60 @@ bool make_shared_folder(const std::string& parent, const std::string& path, bool
 bool plant_link(const std::string& to, const std::string& link) {
     return as_user(other_uid(), other_gid(), [&](std::string*) { return symlink(to.c_str(), link.c_str()) == 0; }) ==
            0;
+}
+
+bool make_team_folder(const std::string& parent, const std::string& path) {
+    return make_shared_folder(parent, path, false) && chown(path.c_str(), 0, other_gid()) == 0 &&
+           chmod(path.c_str(), 02775) == 0;
+}
+
+namespace {
+
+// Exchanges until `stop` reads its end; how many exchanges were made in *said.
+bool exchange_folders(const std::string& shared, const std::string& theirs, int stop, std::string* said) {
+    std::set<std::string> seen;
+    std::string ours;
+    long exchanged = 0;
+    char c;
+    while (read(stop, &c, 1) < 0 && errno == EAGAIN) {
+        if (DIR* d = opendir(shared.c_str())) {
+            while (dirent* e = readdir(d))
+                if (!strncmp(e->d_name, "zelmoranthe-", 12) && seen.insert(e->d_name).second) ours = e->d_name;
+            closedir(d);
+        }
+        std::string named = shared + "/" + ours;
+        for (int k = 0; k < 200 && !ours.empty(); k++)
+            if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0) exchanged++;
+    }
+    *said = std::to_string(exchanged);
+    return true;
+}
+
+}  // namespace
+
+void start_exchanging(folder_exchanger* x, const std::string& shared, const std::string& theirs) {
+    if (pipe2(x->stop, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    x->thread = std::thread([x, shared, theirs] {
+        as_user(other_uid(), other_gid(),
+                [&](std::string* said) {
+                    close(x->stop[1]);
+                    return exchange_folders(shared, theirs, x->stop[0], said);
+                },
+                &x->said);
+    });
+}
+
+long stop_exchanging(folder_exchanger* x) {
+    if (x->stop[1] >= 0) close(x->stop[1]);
+    if (x->thread.joinable()) x->thread.join();
+    if (x->stop[0] >= 0) close(x->stop[0]);
+    x->stop[0] = x->stop[1] = -1;
+    return atol(x->said.c_str());
+}
+
+bool nothing_seen(int watch) {
+    char event[4096];
+    bool seen = read(watch, event, sizeof event) > 0;
+    close(watch);
+    return !seen;
 }

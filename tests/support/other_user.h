@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 // The user "nobody", who plants links and files in shared folders.
 uid_t other_uid();
@@ -27,3 +28,24 @@ int as_user(uid_t uid, gid_t gid, const std::function<bool(std::string* said)>& 
 bool make_shared_folder(const std::string& parent, const std::string& path, bool sticky = true);
 // The other user makes a link `link` holding `to`; true when it was made.
 bool plant_link(const std::string& to, const std::string& link);
+// Makes `path` a team folder (root's, the other user's group may write it,
+// no sticky bit), where a colleague may rename what others put there, and
+// lets every user pass through `parent`.
+bool make_team_folder(const std::string& parent, const std::string& path);
+
+// A colleague who, as the other user, keeps exchanging the folder of ours
+// ("zelmoranthe-...") that appeared last in a shared folder with a folder
+// of theirs (renameat2 with RENAME_EXCHANGE, in rounds of an even number,
+// so that between rounds every name stands where it was).
+struct folder_exchanger {
+    std::thread thread;
+    int stop[2] = {-1, -1};
+    std::string said;
+};
+// Starts exchanging with `theirs` what appears in `shared`.
+void start_exchanging(folder_exchanger* x, const std::string& shared, const std::string& theirs);
+// Stops and tells how many exchanges were made.
+long stop_exchanging(folder_exchanger* x);
+// True when nothing came to the inotify descriptor `watch` (which watched
+// files of theirs or of the user's); it is closed here.
+bool nothing_seen(int watch);

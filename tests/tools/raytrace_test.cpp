@@ -2,8 +2,6 @@
 // folder in the temporary directory, the real ray tracer rendering a protein
 // into folders whose names hold blanks and letters beyond ASCII, and the
 // run followed until it tells how it ended.
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <thread>
 
 #include "core/config.h"
@@ -546,28 +543,6 @@ TEST_F(RaytraceTest, AFolderOfOursSwappedForALinkIsNotUsed) {
     EXPECT_EQ(read_file(victim + "/zelmoranthe.pov"), "the user's own scene\n");
 }
 
-// Keeps exchanging, as another user, the folder of ours in `shared` it saw
-// last appear with `theirs` until `stop` reads its end; tells how many exchanges were
-// made. An even number in each round leaves every name as it was.
-bool exchange_folders(const std::string& shared, const std::string& theirs, int stop, std::string* said) {
-    std::set<std::string> seen;
-    std::string ours;
-    long exchanged = 0;
-    char c;
-    while (read(stop, &c, 1) < 0 && errno == EAGAIN) {
-        if (DIR* d = opendir(shared.c_str())) {
-            while (dirent* e = readdir(d))
-                if (!strncmp(e->d_name, "zelmoranthe-", 12) && seen.insert(e->d_name).second) ours = e->d_name;
-            closedir(d);
-        }
-        std::string named = shared + "/" + ours;
-        for (int k = 0; k < 200 && !ours.empty(); k++)
-            if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0) exchanged++;
-    }
-    *said = std::to_string(exchanged);
-    return true;
-}
-
 // In a temporary files folder that a group may write, without the sticky
 // bit, a colleague keeps exchanging our folder with one of theirs holding a
 // "povray.ini" that names an include of theirs, through several real runs:
@@ -581,9 +556,7 @@ TEST_F(RaytraceTest, AFolderOfOursExchangedDuringTheRunIsNeverLeft) {
     setup.width_text = "16";
     setup.height_text = "12";
     std::string team = dir + "/team", theirs = team + "/theirs";
-    ASSERT_TRUE(make_shared_folder(dir, team, false));
-    ASSERT_EQ(chown(team.c_str(), 0, other_gid()), 0);
-    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    ASSERT_TRUE(make_team_folder(dir, team));
     snprintf(temp_files_path, CFG_TEXT_MAX, "%s", team.c_str());
     ASSERT_EQ(as_user(other_uid(), other_gid(),
                       [&](std::string*) {
@@ -598,17 +571,8 @@ TEST_F(RaytraceTest, AFolderOfOursExchangedDuringTheRunIsNeverLeft) {
     ASSERT_GE(watch, 0);
     for (const char* name : {"/povray.ini", "/theirs.inc"})
         ASSERT_GE(inotify_add_watch(watch, (theirs + name).c_str(), IN_OPEN), 0);
-    int stop[2];
-    ASSERT_EQ(pipe2(stop, O_NONBLOCK | O_CLOEXEC), 0);
-    std::string exchanged;
-    std::thread colleague([&] {
-        as_user(other_uid(), other_gid(),
-                [&](std::string* said) {
-                    close(stop[1]);
-                    return exchange_folders(team, theirs, stop[0], said);
-                },
-                &exchanged);
-    });
+    folder_exchanger colleague;
+    start_exchanging(&colleague, team, theirs);
     int pictures = 0;
     for (int k = 0; k < 6; k++) {
         SCOPED_TRACE("run " + std::to_string(k));
@@ -629,14 +593,9 @@ TEST_F(RaytraceTest, AFolderOfOursExchangedDuringTheRunIsNeverLeft) {
             EXPECT_EQ(errors()[0].rfind("Can't open output file!\nNo folder of our own", 0), 0u) << errors()[0];
         }
     }
-    close(stop[1]);
-    colleague.join();
-    close(stop[0]);
-    EXPECT_GT(atol(exchanged.c_str()), 0) << "our folder was never exchanged";
+    EXPECT_GT(stop_exchanging(&colleague), 0) << "our folder was never exchanged";
     EXPECT_GT(pictures, 0);
-    char event[4096];
-    EXPECT_LT(read(watch, event, sizeof event), 0) << "a file of theirs was opened";
-    close(watch);
+    EXPECT_TRUE(nothing_seen(watch)) << "a file of theirs was opened";
 }
 
 // POV-Ray gets no "Output_File_Name=" option of the user's, whatever its

@@ -1,8 +1,10 @@
 // The TINKER programs: finding them, the menu captions, the coordinate file
 // (read back by openbabel) and the command lines they are started with,
-// through stub programs that record their arguments.
+// through stub programs that record their arguments and the folder they
+// work in, also while another user keeps exchanging our folder with theirs.
 #include "tools/tinker.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "platform/paths.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -48,9 +51,11 @@ protected:
         mkdir(bin_dir_.c_str(), 0700);
         snprintf(tinker_exe_path, CFG_TEXT_MAX, "%s", tinker_dir_.c_str());
         snprintf(temp_files_path, CFG_TEXT_MAX, "%s", dir_.c_str());
-        // The terminal emulator: records its arguments, one a line.
+        // The terminal emulator: records the folder it works in, and its
+        // arguments, one a line.
         write_script(bin_dir_ + "/x-terminal-emulator",
-                     "printf '%s\\n' \"$@\" > \"" + args_file() + "\"; touch \"" + args_file() + ".done\"\n");
+                     "pwd -P > \"" + args_file() + ".cwd\"; printf '%s\\n' \"$@\" > \"" + args_file() + "\"; touch \"" +
+                         args_file() + ".done\"\n");
         old_path_ = getenv("PATH") ? getenv("PATH") : "";
         setenv("PATH", (bin_dir_ + ":" + old_path_).c_str(), 1);
     }
@@ -63,6 +68,11 @@ protected:
         write_script(tinker_dir_ + "/" + program, "exit 0\n", mode);
     }
     std::string args_file() const { return dir_ + "/args"; }
+    // The folder the terminal emulator was started in.
+    std::string run_folder() {
+        std::string folder = read_file(args_file() + ".cwd");
+        return folder.substr(0, folder.find('\n'));
+    }
     std::vector<std::string> errors() { return calls().errors; }
     // A molecule of two residua with three atoms each; the last atom of the
     // first residuum is bonded to the first of the second.
@@ -213,9 +223,6 @@ TEST_F(TinkerTest, BareProgramsRunInATerminal) {
     EXPECT_TRUE(errors().empty());
 }
 
-// The folder a dynamics run works in, from the coordinate file's path.
-std::string run_folder(const std::string& xyz) { return xyz.substr(0, xyz.rfind('/')); }
-
 TEST_F(TinkerTest, DynamicsGetsTheFirstMoleculeAndItsArguments) {
     install("dynamic");
     tinker_scan_modules();
@@ -227,12 +234,18 @@ TEST_F(TinkerTest, DynamicsGetsTheFirstMoleculeAndItsArguments) {
               (std::vector<std::string>{"-e", tinker_dir_ + "/dynamic"}));
     EXPECT_EQ(std::vector<std::string>(args.begin() + 3, args.end()),
               (std::vector<std::string>{"d:/tinker/mm3.prm", "10000", " ", " ", " "}));
-    // A folder of its own in ours inside the temporary files folder.
-    std::string folder = run_folder(args[2]);
-    EXPECT_EQ(args[2], folder + "/tinker.xyz");
+    // The coordinate file by its name in the folder the program starts in:
+    // a folder of its own (this user's alone) in ours inside the temporary
+    // files folder.
+    EXPECT_EQ(args[2], "tinker.xyz");
+    std::string folder = run_folder();
     EXPECT_EQ(folder.rfind(dir_ + "/zelmoranthe-", 0), 0u) << folder;
     EXPECT_EQ(folder.find("/tinker-", dir_.size()), folder.rfind('/')) << folder;
-    EXPECT_EQ(read_file(args[2]).substr(0, 10), "     6  M\n");
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(read_file(folder + "/tinker.xyz").substr(0, 10), "     6  M\n");
     EXPECT_EQ(calls().status.back(), "TINKER works in " + folder + "; its results stay there.");
     EXPECT_TRUE(errors().empty());
 }
@@ -253,8 +266,8 @@ TEST_F(TinkerTest, APlantedLinkInASharedFolderIsNotFollowed) {
     std::vector<std::string> args = wait_for_lines(args_file());
     ASSERT_EQ(args.size(), 8u);
     EXPECT_EQ(read_file(notes), "my notes\n");
-    EXPECT_EQ(args[2].rfind(shared + "/zelmoranthe-", 0), 0u) << args[2];
-    EXPECT_EQ(read_file(args[2]).substr(0, 10), "     6  M\n");
+    EXPECT_EQ(run_folder().rfind(shared + "/zelmoranthe-", 0), 0u) << run_folder();
+    EXPECT_EQ(read_file(run_folder() + "/tinker.xyz").substr(0, 10), "     6  M\n");
 }
 
 TEST_F(TinkerTest, EachDynamicsRunHasAFolderOfItsOwn) {
@@ -267,8 +280,8 @@ TEST_F(TinkerTest, EachDynamicsRunHasAFolderOfItsOwn) {
         ASSERT_EQ(tinker_run_module(0), 1);
         std::vector<std::string> args = wait_for_lines(args_file());
         ASSERT_EQ(args.size(), 8u);
-        folders.insert(run_folder(args[2]));
-        EXPECT_EQ(read_file(args[2]).substr(0, 10), "     6  M\n");
+        folders.insert(run_folder());
+        EXPECT_EQ(read_file(run_folder() + "/tinker.xyz").substr(0, 10), "     6  M\n");
     }
     EXPECT_EQ(folders.size(), 2u);
 }
@@ -303,6 +316,62 @@ TEST_F(TinkerTest, TheExitKeepsWhatTinkerWrote) {
     std::string kept = capture_output("find '" + tmp + "' -type f | sort", &listed);
     EXPECT_NE(kept.find("/tinker.xyz\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("/tinker.arc\n"), std::string::npos) << kept;
+}
+
+// In a temporary files folder that a group may write, without the sticky
+// bit, a colleague keeps exchanging our folder with one of theirs through
+// many dynamics runs: nothing is ever made in theirs (no run folder, no
+// coordinate file), and each run's program starts in a folder of this
+// user's alone and finds the molecule there by the name it was given, or
+// the run says that the file could not be written.
+TEST_F(TinkerTest, AFolderOfOursExchangedDuringRunsIsNeverLeft) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    install("dynamic");
+    tinker_scan_modules();
+    two_residua();
+    // The terminal emulator tells the owner and mode of the folder it works
+    // in and the first line of the coordinate file as the program reads it.
+    write_script(bin_dir_ + "/x-terminal-emulator", "{ stat -c '%u %a' .; head -n 1 \"$3\"; } > \"" + args_file() +
+                                                        "\"; touch \"" + args_file() + ".done\"\n");
+    std::string team = dir_ + "/team", theirs = team + "/theirs";
+    ASSERT_TRUE(make_team_folder(dir_, team));
+    ASSERT_EQ(as_user(other_uid(), other_gid(),
+                      [&](std::string*) {
+                          return mkdir(theirs.c_str(), 0777) == 0 && chmod(theirs.c_str(), 0777) == 0;
+                      }),
+              0);
+    int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, theirs.c_str(), IN_CREATE), 0);
+    snprintf(temp_files_path, CFG_TEXT_MAX, "%s", team.c_str());
+    folder_exchanger colleague;
+    start_exchanging(&colleague, team, theirs);
+    int started = 0;
+    for (int run = 0; run < 20; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // (No assertion may leave the loop while the colleague goes on.)
+        calls().errors.clear();
+        unlink(args_file().c_str());
+        unlink((args_file() + ".done").c_str());
+        EXPECT_EQ(tinker_run_module(0), 1);
+        if (!errors().empty()) {
+            EXPECT_EQ(errors().size(), 1u);
+            EXPECT_EQ(errors()[0].rfind("Can't open output file!\n", 0), 0u) << errors()[0];
+            continue;
+        }
+        std::vector<std::string> lines = wait_for_lines(args_file());
+        unsigned owner = 0, mode = 0;
+        EXPECT_EQ(lines.size(), 2u);
+        EXPECT_EQ(sscanf(lines.empty() ? "" : lines[0].c_str(), "%u %o", &owner, &mode), 2);
+        EXPECT_EQ(owner, geteuid());
+        // (The team folder's set-group-id bit is handed down.)
+        EXPECT_EQ(mode & 0777, 0700u);
+        EXPECT_EQ(lines.size() > 1 ? lines[1] : "", "     6  M");
+        started++;
+    }
+    EXPECT_GT(stop_exchanging(&colleague), 0) << "our folder was never exchanged";
+    EXPECT_GT(started, 0);
+    EXPECT_TRUE(nothing_seen(watch)) << "something was made in their folder";
 }
 
 TEST_F(TinkerTest, WithoutProgramsTheTextNamesTheFolderAndItsSetting) {
@@ -350,7 +419,9 @@ TEST_F(TinkerTest, AFailedWriteStartsNothing) {
     snprintf(temp_files_path, CFG_TEXT_MAX, "%s/missing", dir_.c_str());
     EXPECT_EQ(tinker_run_module(0), 1);
     EXPECT_NE(access((dir_ + "/missing").c_str(), F_OK), 0);
-    EXPECT_EQ(errors(), std::vector<std::string>{"Can't open output file!\n" + dir_ + "/missing: no such folder.\n"});
+    EXPECT_EQ(errors(), std::vector<std::string>{"Can't open output file!\nNo folder of our own could be made in the "
+                                                 "temporary files folder " +
+                                                 dir_ + "/missing: No such file or directory."});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(access(args_file().c_str(), F_OK), 0);
 }

@@ -326,8 +326,8 @@ TEST_F(ToolWindowTest, TinkerMenuListsTheProgramsFoundAndStartsThem) {
         chmod(path.c_str(), 0755);
     }
     std::string args = dir + "/args";
-    std::ofstream(bin + "/x-terminal-emulator")
-        << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << args << "; touch " << args << ".done\n";
+    std::ofstream(bin + "/x-terminal-emulator") << "#!/bin/sh\npwd -P > " << args << ".cwd; printf '%s\\n' \"$@\" > "
+                                                << args << "; touch " << args << ".done\n";
     chmod((bin + "/x-terminal-emulator").c_str(), 0755);
     std::string old_path = getenv("PATH");
     setenv("PATH", (bin + ":" + old_path).c_str(), 1);
@@ -342,15 +342,15 @@ TEST_F(ToolWindowTest, TinkerMenuListsTheProgramsFoundAndStartsThem) {
     choose({"&Tinker", "Molecular &Dynamics"});
     (void)QTest::qWaitFor([&] { return access((args + ".done").c_str(), F_OK) == 0; });
     // The run works in a folder of its own inside ours in the temporary files
-    // folder, which the status line names.
-    std::string xyz = read_file(args).substr(3 + dir.size() + 9);
-    xyz = xyz.substr(0, xyz.find('\n'));
-    std::string folder = xyz.substr(0, xyz.rfind('/'));
+    // folder, which the status line names: the terminal starts there, and
+    // the program gets the coordinate file by its name there.
+    std::string folder = read_file(args + ".cwd");
+    folder = folder.substr(0, folder.find('\n'));
     EXPECT_EQ(folder.rfind(dir + "/zelmoranthe-", 0), 0u) << folder;
     EXPECT_EQ(folder.find("/tinker-", dir.size()), folder.rfind('/')) << folder;
-    std::string expected = "-e\n" + dir + "/dynamic\n" + folder + "/tinker.xyz\nd:/tinker/mm3.prm\n10000\n \n \n \n";
+    std::string expected = "-e\n" + dir + "/dynamic\ntinker.xyz\nd:/tinker/mm3.prm\n10000\n \n \n \n";
     EXPECT_EQ(read_file(args), expected);
-    EXPECT_EQ(read_file(xyz).substr(0, 7), "   602 ");
+    EXPECT_EQ(read_file(folder + "/tinker.xyz").substr(0, 7), "   602 ");
     EXPECT_EQ(ZelWindow->statusText().toStdString(), "TINKER works in " + folder + "; its results stay there.");
     screen_shot("tinker_started");
     setenv("PATH", old_path.c_str(), 1);
