@@ -308,7 +308,7 @@ void gl_done() {
     // The lists are freed while their context still exists: the driver
     // keeps what a list holds until the list is deleted.
     bool current = gl_ready && view_surface && view_surface->make_current(view_surface);
-    if (current) delete_shape_lists();
+    delete_shape_lists(current);
     drop_scene_lists(current);
     // Without a context nothing may draw until the next gl_init.
     gl_ready = 0;

@@ -2,10 +2,10 @@
 // renders they go to GL as they come (into a display list being recorded,
 // too). While it selects or feeds back they are gathered in the program's
 // own memory and drawn from there as vertex arrays, and the unit shapes are
-// drawn afresh instead of their lists being called: the Mesa driver keeps
-// for good a reference to every buffer object that a draw in those modes
-// reads, so the buffers behind immediate-mode vertices and display lists
-// would outlive their context and never be freed.
+// drawn from arrays of their own instead of their lists being called: the
+// Mesa driver keeps for good a reference to every buffer object that a draw
+// in those modes reads, so the buffers behind immediate-mode vertices and
+// display lists would outlive their context and never be freed.
 //
 // Each draw in those modes costs the driver far more than the vertices it
 // holds (a frame of 100,000 atoms is some 200,000 primitives), so the
@@ -48,6 +48,19 @@ void imm_join_end();
 void imm_push_name(GLuint name);
 void imm_pop_name();
 
-// Calls display list `list`; while GL selects or feeds back, runs `draw`,
-// which is what the list was recorded from, instead, in a join of its own.
-void imm_call_list(unsigned list, void (*draw)());
+// Records display list `name` afresh from `draw`, which may give nothing
+// but primitives, normals and colours through the imm_ calls (the unit
+// shapes).
+void imm_new_list(unsigned name, void (*draw)());
+// Calls list `name` while GL renders. While it selects or feeds back, draws
+// instead the runs that `draw` gathers, in a join of their own, gathered at
+// the first such call and kept: a shape drawn afresh for every atom costs
+// more than its draw. The vertices that `draw` gave no normal or colour
+// take those current at each call, and the call leaves the current ones as
+// `draw` would. What is kept is gathered anew when imm_run_vertices has
+// changed and forgotten when the list is recorded again or deleted. A list
+// not recorded through imm_new_list is called in every mode.
+void imm_call_list(unsigned name);
+// Forgets what list `name` kept, and deletes the list when its context is
+// current (without one, it goes with the context).
+void imm_delete_list(unsigned name, bool context_current);

@@ -39,8 +39,8 @@ void fill_circle_tables(int n) {
 
 // The unit shapes are recorded as triangle strips only, caps and poles
 // included (a strip that returns to the centre or the pole makes fans).
-// Picking and the PostScript export draw them from these functions, not
-// from their lists (render/immediate.h).
+// Picking and the PostScript export draw them from what these functions
+// gather, not from their lists (render/immediate.h).
 // Triangle strips, not quad strips: the same vertices in the same order give
 // the same faces, and Mesa joins consecutive triangle strips of a list into
 // one draw, while it keeps quad strips (and fans and polygons) apart and
@@ -91,13 +91,6 @@ void sphere_stacks() {
     }
 }
 
-void record_list(unsigned name, void (*draw)()) {
-    glDeleteLists(name, 1);
-    glNewList(name, GL_COMPILE);
-    draw();
-    glEndList();
-}
-
 void closed_cylinder() {
     cylinder_side();
     cylinder_cap(0.0f, -1.0f);
@@ -132,13 +125,13 @@ void draw_placed(const f32* p, const f32* q, f32 r, placed shape) {
     }
     if (shape == placed::sphere) {
         glScalef(r, r, r);
-        imm_call_list(LIST_SPHERE, sphere_stacks);
+        imm_call_list(LIST_SPHERE);
     } else if (len >= 0.001f) {
         glScalef(r, len, r);
         if (shape == placed::open_cylinder)
-            imm_call_list(LIST_OPEN_CYLINDER, cylinder_side);
+            imm_call_list(LIST_OPEN_CYLINDER);
         else
-            imm_call_list(LIST_CLOSED_CYLINDER, closed_cylinder);
+            imm_call_list(LIST_CLOSED_CYLINDER);
     }
     glPopMatrix();
 }
@@ -175,20 +168,20 @@ void build_shape_lists() {
     shape_subdivisions = n;
     make_bspline_basis(n);
     fill_circle_tables(n);
-    record_list(LIST_OPEN_CYLINDER, cylinder_side);
-    record_list(LIST_CLOSED_CYLINDER, closed_cylinder);
-    record_list(LIST_SPHERE, sphere_stacks);
+    imm_new_list(LIST_OPEN_CYLINDER, cylinder_side);
+    imm_new_list(LIST_CLOSED_CYLINDER, closed_cylinder);
+    imm_new_list(LIST_SPHERE, sphere_stacks);
 }
 
-void delete_shape_lists() {
-    for (unsigned name : {LIST_OPEN_CYLINDER, LIST_CLOSED_CYLINDER, LIST_SPHERE}) glDeleteLists(name, 1);
+void delete_shape_lists(bool context_current) {
+    for (unsigned name : {LIST_OPEN_CYLINDER, LIST_CLOSED_CYLINDER, LIST_SPHERE}) imm_delete_list(name, context_current);
 }
 
 void draw_sphere(const f32* p, f32 r) {
     glPushMatrix();
     glTranslatef(p[0], p[1], p[2]);
     glScalef(r, r, r);
-    imm_call_list(LIST_SPHERE, sphere_stacks);
+    imm_call_list(LIST_SPHERE);
     glPopMatrix();
 }
 

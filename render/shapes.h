@@ -31,8 +31,9 @@ int subdivisions_for_quality(int quality);
 // Derives the subdivision count from `render_quality`, makes the spline
 // weights and circle tables and records the three unit-shape lists afresh.
 void build_shape_lists();
-// Deletes the three unit-shape lists; the context must be current.
-void delete_shape_lists();
+// Deletes the three unit-shape lists (when the context is current) and
+// forgets the arrays kept of them.
+void delete_shape_lists(bool context_current);
 
 void draw_sphere(const f32* p, f32 r);
 // A sphere whose pole axis points from p toward q (unturned when q is p).

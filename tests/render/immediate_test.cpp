@@ -62,10 +62,12 @@ void set_enabled(GLenum cap, bool on) {
 }
 
 // What `draw` feeds back as the renderer draws it (gathered, joined where
-// it may) and vertex by vertex: the same records, a line's reset token
-// included, with the same window positions, depths and colours.
-void expect_same_feedback(const std::function<void()>& draw, const std::string& what) {
-    auto by_vertex = capture_feedback(draw, 1 << 16, false);
+// it may) and what `reference` feeds back vertex by vertex: the same
+// records, a line's reset token included, with the same window positions,
+// depths and colours.
+void expect_same_feedback(const std::function<void()>& draw, const std::function<void()>& reference,
+                          const std::string& what) {
+    auto by_vertex = capture_feedback(reference, 1 << 16, false);
     auto gathered = capture_feedback(draw, 1 << 16, true);
     ASSERT_FALSE(by_vertex.empty()) << what;
     ASSERT_EQ(gathered.size(), by_vertex.size()) << what;
@@ -78,6 +80,11 @@ void expect_same_feedback(const std::function<void()>& draw, const std::string& 
                 ASSERT_NEAR(gathered[i].vertices[v][c], by_vertex[i].vertices[v][c], 1e-4)
                     << what << " record " << i << " vertex " << v;
     }
+}
+
+// `draw` as the renderer draws it and vertex by vertex.
+void expect_same_feedback(const std::function<void()>& draw, const std::string& what) {
+    expect_same_feedback(draw, draw, what);
 }
 
 // Every primitive type, lit with colour material and unlit, smooth and
@@ -145,19 +152,14 @@ TEST_F(ImmediateTest, JoinedRunsFeedBackAsPrimitivesOneByOne) {
 
 // Outside a join every primitive is drawn at its end: GL state changed
 // between primitives (the matrix, lighting, culling, line width, point
-// size) holds for the next one only. A list drawn afresh is joined on its
-// own, with the matrix set before its call.
+// size) holds for the next one only. A list drawn from its own arrays is
+// joined on its own, with the matrix set before its call.
 TEST_F(ImmediateTest, StateChangedBetweenPrimitivesHoldsForTheNextOnly) {
     GLuint list = glGenLists(1);
-    auto strips = [] {
+    imm_new_list(list, [] {
         ring(GL_TRIANGLE_STRIP, 8, 0.0f);
         ring(GL_TRIANGLE_STRIP, 7, 0.1f);
-    };
-    static std::function<void()> list_draw;
-    list_draw = strips;
-    glNewList(list, GL_COMPILE);
-    strips();
-    glEndList();
+    });
     expect_same_feedback(
         [list] {
             glPushMatrix();
@@ -179,7 +181,7 @@ TEST_F(ImmediateTest, StateChangedBetweenPrimitivesHoldsForTheNextOnly) {
                 glPushMatrix();
                 glTranslatef(x, 0.2f, 0.0f);
                 glScalef(0.5f, 0.5f, 0.5f);
-                imm_call_list(list, [] { list_draw(); });
+                imm_call_list(list);
                 glPopMatrix();
             }
             glLineWidth(1.0f);
@@ -187,7 +189,7 @@ TEST_F(ImmediateTest, StateChangedBetweenPrimitivesHoldsForTheNextOnly) {
             glPopMatrix();
         },
         "state changes");
-    glDeleteLists(list, 1);
+    imm_delete_list(list, true);
 }
 
 // A join of primitives at different depths under names pushed and popped
@@ -264,29 +266,130 @@ TEST_F(ImmediateTest, TheLastNormalAndColourStayCurrent) {
     }
 }
 
-void point_at_left() {
+// Where the list drawn below puts its point: it is recorded into the list
+// at one place, and drawn from at another.
+f32 point_x;
+
+void point_at_x() {
     imm_begin(GL_POINTS);
-    imm_vertex3f(-1.0f, 0.0f, 0.0f);
+    imm_vertex3f(point_x, 0.0f, 0.0f);
     imm_end();
 }
 
 // A list is called while GL renders (also into a list being recorded);
 // while it selects or feeds back, what the list was recorded from is drawn
 // instead.
-TEST_F(ImmediateTest, ListsAreDrawnAfreshWhileFeedingBack) {
+TEST_F(ImmediateTest, ListsAreNotCalledWhileFeedingBack) {
     GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    imm_begin(GL_POINTS);
-    imm_vertex3f(1.0f, 0.0f, 0.0f);  // right of the middle
-    imm_end();
-    glEndList();
-    auto drawn = capture_feedback([list] { imm_call_list(list, point_at_left); });
+    point_x = 1.0f;  // right of the middle
+    imm_new_list(list, point_at_x);
+    point_x = -1.0f;
+    auto drawn = capture_feedback([list] { imm_call_list(list); });
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_LT(drawn[0].vertices[0][0], kWidth / 2.0f) << "the list was called";
-    auto called = capture_feedback([list] { imm_call_list(list, point_at_left); }, 1 << 16, false);
+    auto called = capture_feedback([list] { imm_call_list(list); }, 1 << 16, false);
     ASSERT_EQ(called.size(), 1u);
     EXPECT_GT(called[0].vertices[0][0], kWidth / 2.0f) << "the list was not called";
-    glDeleteLists(list, 1);
+    imm_delete_list(list, true);
+}
+
+// A list's drawing as the unit shapes make theirs, and more: its first
+// vertices take the normal and colour current at the call, later ones
+// those it gives; its strips share vertices, which are merged; its kinds
+// change, so that it is kept as several runs; it gives a colour of its own
+// or none, as `colors_inside` says; and it ends with a normal and a colour
+// of its own given after its last vertex, or without, as `ends_with_state`
+// says.
+bool colors_inside, ends_with_state;
+
+void kept_drawing() {
+    // Two bands of a strip each, the second on top of the first.
+    for (int band = 0; band < 2; band++) {
+        imm_begin(GL_TRIANGLE_STRIP);
+        for (int k = 0; k < 6; k++) {
+            // The normal of the first call: vertices alike then are not
+            // at the later calls.
+            if (band == 0 && k == 3) imm_normal3f(0.0f, 0.0f, 1.0f);
+            if (band == 1 && k == 4 && colors_inside) imm_color3f(0.2f, 0.8f, 0.4f);
+            imm_vertex3f(0.2f * f32(k / 2), 0.5f * f32(band + k % 2), 0.0f);
+        }
+        imm_end();
+    }
+    imm_begin(GL_LINES);
+    imm_vertex3f(0.0f, -0.5f, 0.0f);
+    imm_vertex3f(1.0f, -0.5f, 0.3f);
+    imm_end();
+    if (!ends_with_state) return;
+    imm_normal3f(0.0f, 0.0f, -1.0f);
+    imm_color4f(0.9f, 0.9f, 0.1f, 0.5f);
+}
+
+// A point that takes GL's current normal and colour: what a call left.
+void point_after() {
+    imm_begin(GL_POINTS);
+    imm_vertex3f(-0.5f, -1.0f, 0.0f);
+    imm_end();
+}
+
+// The list drawn three times, each time under another matrix, normal and
+// colour, by `call`.
+void three_calls(const std::function<void()>& call) {
+    for (int i = 0; i < 3; i++) {
+        glPushMatrix();
+        glTranslatef(-1.5f + f32(i), 0.1f * f32(i), 0.0f);
+        glRotatef(30.0f * f32(i), 0.0f, 1.0f, 1.0f);
+        imm_normal3f(0.0f, f32(i) * 0.5f, 1.0f);
+        imm_color4f(0.3f * f32(i), 0.5f, 1.0f - 0.3f * f32(i), 1.0f);
+        call();
+        point_after();
+        glPopMatrix();
+    }
+}
+
+// Called again and again, lit and unlit, however its runs are cut and with
+// or without a state of its own at its end, the list feeds back as its
+// drawing given vertex by vertex in its place (not as the list: Mesa
+// compiles a list wrongly where the normal first comes after vertices), and
+// leaves GL's current normal and colour as the drawing does.
+TEST_F(ImmediateTest, ListsKeptInArraysFeedBackAsTheirDrawing) {
+    GLuint list = glGenLists(1);
+    auto calls = [list] { three_calls([list] { imm_call_list(list); }); };
+    auto drawings = [] { three_calls(kept_drawing); };
+    int saved_bound = imm_run_vertices;
+    for (bool colors : {true, false})
+        for (bool end_state : {false, true}) {
+            colors_inside = colors;
+            ends_with_state = end_state;
+            imm_new_list(list, kept_drawing);
+            for (int bound : {saved_bound, 1, 4})
+                for (bool lit : {true, false}) {
+                    imm_run_vertices = bound;
+                    set_enabled(GL_LIGHTING, lit);
+                    expect_same_feedback(calls, drawings,
+                                         "colours " + std::to_string(colors) + " end state " +
+                                             std::to_string(end_state) + " bound " + std::to_string(bound) +
+                                             " lit " + std::to_string(lit));
+                }
+        }
+    imm_run_vertices = saved_bound;
+    imm_delete_list(list, true);
+}
+
+// What a list keeps goes when it is recorded again: the next call while
+// feeding back draws the new drawing.
+TEST_F(ImmediateTest, AListRecordedAgainIsDrawnAnew) {
+    GLuint list = glGenLists(1);
+    point_x = 1.0f;
+    imm_new_list(list, point_at_x);
+    auto right = capture_feedback([list] { imm_call_list(list); });
+    point_x = -1.0f;
+    imm_new_list(list, point_at_x);
+    auto left = capture_feedback([list] { imm_call_list(list); });
+    ASSERT_EQ(right.size(), 1u);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_GT(right[0].vertices[0][0], kWidth / 2.0f);
+    EXPECT_LT(left[0].vertices[0][0], kWidth / 2.0f) << "the list's old point was drawn";
+    imm_delete_list(list, true);
 }
 
 }  // namespace

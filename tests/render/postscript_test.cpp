@@ -21,6 +21,7 @@
 #include "render/context.h"
 #include "render/immediate.h"
 #include "render/overlays.h"
+#include "render/picking.h"
 #include "render/postscript.h"
 #include "render/scene.h"
 #include "render/shapes.h"
@@ -603,6 +604,9 @@ TEST_F(PostscriptTest, BufferGrowsUpToTheLimit) {
     molecule* m = add_molecule("M");
     for (int i = 0; i < 600; i++) put(m, f32(i % 30 - 15), f32(i / 30 - 10), 0, STYLE_SPHERES, 1, 1, 1);
     rebuild_and_draw();  // the pick table is the scene's, not the export's
+    // The sphere's list keeps its arrays from the first time it is drawn
+    // while GL selects on: they are the list's, not the export's.
+    pick_object(kWidth / 2, kHeight / 2);
     int64_t before = memdebug_total;
     ps_feedback_limit = 2000000;
     EXPECT_EQ(export_postscript((dir + "/big").c_str()), -1);
@@ -655,6 +659,26 @@ TEST_F(PostscriptTest, JoinedRunsOfMixedStylesWriteWhatSinglePrimitivesWrite) {
         for (atom* a = r->atoms; a; a = a->next)
             if (i++ % 5 == 0) a->flag |= FLAG_SELECTED;
     expect_joins_change_nothing();
+}
+
+// The unit shapes are drawn for the export from arrays gathered once per
+// render quality: an export at one quality, then at another, is byte for
+// byte the export at the other quality made first, when nothing was yet
+// gathered at it; the two qualities differ.
+TEST_F(PostscriptTest, ExportsFollowTheRenderQuality) {
+    open_structure("1ubq.pdb");
+    set_atom_style(STYLE_BALLS_STICKS);
+    std::string text[3];
+    const int quality[3] = {2, 1, 2};
+    for (int i = 0; i < 3; i++) {
+        set_render_quality(quality[i]);
+        std::string name = dir + "/quality" + std::to_string(i);
+        ASSERT_EQ(export_postscript(name.c_str()), 0);
+        text[i] = read_file(name + ".ps");
+    }
+    EXPECT_FALSE(body_of(text[0]).empty());
+    EXPECT_FALSE(text[1] == text[0]) << "the render quality changed nothing";
+    EXPECT_TRUE(text[2] == text[0]) << "the shapes of the quality before were drawn";
 }
 
 // --- Ghostscript reads what we write. ---
