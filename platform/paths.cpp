@@ -239,8 +239,6 @@ FILE* create_new_file_at(int dir, const char* name) {
     return f;
 }
 
-FILE* create_new_file(const char* path) { return create_new_file_at(AT_FDCWD, path); }
-
 std::string unusable_folder(const std::string& folder, int error) {
     switch (error) {
     case ENOENT: return folder + ": no such folder.\n";

@@ -35,11 +35,10 @@ int hold_own_temp_dir(const char* base, std::string* path, std::string* why);
 // For the user: no folder of our own could be had in `base`, `why` (as the
 // two above give it) telling why.
 std::string no_own_temp_dir(const char* base, const std::string& why);
-// Creates `path` as a new file for writing (mode 0600): exclusively, so
-// never through a link and never into a file someone else made. Null, with
-// errno telling why, when the name is taken or the file cannot be made.
-FILE* create_new_file(const char* path);
-// The same for a file `name` in the folder open as `dir`.
+// Creates `name` in the folder open as `dir` (AT_FDCWD: the working
+// directory) as a new file for writing (mode 0600): exclusively, so never
+// through a link and never into a file someone else made. Null, with errno
+// telling why, when the name is taken or the file cannot be made.
 FILE* create_new_file_at(int dir, const char* name);
 // Why the folder `folder` cannot be used, for the user, with a line end:
 // "<folder>: no such folder." for ENOENT, "...: not a folder." for ENOTDIR,

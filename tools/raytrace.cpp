@@ -306,11 +306,6 @@ std::vector<std::string> povray_arguments(const ray_setup& s, int width, int hei
     return argv;
 }
 
-std::string povray_scene_path() {
-    std::string own, why;
-    return own_temp_dir_fd(temp_files_path, &own, &why) < 0 ? "" : joined_path(own, SCENE_NAME);
-}
-
 bool write_ray_scene(const ray_setup& s, const char* path, int width, int height) {
     if (!povray_scene_ready()) return false;
     FILE* f = open_export_file(path, "Can't open output file!\n");

@@ -51,10 +51,6 @@ std::string ray_picture_extension(const ray_setup& s);
 // form ray_picture_path takes, are left out: they name where the picture is
 // put once POV-Ray is done.
 std::vector<std::string> povray_arguments(const ray_setup& s, int width, int height, const std::string& rendered);
-// Where the scene for the ray tracer goes: "zelmoranthe.pov" in our own
-// folder in the temporary files directory (empty when that cannot be made).
-// A run reaches it through the folder it holds, never by this name.
-std::string povray_scene_path();
 // Writes the current world's scene for an image of width x height into
 // `path`, a file the user chose, with radiosity added when asked for; false
 // (after the message saying why) when the scene could not be written. Styles

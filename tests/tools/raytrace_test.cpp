@@ -18,6 +18,7 @@
 #include "render/context.h"
 #include "model/colors.h"
 #include "model/styles.h"
+#include "platform/paths.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fsync_hook.h"
@@ -66,6 +67,13 @@ TEST_P(RayImageSize, ComesFromTheBoxesOrTheView) {
     EXPECT_TRUE(sink.calls.errors.empty());
     EXPECT_EQ(w, c.expected_width);
     EXPECT_EQ(h, c.expected_height);
+}
+
+// Where a run writes its scene: in our folder in the temporary files
+// directory.
+std::string povray_scene_path() {
+    std::string own, why;
+    return own_temp_dir_fd(temp_files_path, &own, &why) < 0 ? "" : joined_path(own, "zelmoranthe.pov");
 }
 
 const char* const NO_ZERO = "'0' is out of range; enter a number from 1 to 2147483647.";
