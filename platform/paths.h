@@ -10,9 +10,10 @@ bool executable_dir(char* buf, size_t size);
 // A directory private to this process (mode 0700) under the system temporary
 // directory, created on first use; so the fixed temporary file names the
 // program uses cannot be swapped by another user. At exit its plain files
-// go, and the directory with them unless a folder inside it (a TINKER run's,
-// with that program's results) is still there. Empty when it cannot be
-// created.
+// go, found through the descriptor held since it was made (wherever another
+// user may have renamed it), and the directory with them when its name still
+// stands for it and no folder inside it (a TINKER run's, with that program's
+// results) is still there. Empty when it cannot be created.
 const char* private_temp_dir();
 // The folder for our temporary files in `base`, the user's temporary files
 // setting: `base` itself when it is private_temp_dir(), else a folder of our
