@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 bool executable_dir(char* buf, size_t size) {
     char exe[PATH_MAX];
@@ -42,6 +43,9 @@ struct own_dir {
 own_dir temp_dir;
 // Our folders inside other temporary folders, by the folder they lie in.
 std::map<std::string, own_dir> own_dirs;
+// Folders of ours whose names someone else took over, so that we made new
+// ones: still ours, and cleared at exit wherever they went.
+std::vector<own_dir> taken_away;
 
 // The folder we made: this user's, and nobody else may enter it.
 bool is_own(const struct stat& st) {
@@ -132,6 +136,7 @@ void clear_dir(const own_dir& own) {
 
 void clear_temp_dirs() {
     for (const auto& own : own_dirs) clear_dir(own.second);
+    for (const own_dir& own : taken_away) clear_dir(own);
     if (temp_dir.fd >= 0) clear_dir(temp_dir);
 }
 
@@ -171,8 +176,7 @@ int own_temp_dir_fd(const char* base, std::string* path, std::string* why) {
     own_dir fresh;
     if (!make_own_dir(joined_path(folder, "zelmoranthe-XXXXXX"), &fresh, why)) return -1;
     clear_at_exit();
-    // A folder of ours that was taken away is not cleared at exit any more.
-    if (made != own_dirs.end()) close(made->second.fd);
+    if (made != own_dirs.end()) taken_away.push_back(made->second);
     own_dirs[folder] = fresh;
     *path = fresh.path;
     return fresh.fd;

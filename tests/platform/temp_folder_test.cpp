@@ -2,8 +2,9 @@
 // write the folder they lie in (no sticky bit): swapping one for a link to
 // the user's documents, or exchanging it with a private folder of the
 // user's beside it, before the exit or while the exit lists it, takes
-// nothing of those documents. A folder of ours replaced there before it
-// could be opened is not taken.
+// nothing of those documents, and our folder is emptied wherever it went,
+// also when a new one was made after it was taken. A folder of ours
+// replaced there before it could be opened is not taken.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -64,6 +65,7 @@ struct swap_case {
     bool exchange;            // with a private folder of the user's beside ours; else ours is
                               // moved aside and a link to that folder put under its name
     bool in_temp_files_path;  // our folder in the temporary files path; else the private one
+    bool made_again;          // after the swap, a new folder of ours is made there and used
 };
 
 class TempFolderSwap : public ::testing::TestWithParam<swap_case> {};
@@ -125,6 +127,9 @@ TEST_P(TempFolderSwap, TheUsersDocumentsStay) {
             at_first_listing = swap;
         else
             swap();
+        std::string again, why;
+        if (c.made_again && (own_temp_dir_fd(shared.c_str(), &again, &why) < 0 || again == own)) _exit(3);
+        if (c.made_again) write_text(again + "/zelmoranthe.pov", "temporary");
         exit(0);  // the clean-up runs at exit
     }
     ASSERT_GT(child, 0);
@@ -156,11 +161,13 @@ TEST_P(TempFolderSwap, TheUsersDocumentsStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, TempFolderSwap,
-                         ::testing::Values(swap_case{"BeforeTheExit", false, false, false},
-                                           swap_case{"WhileTheExitListsIt", true, false, false},
-                                           swap_case{"ExchangedBeforeTheExit", false, true, false},
-                                           swap_case{"ExchangedWhileTheExitListsIt", true, true, false},
-                                           swap_case{"ExchangedInTheTemporaryFilesPath", false, true, true}),
+                         ::testing::Values(swap_case{"BeforeTheExit", false, false, false, false},
+                                           swap_case{"WhileTheExitListsIt", true, false, false, false},
+                                           swap_case{"ExchangedBeforeTheExit", false, true, false, false},
+                                           swap_case{"ExchangedWhileTheExitListsIt", true, true, false, false},
+                                           swap_case{"ExchangedInTheTemporaryFilesPath", false, true, true, false},
+                                           swap_case{"SwappedAndMadeAgain", false, false, true, true},
+                                           swap_case{"ExchangedAndMadeAgain", false, true, true, true}),
                          [](const ::testing::TestParamInfo<swap_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
