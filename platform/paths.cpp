@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 bool executable_dir(char* buf, size_t size) {
     char exe[PATH_MAX];
@@ -42,6 +43,9 @@ struct own_dir {
 own_dir temp_dir;
 // Our folders inside other temporary folders, by the folder they lie in.
 std::map<std::string, own_dir> own_dirs;
+// Folders of ours whose names someone else took over, so that we made new
+// ones: still ours, and cleared at exit wherever they went.
+std::vector<own_dir> taken_away;
 
 // The folder we made: this user's, and nobody else may enter it.
 bool is_own(const struct stat& st) {
@@ -88,48 +92,52 @@ bool still_named(const own_dir& own) {
            held.st_ino == named.st_ino;
 }
 
-// The folder `dir` goes when it is empty, as long as its name still stands
-// for the folder `own` (not for a link or folder put in its place).
-void remove_dir(const std::string& dir, const struct stat& own) {
+// The folder `own` goes when it is empty, as long as its name still stands
+// for it (`held`: not for a link or another folder put in its place).
+void remove_dir(const own_dir& own, const struct stat& held) {
+    const std::string& dir = own.path;
     size_t slash = dir.rfind('/');
     std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
     int fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
-    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino)
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == held.st_dev &&
+        st.st_ino == held.st_ino)
         unlinkat(fd, name.c_str(), AT_REMOVEDIR);
     close(fd);
 }
 
 // Our files go; a folder inside (a TINKER run's, holding that program's
 // results) is left with everything in it, and so is the folder around it.
-// Where others may write the folder around it, they may swap ours for a
-// link at any moment: it is opened once, without following a link, and
-// everything after goes through that descriptor.
-void clear_dir(const std::string& dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat own;
-    int listing = fstat(fd, &own) == 0 && is_own(own) ? dup(fd) : -1;
-    if (DIR* d = listing >= 0 ? fdopendir(listing) : nullptr) {
-        while (dirent* e = readdir(d)) {
-            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-            struct stat st;
-            if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-                unlinkat(fd, e->d_name, 0);
-        }
-        closedir(d);
-        remove_dir(dir, own);
-    } else if (listing >= 0) {
-        close(listing);
+// Where others may write the folder it lies in, they may rename ours and put
+// a link or another folder of the user's under its name at any moment: it is
+// listed and cleared through the descriptor held since it was made, wherever
+// it went, and its name serves only to remove it once empty.
+void clear_dir(const own_dir& own) {
+    struct stat held;
+    int listing = fstat(own.fd, &held) == 0 ? fcntl(own.fd, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* d = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0) close(listing);
+        return;
     }
-    close(fd);
+    // The copy shares its place in the listing with the held descriptor.
+    rewinddir(d);
+    while (dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        if (fstatat(own.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            unlinkat(own.fd, e->d_name, 0);
+    }
+    closedir(d);
+    remove_dir(own, held);
 }
 
 void clear_temp_dirs() {
-    for (const auto& own : own_dirs) clear_dir(own.second.path);
-    if (temp_dir.fd >= 0) clear_dir(temp_dir.path);
+    for (const auto& own : own_dirs) clear_dir(own.second);
+    for (const own_dir& own : taken_away) clear_dir(own);
+    if (temp_dir.fd >= 0) clear_dir(temp_dir);
 }
 
 void clear_at_exit() {
@@ -168,8 +176,7 @@ int own_temp_dir_fd(const char* base, std::string* path, std::string* why) {
     own_dir fresh;
     if (!make_own_dir(joined_path(folder, "zelmoranthe-XXXXXX"), &fresh, why)) return -1;
     clear_at_exit();
-    // A folder of ours that was taken away is not cleared at exit any more.
-    if (made != own_dirs.end()) close(made->second.fd);
+    if (made != own_dirs.end()) taken_away.push_back(made->second);
     own_dirs[folder] = fresh;
     *path = fresh.path;
     return fresh.fd;

@@ -10,9 +10,10 @@ bool executable_dir(char* buf, size_t size);
 // A directory private to this process (mode 0700) under the system temporary
 // directory, created on first use; so the fixed temporary file names the
 // program uses cannot be swapped by another user. At exit its plain files
-// go, and the directory with them unless a folder inside it (a TINKER run's,
-// with that program's results) is still there. Empty when it cannot be
-// created.
+// go, found through the descriptor held since it was made (wherever another
+// user may have renamed it), and the directory with them when its name still
+// stands for it and no folder inside it (a TINKER run's, with that program's
+// results) is still there. Empty when it cannot be created.
 const char* private_temp_dir();
 // The folder for our temporary files in `base`, the user's temporary files
 // setting: `base` itself when it is private_temp_dir(), else a folder of our
@@ -23,11 +24,11 @@ const char* private_temp_dir();
 // folder was made, without following a link, and taken only when what it
 // opened is this user's alone. Every use through it (the *at calls,
 // fchdir) reaches our folder whatever another user of a shared folder
-// renames. The descriptor stays ours and open while the name stands for the
-// folder; once it no longer does, the next call makes a new folder and
-// closes the old descriptor, so a caller keeping it past a later call keeps
-// a dup() of it. *path gets the folder's name for messages. -1 when none can
-// be had, with *why telling why.
+// renames. The descriptor is given out while the name stands for the
+// folder; once it no longer does, the next call makes a new folder and the
+// old one is held only to be cleared at exit, so a caller keeping it past a
+// later call keeps a dup() of it. *path gets the folder's name for messages.
+// -1 when none can be had, with *why telling why.
 int own_temp_dir_fd(const char* base, std::string* path, std::string* why);
 // The same folder as a descriptor of the caller's own (a dup, closed on
 // exec), for work that outlasts later calls; the caller closes it.

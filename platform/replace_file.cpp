@@ -198,14 +198,21 @@ void take_target_owner_and_mode(int fd, const replacing_file& f) {
     fchmod(fd, mode);
 }
 
-// Whether the new file's name still holds the file written, `mine`: in a
-// folder others may write, someone may have moved it away and put a file
-// or a link of theirs under its name, which the rename would put in the
-// target's place.
-bool temp_still_ours(const replacing_file& f, const struct stat& mine) {
+// Whether `name` in the folder f.folder holds the file written, `mine`: in
+// a folder others may write, someone may have moved the new file away and
+// put a file or a link of theirs under its name, which the rename would put
+// in the target's place.
+bool holds_ours(const replacing_file& f, const std::string& name, const struct stat& mine) {
     struct stat there;
-    return fstatat(f.folder, f.temp_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode) &&
+    return fstatat(f.folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode) &&
            there.st_dev == mine.st_dev && there.st_ino == mine.st_ino;
+}
+
+// Why a save whose new file was taken away is not done: what was written
+// lies under a name someone else chose.
+std::string replaced_new_file(const replacing_file& f) {
+    return "The new file " + f.temp + " beside " + f.target +
+           " was replaced by someone else while it was written; nothing was saved.\n";
 }
 
 // Whether a refused rename was the sticky folder's rule: only the owner of
@@ -283,20 +290,29 @@ bool finish_replacing(replacing_file& f, bool written) {
     if (ok) take_target_owner_and_mode(fd, f);
     ok = fclose(f.file) == 0 && ok;
     f.file = nullptr;
-    bool ours = known && temp_still_ours(f, mine);
+    bool ours = known && holds_ours(f, f.temp_name, mine);
+    bool renamed = false;
     if (ok && !ours) {
-        f.failure = "The new file " + f.temp + " beside " + f.target +
-                    " was replaced by someone else while it was written; nothing was saved.\n";
+        f.failure = replaced_new_file(f);
         ok = false;
     } else if (ok && renameat(f.folder, f.temp_name.c_str(), f.folder, f.name.c_str()) != 0) {
         if (errno == EPERM && sticky_folder_kept_it(f))
             f.failure = "The sticky bit of the folder " + folder_of(f.target) + " keeps another user's file " +
                         f.target + " from being replaced; nothing was changed.\n";
         ok = false;
+    } else if (ok) {
+        // The check and the rename are two steps: what someone put under
+        // the new file's name between them is in the target's place now,
+        // and stays there.
+        renamed = true;
+        if (!holds_ours(f, f.name, mine)) {
+            f.failure = replaced_new_file(f);
+            ok = false;
+        }
     }
     if (ok)
         sync_folder(f.folder);
-    else if (ours)
+    else if (ours && !renamed)
         unlinkat(f.folder, f.temp_name.c_str(), 0);  // what stands there otherwise is not ours to remove
     close_folder(&f);
     return ok;

@@ -52,7 +52,10 @@ replacing_file open_replacing(const char* target);
 // new one. Otherwise, or when that cannot be done, the new file is removed
 // and the target left as it was. The rename is not made when the new
 // file's name no longer holds the file written (someone replaced it), and
-// what stands there then is left alone. True when the target was replaced.
+// what stands there then is left alone. When someone replaced it in the
+// instant between that check and the rename, the target's name holds their
+// thing afterwards: the save has failed just the same, and what stands
+// there is left alone too. True when the target holds the file written.
 bool finish_replacing(replacing_file& f, bool written);
 // Why open_replacing could not make the new file, or finish_replacing did
 // not put it in place, for the user, with a line end: "... is a link owned

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <linux/fs.h>
 #include <sys/syscall.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -566,6 +569,162 @@ TEST_F(SaveDriverTest, AFileReplacedBesideTheTargetIsNotPutInItsPlace) {
             EXPECT_EQ(read_file(temp), "THEIRS\n");
         EXPECT_NE(read_file(moved).find("ATOM      1  N   ALA"), std::string::npos);
     }
+}
+
+// A colleague who exchanges the new file with a link or a file of theirs in
+// the instant between the check that its name still holds it and the
+// rename gets their thing put in the target's place, which cannot be
+// undone; but the save is not reported done. The user is told that the new
+// file was replaced, and nothing more is touched: what stands at the target
+// is theirs and stays as it is, and what was written lies under their name.
+TEST_F(SaveDriverTest, AFileExchangedJustBeforeTheRenameIsNotReportedSaved) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    add_peptide(1);
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        calls().errors.clear();
+        std::string folder = dir_ + (link ? "/exchanged-link" : "/exchanged-file");
+        ASSERT_TRUE(make_shared_folder(dir_, folder, false));
+        std::string target = put(fs::path(folder).filename().string() + "/model.pdb", "OLD\n");
+        std::string theirs = folder + "/theirs.pdb", elsewhere = dir_ + "/elsewhere.pdb";
+        ASSERT_EQ(as_user(other_uid(), other_gid(), [&](std::string*) {
+                      if (link) return symlink(elsewhere.c_str(), theirs.c_str()) == 0;
+                      FILE* f = fopen(theirs.c_str(), "w");
+                      return f && fputs("THEIRS\n", f) >= 0 && fclose(f) == 0;
+                  }),
+                  0);
+        std::string temp;  // the new file's name, as the program shows it
+        std::function<void(const std::string&, const std::string&)> exchange = [&](const std::string& from,
+                                                                                   const std::string& to) {
+            if (!temp.empty() || fs::path(to).filename() != "model.pdb") return;
+            temp = folder + "/" + fs::path(from).filename().string();
+            EXPECT_EQ(as_user(other_uid(), other_gid(), [&](std::string*) {
+                          return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0;
+                      }),
+                      0);
+        };
+        on_renameat = &exchange;
+        int result = save_structure_file(target.c_str(), FILE_TYPE_PDB);
+        on_renameat = nullptr;
+        EXPECT_EQ(result, -1);
+        ASSERT_FALSE(temp.empty()) << "the new file was never renamed";
+        EXPECT_EQ(calls().errors, std::vector<std::string>{"The new file " + temp + " beside " + target +
+                                                           " was replaced by someone else while it was written; "
+                                                           "nothing was saved.\n"});
+        EXPECT_NE(calls().status.back(), "File saved.");
+        struct stat st;
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, other_uid());
+        if (link)
+            EXPECT_EQ(fs::read_symlink(target), elsewhere);
+        else
+            EXPECT_EQ(read_file(target), "THEIRS\n");
+        EXPECT_FALSE(fs::is_symlink(theirs));
+        EXPECT_NE(read_file(theirs).find("ATOM      1  N   ALA"), std::string::npos);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    }
+}
+
+// A colleague who watches a team folder and, as each new file of a save
+// appears there, keeps exchanging it with a link of theirs until it is
+// gone, never has a save reported done that did not put the file written
+// in its place: each save either leaves the target holding exactly what
+// was written or tells that the new file was replaced.
+TEST_F(SaveDriverTest, ExchangingEachNewFileNeverLeavesASaveReportedDoneWithoutIt) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    add_peptide(1);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    std::string team = make_team_folder(dir_ + "/team");
+    ASSERT_FALSE(team.empty());
+    std::string written = dir_ + "/written.pdb";
+    ASSERT_EQ(save_structure_file(written.c_str(), FILE_TYPE_PDB), 0);
+    const std::string text = read_file(written), elsewhere = dir_ + "/elsewhere.pdb";
+
+    // The colleague, in a process of its own, so that no thread of this one
+    // forks. Each new file is exchanged back and forth with a fresh link
+    // until its name is gone or nothing changes it any more.
+    std::string stop = dir_ + "/stop";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t colleague = fork();
+    if (colleague == 0) {
+        close(ready[0]);
+        std::string exchanges;
+        int status = as_user(other_uid(), team_gid, [&](std::string* said) {
+            int watch = inotify_init1(IN_CLOEXEC);
+            if (watch < 0 || inotify_add_watch(watch, team.c_str(), IN_CREATE) < 0) return false;
+            if (write(ready[1], "!", 1) != 1) return false;
+            long made = 0, count = 0;
+            std::string link = team + "/link0";
+            if (symlink(elsewhere.c_str(), link.c_str()) != 0) return false;
+            alignas(inotify_event) char events[4096];
+            while (access(stop.c_str(), F_OK) != 0) {
+                pollfd p = {watch, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                ssize_t n = read(watch, events, sizeof events);
+                for (ssize_t at = 0; n > 0 && at < n;) {
+                    const inotify_event* e = reinterpret_cast<const inotify_event*>(events + at);
+                    at += (ssize_t)(sizeof(inotify_event) + e->len);
+                    if (!e->len || !strstr(e->name, ".pdb.")) continue;
+                    std::string temp = team + "/" + e->name;
+                    for (int k = 0; k < 2000; k++, count++)
+                        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) break;
+                    link = team + "/link" + std::to_string(++made);
+                    if (symlink(elsewhere.c_str(), link.c_str()) != 0) return false;
+                }
+            }
+            *said = std::to_string(count);
+            return true;
+        }, &exchanges);
+        _exit(status == 0 && !exchanges.empty() && exchanges != "0" ? 0 : 1);
+    }
+    ASSERT_GT(colleague, 0);
+    close(ready[1]);
+    char go;
+    ASSERT_EQ(read(ready[0], &go, 1), 1) << "the colleague does not watch";
+    close(ready[0]);
+
+    const int saves = 300;
+    std::string counts;
+    int saver_status = as_user(plain_uid, team_gid, [&](std::string* said) {
+        int saved = 0, refused = 0, wrong = 0;
+        std::string odd;
+        for (int i = 0; i < saves; i++) {
+            calls().errors.clear();
+            std::string target = team + "/out" + std::to_string(i) + ".pdb";
+            if (save_structure_file(target.c_str(), FILE_TYPE_PDB) == 0) {
+                saved++;
+                struct stat st;
+                if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != plain_uid ||
+                    read_file(target) != text)
+                    wrong++;
+            } else if (calls().errors.size() == 1 &&
+                       calls().errors[0].find(" was replaced by someone else while it was written; nothing was "
+                                              "saved.\n") != std::string::npos) {
+                refused++;
+            } else {
+                odd = saved_errors();
+            }
+        }
+        *said = std::to_string(saved) + " saved, " + std::to_string(refused) + " refused, " +
+                std::to_string(wrong) + " saved wrong\n" + odd;
+        return odd.empty();
+    }, &counts);
+    int made = open(stop.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (made >= 0) close(made);
+    int colleague_status = -1;
+    ASSERT_EQ(waitpid(colleague, &colleague_status, 0), colleague);
+
+    EXPECT_EQ(saver_status, 0) << counts;
+    EXPECT_TRUE(WIFEXITED(colleague_status) && WEXITSTATUS(colleague_status) == 0)
+        << "the colleague exchanged nothing";
+    int saved = 0, refused = 0, wrong = 0;
+    ASSERT_EQ(sscanf(counts.c_str(), "%d saved, %d refused, %d saved wrong", &saved, &refused, &wrong), 3) << counts;
+    EXPECT_EQ(saved + refused, saves) << counts;
+    // Saves went through, and were refused, while the colleague exchanged.
+    EXPECT_GT(saved, 0) << counts;
+    EXPECT_GT(refused, 0) << counts;
+    EXPECT_EQ(wrong, 0) << counts;
 }
 
 struct set_id_case {

@@ -1,10 +1,13 @@
-// The private temporary folder is cleared at exit even where another user
-// may write the folder it lies in (no sticky bit): swapping it for a link to
-// the user's documents, before the exit or while the exit lists it, takes
-// nothing of those documents. A folder of ours replaced there before it
-// could be opened is not taken.
+// Our temporary folders are cleared at exit even where another user may
+// write the folder they lie in (no sticky bit): swapping one for a link to
+// the user's documents, or exchanging it with a private folder of the
+// user's beside it, before the exit or while the exit lists it, takes
+// nothing of those documents, and our folder is emptied wherever it went,
+// also when a new one was made after it was taken. A folder of ours
+// replaced there before it could be opened is not taken.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,7 +61,11 @@ namespace {
 
 struct swap_case {
     const char* name;
-    bool while_listing;  // else before the exit
+    bool while_listing;       // else before the exit
+    bool exchange;            // with a private folder of the user's beside ours; else ours is
+                              // moved aside and a link to that folder put under its name
+    bool in_temp_files_path;  // our folder in the temporary files path; else the private one
+    bool made_again;          // after the swap, a new folder of ours is made there and used
 };
 
 class TempFolderSwap : public ::testing::TestWithParam<swap_case> {};
@@ -79,11 +86,24 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+// Our folder: the private temporary folder, made in `shared`, or our folder
+// in `shared` as the temporary files path (the private one then made in
+// `elsewhere`). Empty when none could be made.
+std::string our_folder(const swap_case& c, const std::string& shared, const std::string& elsewhere) {
+    setenv("TMPDIR", (c.in_temp_files_path ? elsewhere : shared).c_str(), 1);
+    std::string own = private_temp_dir(), path, why;
+    if (!c.in_temp_files_path) return own;
+    return own_temp_dir_fd(shared.c_str(), &path, &why) < 0 ? "" : path;
+}
+
 TEST_P(TempFolderSwap, TheUsersDocumentsStay) {
     if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    const swap_case& c = GetParam();
     std::string base = make_temp_dir();
-    std::string shared = base + "/tmp", docs = base + "/docs";
+    std::string shared = base + "/tmp", elsewhere = base + "/private";
+    std::string docs = c.exchange ? shared + "/docs" : base + "/docs";
     ASSERT_TRUE(make_shared_folder(base, shared, false));
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     std::vector<std::string> documents;
     for (int i = 0; i < 20; i++) {
@@ -92,21 +112,24 @@ TEST_P(TempFolderSwap, TheUsersDocumentsStay) {
     }
     pid_t child = fork();
     if (child == 0) {
-        setenv("TMPDIR", shared.c_str(), 1);
-        std::string own = private_temp_dir();
+        std::string own = our_folder(c, shared, elsewhere);
         if (own.empty()) _exit(2);
         // Our temporary files, some named as documents are.
         for (const char* name : {"doc3.pdb", "doc7.pdb", "doc11.pdb", "zelmoranthe.pov"})
             write_text(own + "/" + name, "temporary");
-        std::function<void()> swap = [own, docs] {
+        std::function<void()> swap = [own, docs, c] {
             as_user(other_uid(), other_gid(), [&](std::string*) {
+                if (c.exchange) return renameat2(AT_FDCWD, own.c_str(), AT_FDCWD, docs.c_str(), RENAME_EXCHANGE) == 0;
                 return rename(own.c_str(), (own + ".moved").c_str()) == 0 && symlink(docs.c_str(), own.c_str()) == 0;
             });
         };
-        if (GetParam().while_listing)
+        if (c.while_listing)
             at_first_listing = swap;
         else
             swap();
+        std::string again, why;
+        if (c.made_again && (own_temp_dir_fd(shared.c_str(), &again, &why) < 0 || again == own)) _exit(3);
+        if (c.made_again) write_text(again + "/zelmoranthe.pov", "temporary");
         exit(0);  // the clean-up runs at exit
     }
     ASSERT_GT(child, 0);
@@ -114,22 +137,37 @@ TEST_P(TempFolderSwap, TheUsersDocumentsStay) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    std::sort(documents.begin(), documents.end());
-    EXPECT_EQ(names_in(docs), documents) << "documents went at the exit";
-    for (int i = 0; i < 20; i++)
-        EXPECT_EQ(read_file(docs + "/doc" + std::to_string(i) + ".pdb"), "document " + std::to_string(i));
-    // Our folder, moved aside, was cleared when the exit had opened it
-    // before the swap; the link in its place stays.
     std::vector<std::string> shared_names = names_in(shared);
     ASSERT_EQ(shared_names.size(), 2u);
-    std::string moved = shared + "/" + shared_names[1];
-    EXPECT_TRUE(fs::is_symlink(shared + "/" + shared_names[0]));
-    EXPECT_EQ(names_in(moved).empty(), GetParam().while_listing);
+    // Where the user's folder is now, and where ours is: exchanged, each
+    // stands under the other's name; else ours was moved aside and a link
+    // to the user's folder stands under its name.
+    std::string users = docs, ours = shared + "/" + shared_names[1];
+    if (c.exchange) {
+        users = shared + "/" + shared_names[1];
+        ours = docs;
+        EXPECT_EQ(shared_names[0], "docs");
+    } else {
+        EXPECT_TRUE(fs::is_symlink(shared + "/" + shared_names[0]));
+    }
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(names_in(users), documents) << "documents went at the exit";
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(read_file(users + "/doc" + std::to_string(i) + ".pdb"), "document " + std::to_string(i));
+    // Our folder was cleared wherever it went; its name, which stands for
+    // something else now, was left alone.
+    EXPECT_TRUE(names_in(ours).empty());
     fs::remove_all(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, TempFolderSwap,
-                         ::testing::Values(swap_case{"BeforeTheExit", false}, swap_case{"WhileTheExitListsIt", true}),
+                         ::testing::Values(swap_case{"BeforeTheExit", false, false, false, false},
+                                           swap_case{"WhileTheExitListsIt", true, false, false, false},
+                                           swap_case{"ExchangedBeforeTheExit", false, true, false, false},
+                                           swap_case{"ExchangedWhileTheExitListsIt", true, true, false, false},
+                                           swap_case{"ExchangedInTheTemporaryFilesPath", false, true, true, false},
+                                           swap_case{"SwappedAndMadeAgain", false, false, true, true},
+                                           swap_case{"ExchangedAndMadeAgain", false, true, true, true}),
                          [](const ::testing::TestParamInfo<swap_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The movie recorder drawing off-screen: every movie is read back by ffprobe
 // and decoded by ffmpeg, and the decoded frames are compared with what was
 // grabbed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,6 +23,7 @@
 #include "tests/render/render_fixture.h"
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fsync_hook.h"
 #include "tests/support/other_user.h"
 #include "tools/avi_recorder.h"
 
@@ -344,6 +346,45 @@ TEST_F(RecorderTest, AFileReplacedBesideTheMovieIsNotPutInItsPlace) {
     EXPECT_EQ(read_file(path), "older movie");
     EXPECT_TRUE(std::filesystem::is_symlink(temp));
     EXPECT_EQ(read_file(moved).compare(0, 4, "RIFF"), 0) << "the recording did not go on into the moved file";
+    EXPECT_EQ(animation_running, 0);
+}
+
+// A colleague who exchanges the movie's new file with a file of theirs in
+// the instant before its rename gets that file put in the movie's place,
+// but the recording does not end as done: it says that the new file was
+// replaced, and the movie lies under the colleague's name.
+TEST_F(RecorderTest, AMovieExchangedJustBeforeItsRenameIsNotReportedDone) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    make_worlds(2);
+    std::string shared = dir + "/shared";
+    ASSERT_TRUE(make_shared_folder(dir, shared, false));
+    std::string path = shared + "/m.avi", theirs = shared + "/theirs.avi";
+    ASSERT_EQ(as_user(other_uid(), other_gid(), [&](std::string*) {
+                  FILE* f = fopen(theirs.c_str(), "w");
+                  return f && fputs("their movie", f) >= 0 && fclose(f) == 0;
+              }),
+              0);
+    std::string temp;
+    std::function<void(const std::string&, const std::string&)> exchange = [&](const std::string& from,
+                                                                               const std::string& to) {
+        if (!temp.empty() || to.substr(to.rfind('/')) != "/m.avi") return;
+        temp = shared + from.substr(from.rfind('/'));
+        EXPECT_EQ(as_user(other_uid(), other_gid(), [&](std::string*) {
+                      return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0;
+                  }),
+                  0);
+    };
+    on_renameat = &exchange;
+    int rc = record_avi(path.c_str(), &test_window);
+    on_renameat = nullptr;
+    EXPECT_EQ(rc, -1);
+    ASSERT_FALSE(temp.empty()) << "the movie's new file was never renamed";
+    EXPECT_EQ(surface->sink.calls.errors,
+              std::vector<std::string>{"Can't create AVI file (disk write error)\nThe new file " + temp + " beside " +
+                                       path + " was replaced by someone else while it was written; nothing was "
+                                       "saved.\n"});
+    EXPECT_EQ(read_file(path), "their movie");
+    EXPECT_EQ(read_file(theirs).compare(0, 4, "RIFF"), 0);
     EXPECT_EQ(animation_running, 0);
 }
 

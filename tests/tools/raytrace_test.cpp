@@ -2,6 +2,7 @@
 // folder in the temporary directory, the real ray tracer rendering a protein
 // into folders whose names hold blanks and letters beyond ASCII, and the
 // run followed until it tells how it ended.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -450,6 +451,37 @@ TEST_F(RaytraceTest, APictureReplacedBesideItsPlaceIsNotSaved) {
     EXPECT_EQ(surface->sink.last_status(), "Ray-traced picture not saved: " + setup.picture);
     EXPECT_EQ(read_file(setup.picture), "old picture");
     EXPECT_EQ(read_file(temp), "theirs");
+}
+
+// A picture whose new file was exchanged with a file of someone else's in
+// the instant before its rename is not reported done: the rename put their
+// file in the picture's place, the user is told that the new file was
+// replaced, and the picture drawn lies under their name.
+TEST_F(RaytraceTest, APictureExchangedJustBeforeItsRenameIsNotReportedDone) {
+    open_structure("1ubq.pdb");
+    std::ofstream(setup.picture) << "old picture";
+    std::string theirs = dir + "/theirs";
+    std::ofstream(theirs) << "theirs";
+    setup.povray_path = painting_povray();
+    ASSERT_EQ(raytrace_world(setup, &run), 0);
+    std::string temp;
+    std::function<void(const std::string&, const std::string&)> exchange = [&](const std::string& from,
+                                                                               const std::string& to) {
+        if (!temp.empty() || to.substr(to.rfind('/')) != "/picture.png") return;
+        temp = dir + from.substr(from.rfind('/'));
+        ASSERT_EQ(renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE), 0);
+    };
+    on_renameat = &exchange;
+    int state = finish(&run);
+    on_renameat = nullptr;
+    EXPECT_EQ(state, -1);
+    ASSERT_FALSE(temp.empty()) << "the picture's new file was never renamed";
+    EXPECT_EQ(errors(), std::vector<std::string>{"The new file " + temp + " beside " + setup.picture +
+                                                 " was replaced by someone else while it was written; nothing "
+                                                 "was saved.\n"});
+    EXPECT_EQ(surface->sink.last_status(), "Ray-traced picture not saved: " + setup.picture);
+    EXPECT_EQ(read_file(setup.picture), "theirs");
+    EXPECT_EQ(read_file(theirs), "a picture");
 }
 
 // POV-Ray reads "povray.ini" from the folder it runs in. Another user's,
