@@ -291,9 +291,19 @@ void fit_to_window(f32 width, f32 height) {
     for (int i = 1; i < 3; i++)
         if (b.hi[i] - b.lo[i] > e) e = b.hi[i] - b.lo[i];
     w->maxdist = e;
-    f32 sw = e != 0.0f ? width / e : width;
-    f32 sh = e != 0.0f ? height / e : height;
-    f32 sc = 0.003f * (sw < sh ? sw : sh);
+    // The view is 2 units high and 2 width / height wide: 0.003 a pixel of
+    // the shorter side keeps the world inside views up to 600 pixels high.
+    // A taller view would take it past its edges, so there the world spans
+    // nine tenths of the view's shorter side, the most it has below 600.
+    f32 sc;
+    if (height <= 600.0f) {
+        f32 sw = e != 0.0f ? width / e : width;
+        f32 sh = e != 0.0f ? height / e : height;
+        sc = 0.003f * (sw < sh ? sw : sh);
+    } else {
+        f32 room = 1.8f * (width < height ? width / height : 1.0f);
+        sc = e != 0.0f ? room / e : room;
+    }
     // A view of no size (a minimised window) would give a zero scale, which
     // the mouse code divides by; keep the scale the view has.
     if (sc > 0.0f) w->view->sc = sc;

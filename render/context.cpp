@@ -167,6 +167,19 @@ void coaster_next_points(const molecule* m) {
     coaster_index++;
 }
 
+// Where a point of molecule m's display coordinates is drawn: its molecule's
+// shift, then the world transform that the frame applies after the camera
+// (scale, rotation, shift of the view). The eye and the look target go
+// through it, so that the camera rides the chain where it is drawn whatever
+// the fit's scale, and follows the view when it turns or moves during the
+// ride (the spline of the transformed points is the transformed spline).
+void as_drawn(const molecule* m, const f32* p, f64* out) {
+    const view* v = cur_world->view;
+    for (int i = 0; i < 3; i++) out[i] = f64(p[i] + m->shift[i]) * v->sc;
+    view_rotate_d(&out[0], &out[1], &out[2]);
+    for (int i = 0; i < 3; i++) out[i] += v->dxdy[i];
+}
+
 void coaster_camera() {
     const molecule* m = cur_world->molecules;
     if (!m || !m->backbone) return;
@@ -189,7 +202,10 @@ void coaster_camera() {
             eye[i] += bspline_basis[coaster_step][k] * coaster_eye_window[k][i];
             centre[i] += bspline_basis[coaster_step][k] * coaster_target_window[k][i];
         }
-    gluLookAt(eye[0], eye[1], eye[2], centre[0], centre[1], centre[2], 0.0, 1.0, 0.0);
+    f64 e[3], c[3];
+    as_drawn(m, eye, e);
+    as_drawn(m, centre, c);
+    gluLookAt(e[0], e[1], e[2], c[0], c[1], c[2], 0.0, 1.0, 0.0);
     coaster_step++;
 }
 

@@ -278,8 +278,13 @@ TEST_P(FitTest, ScaleFollowsTheLargestExtent) {
 INSTANTIATE_TEST_SUITE_P(Extents, FitTest,
                          ::testing::Values(FitCase{"WideInWideView", 40, 10, 5, 800, 600, 0.045f, 40},
                                            FitCase{"SquareInWideView", 30, 30, 10, 800, 600, 0.06f, 30},
-                                           FitCase{"TallInTallView", 10, 50, 20, 300, 900, 0.018f, 50},
-                                           FitCase{"SinglePoint", 0, 0, 0, 800, 600, 1.8f, 0}),
+                                           FitCase{"ShortWindow", 40, 10, 5, 751, 560, 0.042f, 40},
+                                           // Views over 600 pixels high: the extent spans 1.8 of the
+                                           // 2 units of the height, or of the 2 w / h of the width.
+                                           FitCase{"TallInTallView", 10, 50, 20, 300, 900, 0.012f, 50},
+                                           FitCase{"MaximisedWindow", 40, 10, 5, 1592, 1162, 0.045f, 40},
+                                           FitCase{"SinglePoint", 0, 0, 0, 800, 600, 1.8f, 0},
+                                           FitCase{"SinglePointInTallView", 0, 0, 0, 500, 1000, 0.9f, 0}),
                          [](const ::testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TransformTest, FitCountsEveryAtomWithItsMoleculeShift) {

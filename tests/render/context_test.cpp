@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/hooks.h"
 #include "model/records.h"
 #include "model/styles.h"
+#include "model/transform.h"
 #include "render/backbone.h"
 #include "render/context.h"
 #include "render/render_sink.h"
@@ -460,6 +462,69 @@ TEST_F(CoasterTest, ShortTraceRestartsAndFixedCameraRequestsRefill) {
     gl_render_frame();
     EXPECT_EQ(coaster_reset, 1);
     EXPECT_EQ(coaster_index, 1);  // the ride continues where it stopped
+}
+
+// Eye-space point of display coordinates p of molecule m under the
+// model-view of the last frame.
+std::array<f64, 3> in_eye_space(const molecule* m, const f32* p) {
+    GLdouble mv[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    std::array<f64, 3> out;
+    for (int r = 0; r < 3; r++) {
+        out[r] = mv[12 + r];
+        for (int c = 0; c < 3; c++) out[r] += mv[c * 4 + r] * (f64(p[c]) + m->shift[c]);
+    }
+    return out;
+}
+
+// The camera stands on the chain where it is drawn, whatever the view's
+// scale, turn and shift: the first frame puts the eye on trace point 1 and
+// its look target straight ahead.
+TEST_F(CoasterTest, EyeStandsOnTheDrawnChain) {
+    open_structure("1ubq.pdb");
+    view* v = cur_world->view;
+    rotate_view_y(0.7f);
+    rotate_view_x(-0.4f);
+    v->dxdy[0] = 0.3f;
+    v->dxdy[1] = -0.2f;
+    v->dxdy[2] = 0.1f;
+    gl_render_frame();
+    const molecule* m = cur_world->molecules;
+    std::array<f64, 3> eye = in_eye_space(m, m->backbone->next->atom->pos);
+    for (f64 x : eye) EXPECT_NEAR(x, 0.0, 1e-5);
+    std::array<f64, 3> ahead = in_eye_space(m, coaster_target_window[0]);
+    EXPECT_NEAR(ahead[0], 0.0, 1e-5);
+    EXPECT_NEAR(ahead[1], 0.0, 1e-5);
+    EXPECT_NEAR(ahead[2], -0.1 * v->sc, 1e-5);
+}
+
+// On a protein fitted to a window of ordinary size every frame of the ride
+// shows the chain, also in the middle of the view, where the line of sight
+// runs along it; once the eye has left the first point (its windows start
+// filled with it and take it once more), the view moves at every frame.
+TEST_F(CoasterTest, RideShowsTheFittedChainAndMoves) {
+    const int w = 759, h = 560;
+    use_surface(w, h);
+    cur_world->view->rc = 1;
+    open_structure("7DDO.pdb.gz");
+    set_bb_rgb(1, 1, 1);
+    plain_background(0);
+    cur_world->view->aa = 0;
+    rebuild_and_draw();
+    std::vector<uint8_t> before = surface->read_pixels();
+    for (int frame = 1; frame <= 4 * spline_steps; frame++) {
+        gl_render_frame();
+        EXPECT_GT(count_differing(0, 0, w, h, kBlack), 2000) << frame;
+        EXPECT_GT(count_differing(w / 2 - 40, h / 2 - 40, w / 2 + 40, h / 2 + 40, kBlack), 100) << frame;
+        std::vector<uint8_t> now = surface->read_pixels();
+        if (frame > 3 * spline_steps) {
+            int changed = 0;
+            for (size_t i = 0; i < now.size(); i += 4) changed += now[i] != before[i];
+            EXPECT_GT(changed, 1000) << frame;
+        }
+        before = now;
+    }
+    save_png("roller_coaster");
 }
 
 }  // namespace

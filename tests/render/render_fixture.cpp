@@ -21,7 +21,13 @@ void RenderTest::SetUp() {
     manipulating = 0;
     coaster_index = coaster_step = 0;
     coaster_reset = 1;
-    surface = std::make_unique<OsmesaSurface>(kWidth, kHeight);
+    use_surface(kWidth, kHeight);
+}
+
+void RenderTest::use_surface(int width, int height) {
+    if (surface) gl_done();
+    surface.reset();
+    surface = std::make_unique<OsmesaSurface>(width, height);
     ASSERT_TRUE(surface->ok());
     gl_init();
     ASSERT_EQ(gl_ready, 1);
@@ -47,7 +53,7 @@ int RenderTest::count_differing(int x0, int y0, int x1, int y1, const rgba_pixel
     int n = 0;
     for (int y = y0; y < y1; y++)
         for (int x = x0; x < x1; x++) {
-            const uint8_t* p = &px[(size_t(y) * kWidth + x) * 4];
+            const uint8_t* p = &px[(size_t(y) * surface->width() + x) * 4];
             for (int c = 0; c < 3; c++)
                 if (std::abs(int(p[c]) - int(bg[c])) > tolerance) {
                     n++;
@@ -61,7 +67,7 @@ double RenderTest::mean_channel(int x0, int y0, int x1, int y1, int channel) con
     std::vector<uint8_t> px = surface->read_pixels();
     double sum = 0;
     for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) sum += px[(size_t(y) * kWidth + x) * 4 + channel];
+        for (int x = x0; x < x1; x++) sum += px[(size_t(y) * surface->width() + x) * 4 + channel];
     return sum / double((x1 - x0) * (y1 - y0));
 }
 

@@ -19,6 +19,9 @@ protected:
     static constexpr int kHeight = 150;
     void SetUp() override;
     void TearDown() override;
+    // Draws from now on into a new surface of width x height pixels (the
+    // view size the engine is given too); the renderer starts afresh on it.
+    void use_surface(int width, int height);
 
     // Opens tests/data/<file> into the current world through the open driver
     // (coloured, centred and fitted to the view).
