@@ -1,7 +1,5 @@
 #include "platform/process.h"
 
-#include "platform/paths.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +10,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/paths.h"
 
 extern char** environ;
 
