@@ -10,13 +10,13 @@
 #include "app/Splash.h"
 #include "core/config.h"
 #include "core/hooks.h"
+#include "app/web_page.h"
 #include "app/window_forms.h"
 #include "files/file_types.h"
 #include "files/open_driver.h"
 #include "files/save_driver.h"
 #include "model/memdebug.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "render/postscript.h"
 #include "render/screenshot.h"
 #include "tools/ExportCASP.h"
@@ -101,8 +101,8 @@ void TZelWindow::TBItem1Click() { OpenMolecules(); }
 void TZelWindow::Savemolecules1Click() { SaveMolecules(); }
 void TZelWindow::TBItem2Click() { SaveMolecules(); }
 void TZelWindow::TBItem3Click() { Outputbitmapfile1Click(); }
-void TZelWindow::ZelmorantheHomePage1Click() { open_in_browser(home_page_address); }
-void TZelWindow::CheckforUpdates1Click() { open_in_browser(download_page_address); }
+void TZelWindow::ZelmorantheHomePage1Click() { open_web_page(home_page_address); }
+void TZelWindow::CheckforUpdates1Click() { open_web_page(download_page_address); }
 
 void TZelWindow::OpenMolecules() {
     QFileDialog LoadMoleculesDialog(this, "Load molecules", QString::fromLocal8Bit(molecule_files_path));

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/paths.h"
+
 extern char** environ;
 
 namespace {
@@ -26,8 +28,6 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-bool start_detached(const std::vector<std::string>& argv) { return start_detached_error(argv) == 0; }
-
 int start_detached_error(const std::vector<std::string>& argv, int work_dir) {
     if (argv.empty()) return EINVAL;
     std::vector<char*> args = c_argv(argv);
@@ -36,7 +36,7 @@ int start_detached_error(const std::vector<std::string>& argv, int work_dir) {
     if (middle < 0) return errno;
     if (middle == 0) {
         setsid();
-        if (work_dir >= 0 && fchdir(work_dir) != 0) _exit(errno);
+        if (fchdir(work_dir) != 0) _exit(errno);
         pid_t child;
         int rc = posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ);
         // The spawn's error number fits the exit status (they are all below 256).
@@ -46,8 +46,6 @@ int start_detached_error(const std::vector<std::string>& argv, int work_dir) {
     if (waitpid(middle, &status, 0) < 0) return errno;
     return WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
 }
-
-bool open_in_browser(const std::string& address) { return start_detached({"xdg-open", address}); }
 
 bool run_and_wait(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
@@ -71,9 +69,27 @@ const char* const CHILD_OUTPUT_NAME = "/proc/self/fd/4";
 
 namespace {
 
+// Our environment with each "NAME=value" of `settings` in place of any
+// entry of that name.
+std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        bool replaced = false;
+        for (const std::string& s : settings) {
+            size_t name = s.find('=');
+            replaced = replaced || (name != std::string::npos && strncmp(*e, s.c_str(), name + 1) == 0);
+        }
+        if (!replaced) env.push_back(*e);
+    }
+    env.insert(env.end(), settings.begin(), settings.end());
+    return env;
+}
+
 // Starts the program with the file actions set up for it, which are
-// destroyed here; its process id, or -1 with *error telling why.
-int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions, std::string* error) {
+// destroyed here, and the spawn attributes (null: none) and environment
+// given; its process id, or -1 with *error telling why.
+int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, const std::vector<std::string>& settings, std::string* error) {
     if (argv.empty() || argv[0].empty()) {
         posix_spawn_file_actions_destroy(actions);
         *error = "no program given";
@@ -88,8 +104,10 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
     }
     std::vector<char*> args = c_argv(argv);
     args[0] = const_cast<char*>(program.c_str());
+    std::vector<std::string> env = environment_with(settings);
+    std::vector<char*> envp = c_argv(env);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
+    int rc = posix_spawnp(&pid, args[0], actions, attributes, args.data(), envp.data());
     posix_spawn_file_actions_destroy(actions);
     if (rc != 0) {
         *error = strerror(rc);
@@ -101,7 +119,7 @@ int spawn_child(const std::vector<std::string>& argv, posix_spawn_file_actions_t
 }  // namespace
 
 int start_child_in(const std::vector<std::string>& argv, int work_dir, int err_fd, int input_fd,
-                   std::string* error, int output_fd) {
+                   std::string* error, int output_fd, const std::vector<std::string>& settings) {
     // Each file is handed over from a copy above the descriptors the child
     // gets, so that giving it one never closes another still to be given
     // (a file open here as 3 or 4).
@@ -119,15 +137,40 @@ int start_child_in(const std::vector<std::string>& argv, int work_dir, int err_f
     } else {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        // First, while the folder's descriptor is still what it was: it
+        // may be one of those the child's files are given as.
+        posix_spawn_file_actions_addfchdir_np(&actions, work_dir);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         for (int k = 0; k < 3; k++)
             if (copies[k] >= 0) posix_spawn_file_actions_adddup2(&actions, copies[k], as[k]);
-        posix_spawn_file_actions_addfchdir_np(&actions, work_dir);
-        pid = spawn_child(argv, &actions, error);
+        pid = spawn_child(argv, &actions, nullptr, settings, error);
     }
     for (int copy : copies)
         if (copy >= 0) close(copy);
+    return pid;
+}
+
+int start_browser(const std::string& address, std::string* error) {
+    // Our private folder: no other user can put anything where the opener
+    // and the browser it starts look for files or programs by a relative
+    // name.
+    std::string folder;
+    int own = *private_temp_dir() ? hold_own_temp_dir(private_temp_dir(), &folder, error) : -1;
+    if (own < 0) {
+        if (error->empty()) *error = "no private temporary folder could be made";
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addfchdir_np(&actions, own);
+    // A session of its own: the browser outlives us and our terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    int pid = spawn_child({"xdg-open", address}, &actions, &attributes, {}, error);
+    posix_spawnattr_destroy(&attributes);
+    close(own);
     return pid;
 }
 

@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-// Starts argv[0] (looked up in PATH) with the arguments and does not wait;
-// false when it cannot be started.
-bool start_detached(const std::vector<std::string>& argv);
-// The same, telling why: 0 when started, else the system's error number.
-// With `work_dir` (not -1) the program starts in the folder open as that
-// descriptor, which is never looked up by name again.
-int start_detached_error(const std::vector<std::string>& argv, int work_dir = -1);
-// Opens an address in the user's web browser (xdg-open).
-bool open_in_browser(const std::string& address);
+// Starts argv[0] (looked up in PATH) with the arguments in the folder open
+// as `work_dir`, which is never looked up by name again, and does not wait:
+// 0 when started, else the system's error number.
+int start_detached_error(const std::vector<std::string>& argv, int work_dir);
 // Runs the program with the arguments, its output dropped, and waits for it;
 // true when it ran and exited with status 0.
 bool run_and_wait(const std::vector<std::string>& argv);
@@ -27,13 +22,21 @@ bool run_and_wait(const std::vector<std::string>& argv);
 // CHILD_OUTPUT_FD: the program reaches them as CHILD_INPUT_NAME and
 // CHILD_OUTPUT_NAME, names that lead to those very files whatever becomes
 // of the names the files had. The caller's descriptors stay open in the
-// caller. Returns the child's process id, or -1 when it cannot be started
-// (*error then tells why).
+// caller. Each "NAME=value" of `settings` replaces that variable in the
+// child's environment. Returns the child's process id, or -1 when it cannot
+// be started (*error then tells why).
 enum { CHILD_INPUT_FD = 3, CHILD_OUTPUT_FD = 4 };
 extern const char* const CHILD_INPUT_NAME;
 extern const char* const CHILD_OUTPUT_NAME;
 int start_child_in(const std::vector<std::string>& argv, int work_dir, int err_fd, int input_fd,
-                   std::string* error, int output_fd = -1);
+                   std::string* error, int output_fd = -1, const std::vector<std::string>& settings = {});
+// Opens an address in the user's web browser: starts xdg-open with it in
+// our private temporary folder, in a session of its own, and does not wait.
+// Its process id, to follow with poll_child (xdg-open ends once the browser
+// has the address, or in some desktops once the browser ends, with a
+// non-zero exit status when no browser could be opened), or -1 when it
+// cannot be started (*error then tells why).
+int start_browser(const std::string& address, std::string* error);
 // 1 once the child has ended (its exit status in *status: the exit code, or
 // 128 + the signal that ended it), 0 while it runs, -1 when it is no child
 // of ours.

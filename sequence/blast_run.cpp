@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -116,20 +117,23 @@ bool hold_run_folder(blast_run* run, std::string* why) {
     return run->held_folder >= 0;
 }
 
-// Starts the program in the data directory on the query open as `input`,
+// Starts the program in the run's folder on the query open as `input`,
 // writing its report and error output into the files open as `report` and
 // `errors`.
-int start_program(const blast_request& r, int input, FILE* report, FILE* errors, std::string* why) {
-    // An empty data path leaves the program in our own working directory.
-    int data = open(r.data_dir.empty() ? "." : r.data_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (data < 0) {
-        *why = strerror(errno);
-        return -1;
-    }
-    int pid = start_child_in(blast_arguments(r, CHILD_INPUT_NAME, CHILD_OUTPUT_NAME), data, fileno(errors), input,
-                             why, fileno(report));
-    close(data);
-    return pid;
+int start_program(const blast_request& r, const blast_run& run, int input, FILE* report, FILE* errors,
+                  std::string* why) {
+    return start_child_in(blast_arguments(r, CHILD_INPUT_NAME, CHILD_OUTPUT_NAME), run.held_folder, fileno(errors),
+                          input, why, fileno(report), blast_environment(r));
+}
+
+// The database as psiblast finds it from any folder: by its whole path,
+// quoted, as psiblast splits the value of "-db" at blanks into several
+// databases. Without a data path, or with no database chosen, the name as
+// it stands (psiblast then looks it up where the user's own BLAST settings
+// say).
+std::string psiblast_database(const blast_request& r) {
+    if (r.data_dir.empty() || r.database.empty()) return r.database;
+    return "\"" + joined_path(r.data_dir, r.database) + "\"";
 }
 
 }  // namespace
@@ -166,7 +170,7 @@ std::vector<std::string> blast_arguments(const blast_request& r, const std::stri
     std::vector<std::string> a;
     if (blast_is_psiblast(r.exe.c_str())) {
         a = {r.exe, "-query", input, "-out", output, "-html", "-seg", r.low_complexity ? "yes" : "no",
-             "-evalue", evalue, "-num_iterations", iterations, "-db", r.database};
+             "-evalue", evalue, "-num_iterations", iterations, "-db", psiblast_database(r)};
         if (!r.matrix.empty()) a.insert(a.end(), {"-matrix", r.matrix});
     } else {
         a = {r.exe, "-i", input, "-o", output, "-T", "T", "-F", r.low_complexity ? "T" : "F",
@@ -174,6 +178,15 @@ std::vector<std::string> blast_arguments(const blast_request& r, const std::stri
         if (!r.matrix.empty()) a.insert(a.end(), {"-M", r.matrix});
     }
     return a;
+}
+
+std::vector<std::string> blast_environment(const blast_request& r) {
+    if (blast_is_psiblast(r.exe.c_str()) || r.data_dir.empty()) return {};
+    // Ahead of the user's own search path, where the data folder stood when
+    // it was the working folder.
+    const char* own = getenv("BLASTDB");
+    std::string search = r.data_dir + (own && *own ? std::string(":") + own : "");
+    return {"BLASTDB=" + search, "BLASTMAT=" + r.data_dir};
 }
 
 blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
@@ -188,7 +201,7 @@ blast_start_result start_blast(const blast_request& r, const char* name, const c
     // A report left by an earlier run must never be read as this one's.
     FILE* report = input < 0 ? nullptr : new_output_file(*run, OUTPUT_NAME, &run->held_report);
     FILE* errors = report ? new_output_file(*run, ERRORS_NAME, &run->held_errors) : nullptr;
-    if (errors) run->pid = start_program(r, input, report, errors, why);
+    if (errors) run->pid = start_program(r, *run, input, report, errors, why);
     if (input >= 0) close(input);
     if (report) fclose(report);
     if (errors) fclose(errors);

@@ -24,22 +24,31 @@ std::string blast_evalue_text(double evalue);
 
 struct blast_request {
     std::string exe;       // blast_exe_path
-    std::string data_dir;  // blast_data_path: the child's working directory
+    std::string data_dir;  // blast_data_path: where the databases and matrices lie
     std::string database;  // the "Database:" choice (may be empty)
     std::string matrix;    // the "Mutation matrix:" choice (may be empty)
     int low_complexity;
     int iterations;
     double evalue;
 };
-// The whole argument vector, the program path first.
+// The whole argument vector, the program path first. psiblast gets the
+// database by its whole path in the data directory.
 std::vector<std::string> blast_arguments(const blast_request& r, const std::string& input,
                                          const std::string& output);
+// What the program's environment gets ("NAME=value") so that it finds the
+// database and matrix names of the data directory from the folder it runs
+// in: the older program takes them by name, through a wrapper that splits
+// its arguments at blanks, so the data directory goes to it as BLASTDB
+// (ahead of the user's own) and BLASTMAT. Nothing for psiblast, which reads
+// no matrix file, and nothing without a data directory.
+std::vector<std::string> blast_environment(const blast_request& r);
 
 // One search. Start writes the query (a FASTA record of `name` and `text`)
 // into our own folder in the temporary files path (see own_temp_dir_fd),
 // makes a new, empty report and error file beside it in place of an earlier
-// run's and starts the program in the data directory; the caller then polls
-// until it ends or cancels it. The run holds that folder and the files it
+// run's and starts the program in that folder, where no one else can put a
+// file that the program reads from its working folder (".ncbirc",
+// "psiblast.ini"); the caller then polls until it ends or cancels it. The run holds that folder and the files it
 // reads back open from its start, and the program gets its query and report
 // as CHILD_INPUT_NAME and CHILD_OUTPUT_NAME: where others may rename what
 // lies in the temporary files folder, nothing of a run is found again by

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 #include "app/number_boxes.h"
+#include "app/web_page.h"
 #include "app/window_forms.h"
 #include "core/config.h"
 #include "core/hooks.h"
-#include "platform/process.h"
 #include "tools/Renumber.h"
 #include "tools/casp_export.h"
 #include "tools/tool_window.h"
@@ -139,6 +139,6 @@ void TExportCASPDialog::Button1Click() {
 
 void TExportCASPDialog::Button2Click() { done(RESULT_CANCEL); }
 
-void TExportCASPDialog::Button3Click() { open_in_browser(casp_page_address); }
+void TExportCASPDialog::Button3Click() { open_web_page(casp_page_address); }
 
 void TExportCASPDialog::Button4Click() { RenumberForm->exec(); }

@@ -104,9 +104,9 @@ int write_xyz_at(int dir, const char* name) {
 }
 
 // Runs the program in a terminal window, started in the folder open as
-// `work_dir` (-1: ours); 0 when started, else the error number (also for a
-// program that is gone or not executable any more).
-int start_in_terminal(const std::vector<std::string>& program_and_arguments, int work_dir = -1) {
+// `work_dir`; 0 when started, else the error number (also for a program that
+// is gone or not executable any more).
+int start_in_terminal(const std::vector<std::string>& program_and_arguments, int work_dir) {
     if (access(program_and_arguments[0].c_str(), X_OK) != 0) return errno;
     std::vector<std::string> argv = {TERMINAL, "-e"};
     argv.insert(argv.end(), program_and_arguments.begin(), program_and_arguments.end());
@@ -115,10 +115,6 @@ int start_in_terminal(const std::vector<std::string>& program_and_arguments, int
 
 void report_start_error(int error) {
     if (error) error_printf("Can't execute TINKER module (error %d)", error);
-}
-
-void tinker_run_bare(int row) {
-    if (tinker_modules[row].path) report_start_error(start_in_terminal({tinker_modules[row].path}));
 }
 
 // A folder of its own for one run, made in our folder in the temporary
@@ -147,6 +143,38 @@ bool make_run_folder(run_folder* run, std::string* why) {
 void remove_run_folder(const run_folder& run) {
     unlinkat(run.fd, XYZ_NAME, 0);
     unlinkat(run.own, run.name.c_str(), AT_REMOVEDIR);
+}
+
+// Every program starts in a run folder of its own, so that neither it nor
+// the terminal finds anything by a relative name (a key file, the files the
+// user names, a program on a PATH holding ".") in a folder others can
+// write, nor looks the folder up by a name another user could redirect. The
+// dynamics program gets the coordinate file there by its name.
+void tinker_run_in_folder(int row, const std::vector<std::string>& arguments, bool with_xyz = false) {
+    if (!tinker_modules[row].path) return;
+    run_folder run;
+    std::string why;
+    bool made = make_run_folder(&run, &why);
+    if (!made || (with_xyz && !write_xyz_at(run.fd, XYZ_NAME))) {
+        if (made) {
+            remove_run_folder(run);
+            close(run.fd);
+        }
+        if (with_xyz)
+            error_printf("Can't open output file!\n%s", why.c_str());
+        else
+            error_printf("Can't execute TINKER module: no folder of its own could be made.\n%s", why.c_str());
+        return;
+    }
+    std::vector<std::string> program = {tinker_modules[row].path};
+    program.insert(program.end(), arguments.begin(), arguments.end());
+    int error = start_in_terminal(program, run.fd);
+    report_start_error(error);
+    if (error)
+        remove_run_folder(run);
+    else
+        status_printf("TINKER works in %s; its results stay there.", run.path.c_str());
+    close(run.fd);
 }
 
 }  // namespace
@@ -205,33 +233,11 @@ int tinker_run_module(int k) {
     return 1;
 }
 
-void tinker_run_distgeom() { tinker_run_bare(ROW_DISTGEOM); }
-void tinker_run_minimize() { tinker_run_bare(ROW_MINIMIZE); }
-void tinker_run_optimize() { tinker_run_bare(ROW_OPTIMIZE); }
-
-// The program starts in the run's folder and gets the coordinate file by
-// its name there, so that neither it nor the terminal looks that folder up
-// by a name another user could redirect.
+void tinker_run_distgeom() { tinker_run_in_folder(ROW_DISTGEOM, {}); }
+void tinker_run_minimize() { tinker_run_in_folder(ROW_MINIMIZE, {}); }
+void tinker_run_optimize() { tinker_run_in_folder(ROW_OPTIMIZE, {}); }
 void tinker_run_dynamics() {
-    if (!tinker_modules[ROW_DYNAMICS].path) return;
-    run_folder run;
-    std::string why;
-    if (!make_run_folder(&run, &why) || !write_xyz_at(run.fd, XYZ_NAME)) {
-        if (run.fd >= 0) {
-            remove_run_folder(run);
-            close(run.fd);
-        }
-        error_printf("Can't open output file!\n%s", why.c_str());
-        return;
-    }
-    int error = start_in_terminal(
-        {tinker_modules[ROW_DYNAMICS].path, XYZ_NAME, tinker_param_file, "10000", " ", " ", " "}, run.fd);
-    report_start_error(error);
-    if (error)
-        remove_run_folder(run);
-    else
-        status_printf("TINKER works in %s; its results stay there.", run.path.c_str());
-    close(run.fd);
+    tinker_run_in_folder(ROW_DYNAMICS, {XYZ_NAME, tinker_param_file, "10000", " ", " ", " "}, true);
 }
 
 int tinker_write_xyz(const char* path) { return write_xyz_at(AT_FDCWD, path); }

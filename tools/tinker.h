@@ -33,11 +33,11 @@ const char* tinker_missing_caption();
 // Starts the program of menu item k: 0 without any effect when the current
 // world has no molecule or k names no found program, else 1.
 int tinker_run_module(int k);
-// The programs, started in a terminal. Distance geometry, minimizing and
-// optimizing start bare and ask for their input; molecular dynamics starts
-// in a folder of its own (named in the status line) and gets the current
-// world's first molecule as "tinker.xyz" there, where the program writes its
-// results; that folder is never removed by the program.
+// The programs, started in a terminal, each in a folder of its own (named in
+// the status line) where it writes its results; that folder is never
+// removed by the program. Distance geometry, minimizing and optimizing
+// start bare and ask for their input; molecular dynamics gets the current
+// world's first molecule as "tinker.xyz" there.
 void tinker_run_distgeom();
 void tinker_run_minimize();
 void tinker_run_dynamics();

@@ -6,14 +6,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/GLView.h"
 #include "app/MainWindow.h"
@@ -22,6 +26,7 @@
 #include "files/save_driver.h"
 #include "model/memdebug.h"
 #include "model/records.h"
+#include "platform/paths.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/fixtures.h"
 
@@ -138,6 +143,86 @@ TEST_F(WindowTest, WebPagesGoToTheUrlOpenerWithOneArgument) {
     for (int i = 0; i < 50 && read_file(log).empty(); i++) QTest::qWait(100);
     EXPECT_EQ(read_file(log), "1\nhttps://example.org/a b;$(touch x)\n");
 }
+
+// How the opener ends, and what the user sees: the opener runs while the
+// window goes on, in our private folder, and is followed until it ends. One
+// that ends well shows nothing; one that fails, at once or after a while (as
+// when it waits for the browser), and the real xdg-open finding no browser,
+// bring a box naming the address.
+struct opener_case {
+    const char* name;
+    const char* ending;  // the stand-in's last command; null: the real xdg-open
+    const char* told;    // what the box says of the end; null: no box
+};
+
+class WebPageOpenerTest : public WindowTest, public ::testing::WithParamInterface<opener_case> {};
+
+TEST_P(WebPageOpenerTest, AFailedOpenerBringsABoxWithTheAddress) {
+    const opener_case& c = GetParam();
+    std::string log = stub_url_opener();
+    std::string folder = log.substr(0, log.rfind('/'));
+    std::string cwd = folder + "/cwd";
+    // Without a desktop and with no browser to be found, xdg-open gives up.
+    std::vector<std::pair<const char*, const char*>> no_browser = {
+        {"BROWSER", "false"},           {"XDG_DATA_HOME", nullptr}, {"XDG_DATA_DIRS", nullptr},
+        {"XDG_CONFIG_HOME", nullptr},   {"XDG_CONFIG_DIRS", nullptr}, {"XDG_CURRENT_DESKTOP", nullptr},
+        {"DESKTOP_SESSION", nullptr},   {"KDE_FULL_SESSION", nullptr}, {"GNOME_DESKTOP_SESSION_ID", nullptr}};
+    std::vector<std::pair<std::string, std::string>> saved;
+    if (c.ending) {
+        // (The stand-in keeps the mode the fixture gave it.)
+        std::ofstream(folder + "/xdg-open") << "#!/bin/sh\npwd -P > '" << cwd << "'\n" << c.ending << "\n";
+    } else {
+        unlink((folder + "/xdg-open").c_str());
+        std::string empty = folder + "/empty";
+        mkdir(empty.c_str(), 0700);
+        for (auto& [name, value] : no_browser) {
+            const char* was = getenv(name);
+            saved.emplace_back(name, was ? std::string("=") + was : "");
+            if (value) setenv(name, value, 1);
+            else if (std::string(name).rfind("XDG_", 0) == 0 && std::string(name) != "XDG_CURRENT_DESKTOP")
+                setenv(name, empty.c_str(), 1);
+            else unsetenv(name);
+        }
+    }
+    start(data("1ubq.pdb"));
+    snprintf(home_page_address, CFG_TEXT_MAX, "%s", "https://example.org/zelmoranthe home");
+    std::vector<std::string> texts;
+    {
+        RealMessages shown(QString("window_png/web_page_%1.png").arg(c.name));
+        QElapsedTimer clock;
+        clock.start();
+        choose({"&Help", "&Zelmoranthe Home Page"});
+        EXPECT_LT(clock.elapsed(), 900) << "the menu waited for the opener";
+        // A box, or the stand-in's end when none is to come (and then time
+        // for one that should not).
+        (void)QTest::qWaitFor([&] { return !shown.texts.empty() || (!c.told && !read_file(cwd).empty()); }, 5000);
+        QTest::qWait(500);
+        texts = shown.texts;
+    }
+    for (const auto& [name, value] : saved) {
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str() + 1, 1);
+    }
+    if (c.ending) {
+        char own[4096];
+        ASSERT_TRUE(realpath(private_temp_dir(), own));
+        EXPECT_EQ(read_file(cwd), std::string(own) + "\n");
+    }
+    if (!c.told) {
+        EXPECT_TRUE(texts.empty()) << texts[0];
+        return;
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], std::string("No web browser could open the address\nhttps://example.org/zelmoranthe home\n\n") +
+                            c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, WebPageOpenerTest,
+    ::testing::Values(opener_case{"opened", "exit 0", nullptr},
+                      opener_case{"failed_after_a_while", "sleep 1; exit 4", "xdg-open failed with exit status 4."},
+                      opener_case{"no_browser", nullptr, "xdg-open failed with exit status 3."}),
+    [](const ::testing::TestParamInfo<opener_case>& info) { return std::string(info.param.name); });
 
 // A first start (no configuration file): the saved sizes of 0 are not
 // applied and the window stays on the screen.

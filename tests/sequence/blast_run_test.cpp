@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "core/config.h"
 #include "platform/paths.h"
@@ -103,8 +104,43 @@ TEST(BlastArguments, PsiblastTakesItsOwnOptionNames) {
     blast_request r = {"/usr/bin/psiblast", "/data", "pdbaa", "BLOSUM62", 1, 2, 0.001};
     EXPECT_EQ(blast_arguments(r, "/t/in", "/t/out"),
               (std::vector<std::string>{"/usr/bin/psiblast", "-query", "/t/in", "-out", "/t/out", "-html", "-seg",
-                                        "yes", "-evalue", "0.001", "-num_iterations", "2", "-db", "pdbaa",
+                                        "yes", "-evalue", "0.001", "-num_iterations", "2", "-db", "\"/data/pdbaa\"",
                                         "-matrix", "BLOSUM62"}));
+}
+
+// The program runs in a folder of ours, so the database must be named so
+// that it is found from there: psiblast by its whole path, quoted (psiblast
+// splits "-db" at blanks); the older program by name, with the data folder
+// ahead of the user's own search path in its environment.
+TEST(BlastArguments, TheDatabaseIsFoundOutsideTheDataFolder) {
+    struct database_case {
+        const char* exe;
+        const char* data_dir;
+        const char* database;
+        const char* argument;
+        std::vector<std::string> environment;
+    };
+    const database_case cases[] = {
+        {"psiblast", "/team data/", "pdbaa", "\"/team data/pdbaa\"", {}},
+        {"psiblast", "", "pdbaa", "pdbaa", {}},
+        {"psiblast", "/data", "", "", {}},
+        {"blastpgp", "/team data", "pdbaa", "pdbaa", {"BLASTDB=/team data:/mine", "BLASTMAT=/team data"}},
+        {"/opt/blast/blastpgp", "/data", "", "", {"BLASTDB=/data:/mine", "BLASTMAT=/data"}},
+        {"blastpgp", "", "pdbaa", "pdbaa", {}},
+    };
+    setenv("BLASTDB", "/mine", 1);
+    for (const database_case& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " in \"" + c.data_dir + "\"");
+        blast_request r = {c.exe, c.data_dir, c.database, "", 1, 1, 0.001};
+        std::vector<std::string> a = blast_arguments(r, "/t/in", "/t/out");
+        auto db = std::find_if(a.begin(), a.end(), [](const std::string& s) { return s == "-db" || s == "-d"; });
+        ASSERT_NE(db, a.end());
+        EXPECT_EQ(*(db + 1), c.argument);
+        EXPECT_EQ(blast_environment(r), c.environment);
+    }
+    unsetenv("BLASTDB");
+    blast_request alone = {"blastpgp", "/data", "nr", "", 1, 1, 0.001};
+    EXPECT_EQ(blast_environment(alone), (std::vector<std::string>{"BLASTDB=/data", "BLASTMAT=/data"}));
 }
 
 TEST(BlastArguments, SmallExpectationValuesAreNotRoundedToZero) {
@@ -176,18 +212,26 @@ TEST_F(BlastRunTest, MissingProgramCannotBeStarted) {
     EXPECT_FALSE(why.empty());
 }
 
-// The child runs in the data directory; we never leave our own.
-TEST_F(BlastRunTest, ChildWorksInTheDataDirectoryAndOursStays) {
+// The child runs in our folder, with the data folder in its environment;
+// we never leave our own working folder.
+TEST_F(BlastRunTest, ChildWorksInOurFolderAndOursStays) {
     char before[4096], after[4096];
     ASSERT_TRUE(getcwd(before, sizeof before));
+    setenv("BLASTDB", "/mine", 1);
     blast_run run;
     std::string why, message;
-    ASSERT_EQ(start_blast(request(script("fake", "pwd > where; echo report > \"$4\"")), "q", "A", &run, &why),
-              BLAST_STARTED);
+    std::string body = "pwd -P > '" + path("where") + "'; printf '%s\\n' \"$BLASTDB\" \"$BLASTMAT\" > '" +
+                       path("environment") + "'; echo report > \"$4\"";
+    blast_start_result started = start_blast(request(script("fake", body)), "q", "A", &run, &why);
+    unsetenv("BLASTDB");
+    ASSERT_EQ(started, BLAST_STARTED) << why;
     EXPECT_EQ(wait(&run, &message), 1) << message;
     ASSERT_TRUE(getcwd(after, sizeof after));
     EXPECT_STREQ(before, after);
-    EXPECT_EQ(read_file(path("where")), dir_ + "\n");
+    char own[4096];
+    ASSERT_TRUE(realpath(run.input.substr(0, run.input.rfind('/')).c_str(), own));
+    EXPECT_EQ(read_file(path("where")), std::string(own) + "\n");
+    EXPECT_EQ(read_file(path("environment")), dir_ + ":/mine\n" + dir_ + "\n");
 }
 
 // An old report is removed before the run, so a failed run leaves nothing
@@ -412,5 +456,84 @@ TEST_F(BlastRunTest, AFolderOfOursExchangedDuringSearchesIsNeverLeft) {
     EXPECT_TRUE(nothing_seen(watch)) << "the user's file or their report was opened";
     EXPECT_EQ(read_file(notes), "my notes\n");
 }
+
+// A colleague who may write the team's database folder plants the two
+// files that psiblast reads from the folder it runs in: a ".ncbirc" whose
+// log section truncates a file in the user's own folder, and a
+// "psiblast.ini" whose log would make a new file there. The user's search,
+// by psiblast or the older program, in a data folder named with or without
+// a blank, or without a data path from a working folder of theirs (the
+// database then found through the user's BLASTDB), finds its hits, and the
+// user's folder is as it was.
+class PlantedSettingsTest : public BlastRunTest,
+                            public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+
+TEST_P(PlantedSettingsTest, SearchIgnoresSettingsPlantedInTheDataFolder) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    const char* program = std::get<0>(GetParam());
+    std::string folder = std::get<1>(GetParam());
+    bool ok = false;
+    run_program({"psiblast", "-version"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    bool from_working_folder = folder.empty();
+    std::string team = path(from_working_folder ? "team" : folder.c_str());
+    ASSERT_TRUE(make_team_folder(dir_, team));
+    // makeblastdb splits its "-out" at blanks too: it writes in the folder.
+    run_program({"env", "-C", team, "makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out",
+                 "proteins"},
+                &ok);
+    ASSERT_TRUE(ok);
+    std::string home = path("home"), thesis = home + "/thesis.txt";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    write_file(thesis, "twenty bytes of it.\n");
+    // psiblast takes "psiblast.ini" before ".ncbirc": the first search meets
+    // the one, the second both.
+    const std::pair<const char*, std::string> plants[] = {
+        {".ncbirc", "[Log]\nFile=" + thesis + "\nTruncate=true\n"},
+        {"psiblast.ini", "[Log]\nFile=" + home + "/theirs.log\n"},
+    };
+    char working[4096];
+    ASSERT_TRUE(getcwd(working, sizeof working));
+    const char* query = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKL";
+    blast_request r = {program, from_working_folder ? "" : team, "proteins", "", 1, 1, 0.001};
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(std::string("with ") + plant.first);
+        std::string planted = team + "/" + plant.first;
+        ASSERT_EQ(as_user(other_uid(), other_gid(),
+                          [&](std::string*) {
+                              std::ofstream(planted) << plant.second;
+                              return access(planted.c_str(), F_OK) == 0;
+                          }),
+                  0);
+        if (from_working_folder) {
+            ASSERT_EQ(chdir(team.c_str()), 0);
+            setenv("BLASTDB", team.c_str(), 1);
+        }
+        blast_run run;
+        std::string why, message;
+        blast_start_result started = start_blast(r, "HBA", query, &run, &why);
+        int state = started == BLAST_STARTED ? wait(&run, &message) : 0;
+        EXPECT_EQ(chdir(working), 0);
+        unsetenv("BLASTDB");
+        ASSERT_EQ(started, BLAST_STARTED) << why;
+        ASSERT_EQ(state, 1) << message;
+        EXPECT_NE(report_text(run).find("2HHB"), std::string::npos);
+        EXPECT_EQ(read_file(thesis), "twenty bytes of it.\n");
+        bool listed = false;
+        EXPECT_EQ(capture_output("ls -A '" + home + "'", &listed), "thesis.txt\n");
+        EXPECT_TRUE(listed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PlantedSettingsTest,
+                         ::testing::Combine(::testing::Values("psiblast", "blastpgp"),
+                                            ::testing::Values("team", "team data", "")),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+                             std::string folder = std::get<1>(info.param);
+                             for (char& c : folder)
+                                 if (c == ' ') c = '_';
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    (folder.empty() ? std::string("working_folder") : folder);
+                         });
 
 }  // namespace

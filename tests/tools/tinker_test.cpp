@@ -213,13 +213,32 @@ TEST_F(TinkerTest, ALinkOrAnExistingFileIsNeverWrittenThrough) {
     }
 }
 
-TEST_F(TinkerTest, BareProgramsRunInATerminal) {
+// A bare program asks for its files and may find a key file or a program
+// by a relative name: like dynamics, it starts in a folder of its own in
+// ours, never in the folder we were started in (which others may write).
+TEST_F(TinkerTest, BareProgramsRunInATerminalInAFolderOfTheirOwn) {
     install("minimize");
     install("optimize");
     tinker_scan_modules();
     two_residua();
-    ASSERT_EQ(tinker_run_module(1), 1);
+    std::string shared = dir_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    char working[4096];
+    ASSERT_TRUE(getcwd(working, sizeof working));
+    ASSERT_EQ(chdir(shared.c_str()), 0);
+    int started = tinker_run_module(1);
+    EXPECT_EQ(chdir(working), 0);
+    ASSERT_EQ(started, 1);
     EXPECT_EQ(wait_for_lines(args_file()), (std::vector<std::string>{"-e", tinker_dir_ + "/optimize"}));
+    std::string folder = run_folder();
+    EXPECT_EQ(folder.rfind(dir_ + "/zelmoranthe-", 0), 0u) << folder;
+    EXPECT_EQ(folder.find("/tinker-", dir_.size()), folder.rfind('/')) << folder;
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(calls().status.back(), "TINKER works in " + folder + "; its results stay there.");
     EXPECT_TRUE(errors().empty());
 }
 
