@@ -226,6 +226,11 @@ void TRunBlast::BitBtn1Click() {
                        blast_evalue};
     std::string why;
     blast_start_result started = start_blast(r, query_name.c_str(), query_text.c_str(), &run, &why);
+    // Another database or matrix, or psiblast, may still be chosen.
+    if (started == BLAST_UNSAFE_NAME) {
+        error_box(why.c_str());
+        return;
+    }
     snprintf(blast_output_path, sizeof blast_output_path, "%s", run.output.c_str());
     if (started == BLAST_NO_INPUT) {
         error_box("Cannot create input file for PSI-BLAST.");

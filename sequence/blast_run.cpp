@@ -26,6 +26,11 @@ const char* const INPUT_NAME = "psiblast_input.zel";
 const char* const OUTPUT_NAME = "psiblast_output.zel";
 const char* const ERRORS_NAME = "psiblast_errors.zel";
 
+// The characters that no shell gives a meaning to anywhere in a word. A
+// database or matrix is named without its folder (the older program finds
+// it through BLASTDB and BLASTMAT), so a name never needs a '/'.
+const char* const SHELL_PLAIN = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._+-";
+
 // Only plain files are looked into: a pipe in the folder would never end.
 bool has_matrix_header(const std::string& file) {
     FILE* f = fopen_plain(file.c_str(), nullptr);
@@ -43,6 +48,17 @@ bool has_matrix_header(const std::string& file) {
 std::string program_name(const char* exe) {
     const char* slash = strrchr(exe, '/');
     return slash ? slash + 1 : exe;
+}
+
+// False, with the reason in *why, when the older program would hand `name`
+// (the `what` the dialog chose) to a shell that reads more into it than
+// the name.
+bool shell_plain(const std::string& name, const char* what, std::string* why) {
+    if (name.find_first_not_of(SHELL_PLAIN) == std::string::npos) return true;
+    *why = std::string("Cannot run blastpgp with the ") + what + " \"" + one_line_text(name.c_str()) +
+           "\": the name holds characters other than letters, digits, \".\", \"_\", \"+\" and \"-\", and "
+           "blastpgp hands it to a shell.";
+    return false;
 }
 
 // The query goes into a new file in our folder, in place of an earlier
@@ -193,6 +209,9 @@ blast_start_result start_blast(const blast_request& r, const char* name, const c
                                std::string* why) {
     release_run(run);
     run->pid = -1;
+    if (!blast_is_psiblast(r.exe.c_str()) &&
+        !(shell_plain(r.database, "database", why) && shell_plain(r.matrix, "mutation matrix", why)))
+        return BLAST_UNSAFE_NAME;
     if (!hold_run_folder(run, why) || !write_query(run->held_folder, name, text)) {
         release_run(run);
         return BLAST_NO_INPUT;

@@ -58,7 +58,14 @@ struct blast_run {
     int held_folder = -1, held_report = -1, held_errors = -1;
     std::string input, output, errors;
 };
-enum blast_start_result { BLAST_STARTED, BLAST_NO_INPUT, BLAST_NO_PROGRAM };
+// The older program reaches the search through a wrapper that splits and
+// expands its arguments and a script that hands them to a shell as one
+// command line, so a database or matrix name (a file name that whoever may
+// write the data folder chooses) with any character but letters, digits,
+// '.', '_', '+' and '-' would be read as the shell's own syntax: such a
+// name is refused with BLAST_UNSAFE_NAME and the reason in *why, before
+// anything is written or started. psiblast takes every name as it stands.
+enum blast_start_result { BLAST_STARTED, BLAST_NO_INPUT, BLAST_NO_PROGRAM, BLAST_UNSAFE_NAME };
 blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
                                std::string* why);
 // 0 while the program runs; 1 when it ended well and left a report (which

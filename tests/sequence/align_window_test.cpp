@@ -1,8 +1,9 @@
 // The sequence window's files, alignment and search under a real X server:
 // a PIR file opened through the dialog and its two sequences aligned and
 // saved, the alignment preferences, what the windows show while a report is
-// read, and a real PSI-BLAST search that runs while the window stays
-// responsive, then one that is cancelled.
+// read, a real PSI-BLAST search that runs while the window stays
+// responsive, one refused a database named as a shell command, and one
+// that is cancelled.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -397,6 +398,59 @@ TEST_F(AlignWindowTest, TypedPathsCountLikeChosenOnes) {
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
     EXPECT_STREQ(blast_exe_path, psiblast.c_str());
     EXPECT_STREQ(blast_data_path, dir_.c_str());
+    ASSERT_EQ(seq_count(), before + 1) << "the search found its hit";
+    EXPECT_STREQ(last()->name, "1UBQ_A");
+}
+
+// A colleague's file in a shared data folder offers a database named as a
+// shell command. With blastpgp, which hands the name to a shell, Run on it
+// shows a box that names it and tells why, nothing runs, and the dialog
+// stays for another choice: a search of the real database then finds its
+// hit.
+TEST_F(AlignWindowTest, BlastpgpIsNotStartedOnADatabaseNamedAsACommand) {
+    bool ok = false;
+    std::string blastpgp = run_program({"sh", "-c", "command -v blastpgp"}, &ok);
+    if (!ok) GTEST_SKIP() << "blastpgp is not installed";
+    run_program({"makeblastdb", "-in", data("proteins.fa"), "-dbtype", "prot", "-out", dir_ + "/proteins"}, &ok);
+    ASSERT_TRUE(ok);
+    const char* planted = "x;id>PWNED;";
+    write(dir_ + "/" + planted + ".pin", "not a database\n");
+    std::string temporary = dir_ + "/temporary";
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    snprintf(temp_files_path, sizeof temp_files_path, "%s", temporary.c_str());
+    snprintf(blast_exe_path, sizeof blast_exe_path, "%s", blastpgp.substr(0, blastpgp.find('\n')).c_str());
+    snprintf(blast_data_path, sizeof blast_data_path, "%s", dir_.c_str());
+    blast_evalue = 1e-14f;
+    blast_iterations = 1;
+    int before = seq_count();
+    std::vector<std::string> boxes;
+    {
+        RealMessages shown("blastpgp_planted_database.png");
+        on_next_modal([&](QWidget* w) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            auto* databases = w->findChild<QComboBox*>("ComboBox1");
+            auto* run = w->findChild<QPushButton*>("BitBtn1");
+            ASSERT_EQ(databases->count(), 2);
+            ASSERT_GE(databases->findText(planted), 0);
+            databases->setCurrentIndex(databases->findText(planted));
+            QTest::mouseClick(run, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.texts.empty(); }, 5000)) << "no box came";
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(run->isEnabled());
+            boxes = shown.texts;
+            databases->setCurrentIndex(databases->findText("proteins"));
+            QTest::mouseClick(run, Qt::LeftButton);
+        });
+        seq_trigger("Sea&rch", "Run PSI-BLAST search");
+        EXPECT_EQ(shown.texts, boxes) << "a box of the search with the real database";
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot run blastpgp with the database \"x;id>PWNED;\": the name holds "
+                                               "characters other than letters, digits, \".\", \"_\", \"+\" and "
+                                               "\"-\", and blastpgp hands it to a shell."}));
+    EXPECT_EQ(run_program({"find", dir_, "-name", "PWNED*"}, &ok), "") << "the planted command ran";
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    EXPECT_FALSE(RunBlast->isVisible());
     ASSERT_EQ(seq_count(), before + 1) << "the search found its hit";
     EXPECT_STREQ(last()->name, "1UBQ_A");
 }

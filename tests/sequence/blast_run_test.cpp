@@ -1,8 +1,9 @@
 // The PSI-BLAST search: the data-directory scan, the argument vectors of
 // both programs, the query and report files, failures, cancelling, a real
 // psiblast search whose report we read as Biopython reads the same search's
-// XML, a large real search whose report is read whole, and searches whose
-// folder another user keeps exchanging with theirs.
+// XML, a large real search whose report is read whole, searches whose
+// folder another user keeps exchanging with theirs, and names that the
+// older program would hand to a shell.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -18,6 +19,7 @@
 #include <tuple>
 
 #include "core/config.h"
+#include "files/one_line.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "sequence/blast_report.h"
@@ -269,6 +271,55 @@ TEST_F(BlastRunTest, CancelEndsTheChildByItsProcessId) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(run.pid, -1);
     EXPECT_EQ(kill(pid, 0), -1);
+}
+
+// The older program hands the database and matrix names to a shell: a name
+// with any character but letters, digits, '.', '_', '+' and '-' is refused
+// before anything is written or started, and the message names it. psiblast
+// takes its arguments as they stand and is given every name.
+TEST_F(BlastRunTest, OlderProgramIsNotStartedOnNamesAShellWouldRead) {
+    const char* refused[] = {
+        "x;id>PWNED;", "$(id)", "${IFS}", "`id`", "a|b", "a&b", "a<b", "a>b", "(a)", "{a,b}", "a#b", "a!b",
+        "*", "a?", "[ab]", "~x", "a'b", "a\"b", "a\\b", "a b", "a\nb", "a\tb", "a=b", "a^b", "a:b", "a%b",
+        "a@b", "a,b", "sub/nr", "../nr", "caf\xc3\xa9"};
+    const char* accepted[] = {"nr", "pdbaa.00", "refseq_protein", "BLOSUM62", "PAM-30", "a+b", "-x", ""};
+    std::string body = "printf '%s\\n' \"$@\" > '" + path("args") + "'; echo report > \"$4\"";
+    std::string older = script("blastpgp", body), psiblast = script("psiblast_fake", body);
+    const char* roles[] = {"database", "mutation matrix"};
+    auto with_name = [&](const std::string& exe, int role, const char* name) {
+        blast_request r = request(exe);
+        (role == 0 ? r.database : r.matrix) = name;
+        return r;
+    };
+    for (int role = 0; role < 2; role++) {
+        for (const char* name : refused) {
+            SCOPED_TRACE(std::string(roles[role]) + " \"" + name + "\"");
+            unlink(path("args").c_str());
+            blast_run run;
+            std::string why, message;
+            EXPECT_EQ(start_blast(with_name(older, role, name), "q", "A", &run, &why), BLAST_UNSAFE_NAME);
+            EXPECT_EQ(run.pid, -1);
+            EXPECT_TRUE(run.input.empty()) << "a query was written";
+            EXPECT_EQ(access(path("args").c_str(), F_OK), -1) << "the program was started";
+            EXPECT_EQ(why, std::string("Cannot run blastpgp with the ") + roles[role] + " \"" + one_line_text(name) +
+                               "\": the name holds characters other than letters, digits, \".\", \"_\", \"+\" "
+                               "and \"-\", and blastpgp hands it to a shell.");
+            ASSERT_EQ(start_blast(with_name(psiblast, role, name), "q", "A", &run, &why), BLAST_STARTED) << why;
+            EXPECT_EQ(wait(&run, &message), 1) << message;
+        }
+        for (const char* name : accepted) {
+            SCOPED_TRACE(std::string(roles[role]) + " \"" + name + "\"");
+            blast_request r = with_name(older, role, name);
+            blast_run run;
+            std::string why, message;
+            ASSERT_EQ(start_blast(r, "q", "A", &run, &why), BLAST_STARTED) << why;
+            EXPECT_EQ(wait(&run, &message), 1) << message;
+            std::vector<std::string> given = blast_arguments(r, CHILD_INPUT_NAME, CHILD_OUTPUT_NAME);
+            std::string args;
+            for (size_t k = 1; k < given.size(); k++) args += given[k] + "\n";
+            EXPECT_EQ(read_file(path("args")), args);
+        }
+    }
 }
 
 // ---- A real search -------------------------------------------------------------
@@ -535,5 +586,68 @@ INSTANTIATE_TEST_SUITE_P(Programs, PlantedSettingsTest,
                              return std::string(std::get<0>(info.param)) + "_" +
                                     (folder.empty() ? std::string("working_folder") : folder);
                          });
+
+// A colleague who may write the team's data folder plants a database and a
+// matrix whose names are shell commands that leave a file in the folder
+// they run in. The dialog's lists offer both; the older program is refused
+// either before anything starts, so nothing of theirs runs; psiblast takes
+// them as the names they are and only fails to search with them.
+TEST_F(BlastRunTest, NamesPlantedAsShellCommandsNeverRun) {
+    if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
+    bool ok = false;
+    run_program({"psiblast", "-version"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    run_program({"sh", "-c", "command -v blastpgp"}, &ok);
+    if (!ok) GTEST_SKIP() << "blastpgp is not installed";
+    std::string team = path("team"), temporary = path("temporary");
+    ASSERT_TRUE(make_team_folder(dir_, team));
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    snprintf(temp_files_path, sizeof temp_files_path, "%s", temporary.c_str());
+    run_program({"env", "-C", team, "makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out",
+                 "proteins"},
+                &ok);
+    ASSERT_TRUE(ok);
+    const std::string database = "x;id>PWNED;", matrix = "M;id>PWNED2;";
+    ASSERT_EQ(as_user(other_uid(), other_gid(),
+                      [&](std::string*) {
+                          std::ofstream(team + "/" + database + ".pin") << "not a database\n";
+                          std::ofstream(team + "/" + matrix) << "   A  R  N  D  C  Q\nA 4 -1\n";
+                          return access((team + "/" + matrix).c_str(), F_OK) == 0;
+                      }),
+              0);
+    blast_data_lists lists = scan_blast_data_directory(team.c_str());
+    ASSERT_EQ(sorted(lists.databases), (std::vector<std::string>{"proteins", database}));
+    ASSERT_EQ(lists.matrices, (std::vector<std::string>{matrix}));
+
+    struct planted_case {
+        const char* exe;
+        std::string database, matrix;
+        blast_start_result result;
+    };
+    const planted_case cases[] = {
+        {"psiblast", database, "", BLAST_STARTED},
+        {"psiblast", "proteins", matrix, BLAST_STARTED},
+        {"blastpgp", database, "", BLAST_UNSAFE_NAME},
+        {"blastpgp", "proteins", matrix, BLAST_UNSAFE_NAME},
+    };
+    for (const planted_case& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " with \"" + c.database + "\" and \"" + c.matrix + "\"");
+        blast_request r = {c.exe, team, c.database, c.matrix, 1, 1, 0.001};
+        blast_run run;
+        std::string why, message;
+        blast_start_result started = start_blast(r, "HBA", "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTK", &run, &why);
+        EXPECT_EQ(started, c.result) << why;
+        if (started == BLAST_STARTED) {
+            EXPECT_EQ(wait(&run, &message), -1) << "a search with a name that names nothing";
+        } else {
+            EXPECT_NE(why.find("blastpgp hands it to a shell"), std::string::npos) << why;
+        }
+        // What the colleague's command leaves: the file and who ran it.
+        std::string planted_ran =
+            run_program({"find", dir_, "-name", "PWNED*", "-printf", "%p: ", "-exec", "cat", "{}", ";"}, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(planted_ran, "") << "the colleague's command ran";
+    }
+}
 
 }  // namespace
