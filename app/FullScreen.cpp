@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "app/MainWindow.h"
 #include "app/commands.h"
@@ -14,11 +16,28 @@
 #include "model/records.h"
 #include "tools/AnimCtrl.h"
 
+// How long the windows wait, after leaving full screen, for a window
+// manager that took the main window into it to take it out again.
+static const int wm_answer_wait_ms = 2000;
+
 void TZelWindow::Fullscreen1Click() {
     if (!FullScreen) {
         // Leaving full screen lays the windows out again: where the user
-        // has them now, not where they were at start-up.
+        // has them now, not where they were at start-up (on the way back
+        // from an earlier full screen, where they were before that).
         RecordWindowLayout();
+        if (!fs_put_back_timer) {
+            fs_put_back_timer = new QTimer(this);
+            fs_put_back_timer->setSingleShot(true);
+            fs_put_back_timer->setInterval(wm_answer_wait_ms);
+            connect(fs_put_back_timer, &QTimer::timeout, this, &TZelWindow::PutBackAfterFullScreen);
+        }
+        fs_put_back_pending = false;
+        fs_put_back_timer->stop();
+        fs_wm_answered = false;
+        // The window manager's answers to the window's states arrive at the
+        // window that carries the widget.
+        if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
         Fullscreen1->setChecked(true);
         fs_world = cur_world;
         fs_state = windowState();
@@ -38,14 +57,42 @@ void TZelWindow::Fullscreen1Click() {
         opt_display_toolbar = fs_display_toolbar;
         statusBar()->show();
         Panel2->show();
-        setWindowState(fs_state);
+        // A window that was maximised comes back at its own place and size
+        // first, which the window manager then keeps for when the user
+        // restores it, and the layout maximises it again.
+        setWindowState(fs_state & ~Qt::WindowMaximized);
         if (fs_anim_visible && AnimationCtrl) AnimationCtrl->show();
+        // A window manager answers the state by giving the window a place
+        // and size of its own (where it had it before, or the whole screen),
+        // which would undo a layout applied before it; the layout waits for
+        // that answer. Without a window manager that took the window into
+        // full screen no answer comes.
+        fs_put_back_pending = true;
         FullScreen = false;
         FormResize();
-        ApplyWindowLayout();
+        if (fs_wm_answered)
+            fs_put_back_timer->start();
+        else
+            PutBackAfterFullScreen();
         RestoreWorldOfEntry();
     }
     rebuild_scene(nullptr);
+    render_frame();
+}
+
+// A state the window manager gave the main window: into full screen, or
+// out of it after the leave.
+void TZelWindow::WindowManagerStateChanged() {
+    bool full = windowHandle()->windowStates() & Qt::WindowFullScreen;
+    if (FullScreen && full) fs_wm_answered = true;
+    if (!FullScreen && !full) PutBackAfterFullScreen();
+}
+
+void TZelWindow::PutBackAfterFullScreen() {
+    if (!fs_put_back_pending) return;
+    fs_put_back_pending = false;
+    fs_put_back_timer->stop();
+    ApplyWindowLayout();
     render_frame();
 }
 
@@ -83,6 +130,9 @@ void TZelWindow::Panel2Resize() {
 }
 
 bool TZelWindow::eventFilter(QObject* watched, QEvent* e) {
+    // Spontaneous state changes are the window manager's, not the program's.
+    if (watched == windowHandle() && e->type() == QEvent::WindowStateChange && e->spontaneous())
+        WindowManagerStateChanged();
     if (watched == Panel2 && e->type() == QEvent::Resize) Panel2Resize();
     if (watched == ComboBox1 && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);

@@ -200,7 +200,7 @@ void TZelWindow::FormResize() {
 }
 
 void TZelWindow::FormPaint() {
-    if (!FullScreen && isVisible() && !layout_busy) {
+    if (HasOwnGeometry() && isVisible() && !layout_busy) {
         if (isMaximized()) {
             main_maximized = 1;
         } else {
@@ -299,9 +299,10 @@ void TZelWindow::ApplyWindowLayout() {
 }
 
 void TZelWindow::RecordWindowLayout() {
-    // In full screen the window's geometry and the animation panel's
-    // visibility from before it are the ones kept.
-    if (!FullScreen) {
+    // In full screen, and until the window is back from it, the window's
+    // geometry from before it is the one kept; in full screen the animation
+    // panel's visibility from before it as well.
+    if (HasOwnGeometry()) {
         main_maximized = isMaximized() ? 1 : 0;
         if (!main_maximized) {
             main_left = geometry().x();
@@ -347,6 +348,10 @@ void TZelWindow::FormDestroy() {
     if (destroyed_model) return;
     destroyed_model = true;
     Timer1->stop();
+    // A window that closed on its way back from full screen is not shown
+    // again.
+    fs_put_back_pending = false;
+    if (fs_put_back_timer) fs_put_back_timer->stop();
     // Whatever points into the model goes before the model does.
     clear_model_views();
     destroy_all();

@@ -115,6 +115,13 @@ private:
     void ComboBox1KeyDown();
     void FormKeyDown(QKeyEvent* e);
     void RestoreWorldOfEntry();
+    // After full screen: lays the windows out again once the window manager
+    // has taken the main window out of full screen (or no longer answers).
+    void WindowManagerStateChanged();
+    void PutBackAfterFullScreen();
+    // The main window's place and size are the user's: not in full screen,
+    // nor on the way back from it.
+    bool HasOwnGeometry() const { return !FullScreen && !fs_put_back_pending; }
     void BuildMenus();
     void BuildStyleMenu(QMenuBar* bar);
     void BuildOptionsMenu(QMenuBar* bar);
@@ -182,6 +189,12 @@ private:
     Qt::WindowStates fs_state;
     int fs_display_toolbar = 1;
     bool fs_anim_visible = false;
+    // The window manager took the window into full screen, so it answers
+    // the leave too; the layout waits for that answer, at most as long as
+    // the timer runs.
+    bool fs_wm_answered = false;
+    bool fs_put_back_pending = false;
+    QTimer* fs_put_back_timer = nullptr;
 };
 
 // The main window (null before it is made and after it is gone).

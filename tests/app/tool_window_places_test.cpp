@@ -2,8 +2,9 @@
 // sent through the X server: the title-bar buttons and actions the window
 // manager gives them, a click inside that still makes them active, their
 // places, which minimising and restoring the main window, closing and
-// showing a window again and restarting the program keep to the pixel, and
-// the keyboard, which a window opened from a menu takes at once.
+// showing a window again and restarting the program keep to the pixel, the
+// main window's place and size, which full screen and back keep, and the
+// keyboard, which a window opened from a menu takes at once.
 // Screenshots go to places_png/.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -32,6 +34,9 @@
 #include "tools/Verify.h"
 
 void PrintTo(const QPoint& p, std::ostream* out) { *out << "(" << p.x() << ", " << p.y() << ")"; }
+void PrintTo(const QRect& r, std::ostream* out) {
+    *out << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
+}
 
 namespace {
 
@@ -387,6 +392,181 @@ INSTANTIATE_TEST_SUITE_P(
                               << "Escape did not leave full screen";
                       }}),
     [](const ::testing::TestParamInfo<relayout_case>& info) { return std::string(info.param.name); });
+
+// ---- Full screen and back ---------------------------------------------------------------
+
+// Waits with the event loop running until the window's own area on the X
+// server has stayed the same for a while; returns that area.
+QRect settled_geometry(QWidget* w) {
+    QRect last = x_geometry(w);
+    for (int i = 0, unchanged = 0; i < 100 && unchanged < 6; i++) {
+        QTest::qWait(50);
+        QRect now = x_geometry(w);
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+bool maximised_by_manager(QWidget* w) {
+    std::vector<std::string> state = window_atoms(w, "_NET_WM_STATE");
+    return has(state, "_NET_WM_STATE_MAXIMIZED_VERT") && has(state, "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+struct full_screen_case {
+    const char* name;
+    std::function<void()> arrange;  // the user's steps before full screen
+    bool maximised;
+};
+
+void PrintTo(const full_screen_case& c, std::ostream* out) { *out << c.name; }
+
+class FullScreenLeft : public ToolWindowPlaces, public ::testing::WithParamInterface<full_screen_case> {};
+
+// Takes the main window into full screen from the menu and out of it with
+// Esc; returns its area on the X server once it has settled after that.
+QRect full_screen_and_back(const QString& shots) {
+    choose_main({"&Options", "&Rendering", "Full &screen"});
+    const QRect screen = ZelWindow->screen()->geometry();
+    if (!QTest::qWaitFor([&] { return ZelWindow->isFullScreen() && x_geometry(ZelWindow) == screen; })) {
+        ADD_FAILURE() << "full screen never filled the screen";
+        return QRect();
+    }
+    QTest::qWait(300);
+    screen_shot("full_screen_" + shots);
+    x_key("Escape");
+    if (!QTest::qWaitFor([] { return !ZelWindow->isFullScreen(); })) {
+        ADD_FAILURE() << "Escape did not leave full screen";
+        return QRect();
+    }
+    QRect after = settled_geometry(ZelWindow);
+    screen_shot("full_screen_left_" + shots);
+    return after;
+}
+
+// Full screen from the menu and Esc bring the main window back where and
+// as large as it was, a maximised one maximised, on the X server, for the
+// window manager and for the program; the configuration saved at exit
+// holds that place and size, a maximised window's from before it was
+// maximised.
+TEST_P(FullScreenLeft, TheMainWindowComesBackWhereAndAsLargeAsItWas) {
+    const full_screen_case& c = GetParam();
+    first_size = QSize();  // the program's own size at a first start
+    start_managed();
+    const QRect normal_before = settled_geometry(ZelWindow);
+    c.arrange();
+    const QRect before = settled_geometry(ZelWindow);
+    ASSERT_EQ(maximised_by_manager(ZelWindow), c.maximised);
+    const QRect normal = c.maximised ? normal_before : before;
+    screen_shot(QString("before_full_screen_%1").arg(c.name));
+
+    const QRect after = full_screen_and_back(c.name);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ZelWindow->geometry(), before);
+    EXPECT_EQ(ZelWindow->isMaximized(), c.maximised);
+    EXPECT_EQ(maximised_by_manager(ZelWindow), c.maximised);
+
+    choose_main({"&File", "E&xit"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZelWindow->isVisible(); })) << "File > Exit did not close";
+    std::map<std::string, int> saved = config_numbers(config_path);
+    EXPECT_EQ(QRect(saved["Main module left"], saved["Main module top"], saved["Main module width"],
+                    saved["Main module height"]),
+              normal);
+    EXPECT_EQ(saved["Main module maximized"], c.maximised ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Managed, FullScreenLeft,
+    ::testing::Values(full_screen_case{"default", [] {}, false},
+                      full_screen_case{"resized",
+                                       [] {
+                                           // The grip at the frame's lower right corner.
+                                           QPoint corner = ZelWindow->frameGeometry().bottomRight() - QPoint(3, 3);
+                                           x_drag(corner, corner + QPoint(151, 158));
+                                           ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->width() > 800; }))
+                                               << "not resized";
+                                       },
+                                       false},
+                      full_screen_case{"moved", [] { drag_title_bar(ZelWindow, QPoint(180, 170)); }, false},
+                      full_screen_case{"maximised",
+                                       [] {
+                                           x_click_title_button(ZelWindow, 1);
+                                           ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->isMaximized(); }))
+                                               << "not maximised";
+                                       },
+                                       true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window maximised before full screen keeps, back from it, the place and
+// size it had before it was maximised: the maximise button, pressed again,
+// gives them.
+TEST_F(ToolWindowPlaces, AWindowMaximisedBeforeFullScreenIsRestoredToItsOwnPlaceAndSize) {
+    first_size = QSize();
+    start_managed();
+    // Down, where no tool window covers its title bar's buttons.
+    drag_title_bar(ZelWindow, QPoint(10, 150));
+    const QRect normal = settled_geometry(ZelWindow);
+    x_click_title_button(ZelWindow, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return maximised_by_manager(ZelWindow) && ZelWindow->isMaximized(); }))
+        << "not maximised";
+    const QRect maximised = settled_geometry(ZelWindow);
+    EXPECT_EQ(full_screen_and_back("maximised_then_restored"), maximised);
+    x_click_title_button(ZelWindow, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !maximised_by_manager(ZelWindow); })) << "still maximised";
+    EXPECT_EQ(settled_geometry(ZelWindow), normal);
+    EXPECT_FALSE(ZelWindow->isMaximized());
+    screen_shot("full_screen_left_maximised_then_restored");
+}
+
+// File > Exit in full screen (its menu brought back with Ctrl+M) saves the
+// place and size the main window had before full screen.
+TEST_F(ToolWindowPlaces, ExitInFullScreenSavesThePlaceAndSizeFromBefore) {
+    first_size = QSize();
+    start_managed();
+    drag_title_bar(ZelWindow, QPoint(10, 150));
+    const QRect before = settled_geometry(ZelWindow);
+    choose_main({"&Options", "&Rendering", "Full &screen"});
+    const QRect screen = ZelWindow->screen()->geometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZelWindow->isFullScreen() && x_geometry(ZelWindow) == screen; }));
+    QTest::qWait(300);
+    x_chord("Control_L", "m");
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->menuBar()->isVisible(); }));
+    screen_shot("full_screen_exit");
+    choose_main({"&File", "E&xit"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZelWindow->isVisible(); })) << "File > Exit did not close";
+    std::map<std::string, int> saved = config_numbers(config_path);
+    EXPECT_EQ(QRect(saved["Main module left"], saved["Main module top"], saved["Main module width"],
+                    saved["Main module height"]),
+              before);
+    EXPECT_EQ(saved["Main module maximized"], 0);
+}
+
+// A window manager that took the main window into full screen and does not
+// answer the leave (here: stopped) does not keep the windows waiting: a
+// moment later the main window has its place and size again, which the
+// window manager gives it once it goes on.
+TEST_F(ToolWindowPlaces, AWindowManagerThatDoesNotAnswerTheLeaveKeepsNothingWaiting) {
+    first_size = QSize();
+    start_managed();
+    drag_title_bar(ZelWindow, QPoint(10, 150));
+    const QRect before = settled_geometry(ZelWindow);
+    choose_main({"&Options", "&Rendering", "Full &screen"});
+    const QRect screen = ZelWindow->screen()->geometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZelWindow->isFullScreen() && x_geometry(ZelWindow) == screen; }));
+    QTest::qWait(300);
+    pause_window_manager();
+    x_key("Escape");
+    bool laid_out = QTest::qWaitFor([&] { return ZelWindow->geometry() == before; }, 5000);
+    bool unanswered = x_geometry(ZelWindow) == screen;
+    resume_window_manager();
+    EXPECT_TRUE(unanswered) << "the window manager answered while stopped";
+    EXPECT_TRUE(laid_out) << "laid out at " << ::testing::PrintToString(ZelWindow->geometry()) << " instead of "
+                          << ::testing::PrintToString(before);
+    EXPECT_EQ(settled_geometry(ZelWindow), before);
+    screen_shot("full_screen_left_unanswered");
+    std::vector<std::string> state = window_atoms(ZelWindow, "_NET_WM_STATE");
+    EXPECT_FALSE(has(state, "_NET_WM_STATE_FULLSCREEN"));
+}
 
 // ---- Windows opened from a menu ---------------------------------------------------------
 

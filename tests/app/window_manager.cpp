@@ -43,6 +43,14 @@ void stop_window_manager() {
     wm_pid = 0;
 }
 
+void pause_window_manager() {
+    if (wm_pid > 0) kill(wm_pid, SIGSTOP);
+}
+
+void resume_window_manager() {
+    if (wm_pid > 0) kill(wm_pid, SIGCONT);
+}
+
 std::vector<unsigned long> stacking_order() { return input().root_windows("_NET_CLIENT_LIST_STACKING"); }
 
 int stacking_place(QWidget* window) {

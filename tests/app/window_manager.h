@@ -14,6 +14,10 @@ class QWidget;
 // that the toolkit knows the window manager from its start.
 bool start_window_manager();
 void stop_window_manager();
+// Stops the window manager where it is (it answers nothing while paused),
+// and lets it go on.
+void pause_window_manager();
+void resume_window_manager();
 
 // The managed windows from the bottom to the top, as the window manager
 // announces them (_NET_CLIENT_LIST_STACKING).
