@@ -34,17 +34,17 @@ namespace {
 
 // ---- Reading ---------------------------------------------------------------
 
-size_t read_budget_override = 0;
+size_t read_budget_override = 0;  // set by the tests; 0: the share of the moment
 
 // Why a read ended before the end of its file.
 enum read_stop { READ_ON, STOP_BUDGET, STOP_OUT_OF_MEMORY };
 
 // One read of a sequence file: the slots of the sequence being read, which
 // it takes when it is complete, and the memory the read has taken. Each
-// letter costs a record of its own (about 127 bytes with its name and
-// slot), so a genome or a file of repeated letters would take all memory:
-// the read stops before it passes its budget, taken once when it begins,
-// and at once when memory runs out.
+// letter costs a record of its own (some 120 bytes with its name and slot,
+// as the sequence bench measures), so a genome or a file of repeated
+// letters would take all memory: the read stops before it passes its
+// budget, taken once when it begins, and at once when memory runs out.
 struct slot_list {
     std::vector<residuum*> records;
     size_t budget = 0;         // bytes the read may take
@@ -151,7 +151,8 @@ void read_lines(text_lines* in, slot_list* l, F line) {
     }
 }
 
-std::string megabytes(size_t bytes) {
+// A size for a message: in MB, from 10 GB on in GB.
+std::string size_text(size_t bytes) {
     char text[32];
     if (bytes >= (size_t)10 << 30)
         snprintf(text, sizeof text, "%zu GB", bytes >> 30);
@@ -170,7 +171,7 @@ void end_read(text_lines* in, const slot_list* l) {
     end_text_lines(in);
     std::string why = l->stop == STOP_OUT_OF_MEMORY
                           ? std::string("memory ran out")
-                          : "the rest would take more than the " + megabytes(l->budget) +
+                          : "the rest would take more than the " + size_text(l->budget) +
                                 " of memory that reading a file may take now (a share of what is free, so that "
                                 "the machine stays usable)";
     error_printf("Reading %s stopped after %d sequence(s) of %lld letters in all: %s. What was read before is kept.\n",
