@@ -5,7 +5,8 @@
 // residues as many short chains, gathered and freed; PIR and FASTA files of
 // many records read, and many records of one name written each under an
 // identifier of its own (both linear in the records); files of records of
-// 300 letters read, plain and gzip-compressed, and lines alone; small
+// 300 letters read, plain and gzip-compressed, one sequence of 6 million
+// letters read with what it takes per letter, and lines alone; small
 // damaged BLAST reports refused at once; the costliest BLAST reports of
 // 10 KB and 100 KB that the reader takes, and a report of a large real
 // search, with their peak memory.
@@ -181,6 +182,15 @@ static void BM_DeleteHeldResidues(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteHeldResidues)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One figure of /proc/self/status, in kB.
+static long status_kb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return atol(line.c_str() + strlen(key));
+    return 0;
+}
+
 // A file of the benchmark's own in the temporary directory.
 static std::string bench_file(const char* name, const std::string& text) {
     std::string path = std::string(P_tmpdir) + "/sequence_bench_" + std::to_string(getpid()) + "_" + name;
@@ -260,6 +270,45 @@ static void BM_ReadLetteredPirGzip(benchmark::State& state) { read_lettered_reco
 BENCHMARK(BM_ReadLetteredPirGzip)->Unit(benchmark::kMillisecond);
 static void BM_ReadLetteredFastaGzip(benchmark::State& state) { read_lettered_records(state, false, true); }
 BENCHMARK(BM_ReadLetteredFastaGzip)->Unit(benchmark::kMillisecond);
+
+// One long sequence, as a chromosome's FASTA holds: 6 million letters in
+// lines of 60, gzip-compressed. Besides the time, what the read takes from
+// the system per letter: the growth of the peak resident set (after the
+// freed memory went back to the system) over the letters read.
+static void BM_ReadOneLongSequence(benchmark::State& state) {
+    memdebug_init();
+    init_data_model();
+    const long lines = 100000, letters = lines * 60;
+    std::string line;
+    for (int k = 0; k < 60; k++) line += "ACDEFGHIKLMNPQRSTVWY"[(k * 7) % 20];
+    line += "\n";
+    std::string path = bench_file("long.fa.gz", "");
+    gzFile out = gzopen(path.c_str(), "wb");
+    gzputs(out, ">chromosome\n");
+    for (long n = 0; n < lines; n++) gzwrite(out, line.data(), (unsigned)line.size());
+    gzclose(out);
+    double bytes_per_letter = 0;
+    bool whole = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long before = status_kb("VmRSS:");
+        state.ResumeTiming();
+        read_fasta_sequences(path.c_str());
+        state.PauseTiming();
+        whole = whole && seq_list && seq_list->length == letters;
+        bytes_per_letter = std::max(bytes_per_letter, (double)(status_kb("VmHWM:") - before) * 1024 / letters);
+        clear_sequences_and_rows();
+        state.ResumeTiming();
+    }
+    if (!whole) state.SkipWithError("the sequence was not read whole");
+    state.counters["letters"] = (double)letters;
+    state.counters["peak_bytes_per_letter"] = bytes_per_letter;
+    remove(path.c_str());
+    destroy_all();
+}
+BENCHMARK(BM_ReadOneLongSequence)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 32 MB of lines that the PIR reader passes over (no entry is open): what is
 // timed is the reading of lines alone.
@@ -356,15 +405,6 @@ static std::string real_shape_blast_report(long pairs, long query_length) {
         report += "\n";
     }
     return report + "\nLambda      K        H\n";
-}
-
-// One figure of /proc/self/status, in kB.
-static long status_kb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return atol(line.c_str() + strlen(key));
-    return 0;
 }
 
 // The report read as the sequence window reads it, with the rows of its grid

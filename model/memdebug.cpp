@@ -109,6 +109,10 @@ void table_erase_at(address_table& t, size_t i) {
 address_table large_blocks;  // block -> requested size
 size_t large_count = 0;
 
+// Bytes taken from the system for the slabs' regions and records and for
+// the large blocks (the address tables aside).
+size_t held_bytes = 0;
+
 // ---- slabs ---------------------------------------------------------------------
 
 enum : size_t {
@@ -227,6 +231,7 @@ region* region_new() {
     char* end = m + len;
     if (end > aligned + REGION_BYTES) munmap(aligned + REGION_BYTES, (size_t)(end - aligned - REGION_BYTES));
     g->base = aligned;
+    held_bytes += REGION_BYTES;
     poison(g->base, REGION_BYTES);
     room_push(g);
     empty_regions++;
@@ -257,11 +262,16 @@ void slab_memory_back(region* g, char* base) {
     room_remove(g);
     unpoison(g->base, REGION_BYTES);
     munmap(g->base, REGION_BYTES);
+    held_bytes -= REGION_BYTES;
     free(g);
 }
 
+// A slab's record with its bitmap and its excess bytes.
+size_t slab_record_bytes(uint32_t nslots) { return sizeof(slab) + (nslots + 63) / 64 * sizeof(uint64_t) + nslots; }
+
 void slab_free_memory(slab* s) {
     if (s->base) slab_memory_back(s->owner, s->base);
+    held_bytes -= slab_record_bytes(s->nslots);
     free(s);
 }
 
@@ -270,8 +280,9 @@ slab* slab_new(size_t c) {
     uint32_t slot_size = (uint32_t)((c + 1) * GRANULE);
     uint32_t nslots = (uint32_t)(SLAB_BYTES / slot_size);
     uint32_t words = (nslots + 63) / 64;
-    slab* s = (slab*)calloc(1, sizeof(slab) + words * sizeof(uint64_t) + nslots);
+    slab* s = (slab*)calloc(1, slab_record_bytes(nslots));
     if (!s) return nullptr;
+    held_bytes += slab_record_bytes(nslots);
     s->slot_size = slot_size;
     s->nslots = nslots;
     s->live_bits = (uint64_t*)(s + 1);
@@ -341,6 +352,7 @@ bool large_give_back(void* p) {
     size_t i = table_find(large_blocks, p);
     if (i == large_blocks.cap) return false;
     memdebug_total -= (int64_t)large_blocks.slots[i].value;
+    held_bytes -= large_blocks.slots[i].value;
     table_erase_at(large_blocks, i);
     large_count--;
     free(p);
@@ -363,6 +375,7 @@ void* memdebug_malloc(size_t size) {
             table_put(large_blocks.slots, large_blocks.cap, p, size);
             large_blocks.used++;
             large_count++;
+            held_bytes += size;
         }
     }
     if (p) memdebug_total += (int64_t)size;
@@ -398,6 +411,8 @@ char* memdebug_strdup(const char* s) {
 size_t memdebug_live_blocks() { return small_count + large_count; }
 
 size_t memdebug_table_bytes() { return (large_blocks.cap + slabs.cap) * sizeof(slot); }
+
+size_t memdebug_held_bytes() { return held_bytes + memdebug_table_bytes(); }
 
 bool memdebug_use_slabs(bool on) {
     bool was = slabs_enabled;

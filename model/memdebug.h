@@ -17,6 +17,13 @@ char* memdebug_strdup(const char* s);
 size_t memdebug_live_blocks();
 // Bytes the allocator's address tables hold (benchmark figure).
 size_t memdebug_table_bytes();
+// Bytes the allocator holds from the system now: the slabs with their
+// records, the large blocks and the tables. Unlike memdebug_total it counts
+// what a block really takes (its whole slot, the slab it opened), so its
+// growth over a piece of work is the memory that work took. Under
+// AddressSanitizer, whose blocks take more than they hold, only what the
+// blocks hold.
+size_t memdebug_held_bytes();
 // Small blocks come from slabs except under AddressSanitizer, where each
 // block is its own heap block so the sanitizer can guard it. Switches the
 // slabs on or off for blocks taken from now on (blocks already handed out

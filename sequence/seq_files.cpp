@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 #include "files/one_line.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
+#include "platform/memory.h"
 #include "platform/open_plain.h"
 #include "platform/replace_file.h"
 #include "sequence/blast_report.h"
@@ -32,31 +34,76 @@ namespace {
 
 // ---- Reading ---------------------------------------------------------------
 
-// The slots of a sequence being read, installed when it is complete.
+size_t read_budget_override = 0;  // set by the tests; 0: the share of the moment
+
+// Why a read ended before the end of its file.
+enum read_stop { READ_ON, STOP_BUDGET, STOP_OUT_OF_MEMORY };
+
+// One read of a sequence file: the slots of the sequence being read, which
+// it takes when it is complete, and the memory the read has taken. Each
+// letter costs a record of its own (some 120 bytes with its name and slot,
+// as the sequence bench measures), so a genome or a file of repeated
+// letters would take all memory: the read stops before it passes its
+// budget, taken once when it begins, and at once when memory runs out.
 struct slot_list {
     std::vector<residuum*> records;
-    bool failed = false;  // memory ran out: the sequence keeps what it had
+    size_t budget = 0;         // bytes the read may take
+    size_t held_at_start = 0;  // the allocator's held bytes when it began
+    i32 sequences = 0;         // sequences appended by this read
+    long long letters = 0;     // slots they hold (or will hold once installed)
+    read_stop stop = READ_ON;
 };
+
+void begin_read(slot_list* l) {
+    l->budget = read_budget_override ? read_budget_override : memory_budget_bytes();
+    l->held_at_start = memdebug_held_bytes();
+}
+
+// What the read would have taken with `more` bytes besides: the allocator's
+// growth since it began and the next growth of its tables (each doubles when
+// it fills), the list of records with the copy its next growth makes (old
+// and new arrays at once), and the slot arrays the records will be
+// installed into.
+size_t taken_with(const slot_list* l, size_t more) {
+    size_t held = memdebug_held_bytes(), n = l->records.size(), cap = l->records.capacity();
+    size_t grown = held > l->held_at_start ? held - l->held_at_start : 0;
+    size_t list = (n == cap ? 3 * cap + 2 : cap) * sizeof(residuum*);
+    return grown + memdebug_table_bytes() + list + (n + 1) * (sizeof(residuum*) + 1) + more;
+}
+
+// False, the read stopped, when `more` bytes would pass its budget.
+bool room_for(slot_list* l, size_t more) {
+    if (l->stop == READ_ON && taken_with(l, more) > l->budget) l->stop = STOP_BUDGET;
+    return l->stop == READ_ON;
+}
 
 void push(slot_list* l, residuum* r) {
     if (!r) {
-        l->failed = true;
+        l->stop = STOP_OUT_OF_MEMORY;
         return;
     }
-    l->records.push_back(r);
+    try {
+        l->records.push_back(r);
+        l->letters++;
+    } catch (const std::bad_alloc&) {
+        delete_residuum(r);
+        l->stop = STOP_OUT_OF_MEMORY;
+    }
 }
 
-void discard(slot_list* l) {
-    for (residuum* r : l->records) delete_residuum(r);
-    l->records.clear();
+// Gives s the slots read (all its own); on failure they are freed and the
+// read stops.
+void install(sequence* s, slot_list* l) {
+    long long n = (long long)l->records.size();
+    if (install_own_slots(s, &l->records)) return;
+    l->letters -= n;
+    l->stop = STOP_OUT_OF_MEMORY;
 }
-
-// Gives s the slots read (all its own); on failure they are freed.
-void install(sequence* s, slot_list* l) { install_own_slots(s, &l->records); }
 
 // A residue letter of a PIR or FASTA line: upper-cased; "-" a gap of type 20,
 // anything else a residue of the letter's type (20 when it has none).
 void push_letter(slot_list* l, char c) {
+    if (!room_for(l, sizeof(residuum))) return;
     if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
     residuum* r;
     if (c == '-') {
@@ -68,11 +115,67 @@ void push_letter(slot_list* l, char c) {
     push(l, r);
 }
 
-// A new empty sequence appended at once; null when memory runs out.
-sequence* start_sequence(const char* name) {
+void discard(slot_list* l) {
+    for (residuum* r : l->records) delete_residuum(r);
+    l->letters -= (long long)l->records.size();
+    l->records.clear();
+}
+
+// A new empty sequence appended at once; null, the read stopped, when
+// memory runs out.
+sequence* append_sequence(slot_list* l, const char* name) {
     sequence* s = new_sequence(name, 0);
-    if (s) seq_append(s);
+    if (!s) {
+        l->stop = STOP_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    seq_append(s);
+    l->sequences++;
     return s;
+}
+
+// The same for a sequence the file begins, when the read's budget leaves
+// room for it.
+sequence* start_sequence(slot_list* l, const char* name) {
+    return room_for(l, sizeof(sequence) + (name ? strlen(name) : 0) + 1) ? append_sequence(l, name) : nullptr;
+}
+
+// Gives each line of the file to `line` until the file ends or the read
+// stops; memory that runs out in the middle of a line stops it too.
+template <typename F>
+void read_lines(text_lines* in, slot_list* l, F line) {
+    try {
+        while (l->stop == READ_ON && next_text_line(in)) line(in->lines.line, in->lines.len);
+    } catch (const std::bad_alloc&) {
+        l->stop = STOP_OUT_OF_MEMORY;
+    }
+}
+
+// A size for a message: in MB, from 10 GB on in GB.
+std::string size_text(size_t bytes) {
+    char text[32];
+    if (bytes >= (size_t)10 << 30)
+        snprintf(text, sizeof text, "%zu GB", bytes >> 30);
+    else
+        snprintf(text, sizeof text, "%zu MB", bytes >> 20);
+    return text;
+}
+
+// Closes the file; a read that stopped says why and what it kept, any other
+// as close_text_lines does.
+void end_read(text_lines* in, const slot_list* l) {
+    if (l->stop == READ_ON) {
+        close_text_lines(in);
+        return;
+    }
+    end_text_lines(in);
+    std::string why = l->stop == STOP_OUT_OF_MEMORY
+                          ? std::string("memory ran out")
+                          : "the rest would take more than the " + size_text(l->budget) +
+                                " of memory that reading a file may take now (a share of what is free, so that "
+                                "the machine stays usable)";
+    error_printf("Reading %s stopped after %d sequence(s) of %lld letters in all: %s. What was read before is kept.\n",
+                 in->path, l->sequences, l->letters, why.c_str());
 }
 
 // The Unicode white-space characters above 127 (U+0085, U+00A0, U+1680,
@@ -131,7 +234,7 @@ void pir_line(pir_reader* rd, const char* line, size_t len) {
         rd->finish();
         const char* semi = (const char*)memchr(line, ';', len);
         const char* name = semi ? semi + 1 : line + 1;
-        rd->open = start_sequence(std::string(name, (size_t)(line + len - name)).c_str());
+        rd->open = start_sequence(&rd->slots, std::string(name, (size_t)(line + len - name)).c_str());
         rd->skip_description = rd->closed;
         rd->closed = false;
         return;
@@ -141,7 +244,7 @@ void pir_line(pir_reader* rd, const char* line, size_t len) {
         return;
     }
     if (!rd->open) return;
-    for (size_t k = 0; k < len; k++)
+    for (size_t k = 0; k < len && rd->slots.stop == READ_ON; k++)
         if (line[k] != '*') push_letter(&rd->slots, line[k]);
     if (memchr(line, '*', len)) {
         rd->finish();
@@ -387,15 +490,18 @@ bool file_exists(const char* path) {
 
 }  // namespace
 
+void set_sequence_read_budget(size_t bytes) { read_budget_override = bytes; }
+
 int read_monsster_seq(const char* path) {
     text_lines in;
     if (!open_text_lines(&in, path)) return -1;
     slot_list slots;
-    while (next_text_line(&in)) {
+    begin_read(&slots);
+    read_lines(&in, &slots, [&](const char* line, size_t len) {
         int number;
         char name[1000], third[1000];
-        if (in.lines.len >= sizeof name || sscanf(in.lines.line, "%d %999s %999s", &number, name, third) != 3)
-            continue;
+        if (len >= sizeof name || sscanf(line, "%d %999s %999s", &number, name, third) != 3) return;
+        if (!room_for(&slots, sizeof(residuum) + strlen(name) + 1)) return;
         residuum* r = seq_new_gap(0, number);
         if (r) {
             r->name = memdebug_strdup(name);
@@ -407,18 +513,17 @@ int read_monsster_seq(const char* path) {
             }
         }
         push(&slots, r);
+    });
+    // The residues read are kept also when the read stopped: the room
+    // their sequence takes besides its slot arrays is a few bytes.
+    if (!slots.records.empty()) {
+        sequence* s = append_sequence(&slots, "SEQ");
+        if (s)
+            install(s, &slots);
+        else
+            discard(&slots);
     }
-    close_text_lines(&in);
-    if (slots.failed) {
-        discard(&slots);
-        return 0;
-    }
-    if (slots.records.empty()) return 0;
-    sequence* s = start_sequence("SEQ");
-    if (s)
-        install(s, &slots);
-    else
-        discard(&slots);
+    end_read(&in, &slots);
     return 0;
 }
 
@@ -426,9 +531,11 @@ int read_pir_alignment(const char* path) {
     text_lines in;
     if (!open_text_lines(&in, path)) return -1;
     pir_reader rd;
-    while (next_text_line(&in)) pir_line(&rd, in.lines.line, pir_line_length(in.lines.line, in.lines.len));
+    begin_read(&rd.slots);
+    read_lines(&in, &rd.slots,
+               [&](const char* line, size_t len) { pir_line(&rd, line, pir_line_length(line, len)); });
     rd.finish();
-    close_text_lines(&in);
+    end_read(&in, &rd.slots);
     return 0;
 }
 
@@ -437,21 +544,20 @@ int read_fasta_sequences(const char* path) {
     if (!open_text_lines(&in, path)) return -1;
     sequence* open = nullptr;
     slot_list slots;
-    while (next_text_line(&in)) {
-        const char* line = in.lines.line;
-        size_t len = in.lines.len;
+    begin_read(&slots);
+    read_lines(&in, &slots, [&](const char* line, size_t len) {
         if (len && line[0] == '>') {
             if (open) install(open, &slots);
             size_t from = 1;
             while (from < len && (line[from] == ' ' || line[from] == '\t')) from++;
-            open = start_sequence(line + from);
-            continue;
+            open = start_sequence(&slots, line + from);
+            return;
         }
-        for (size_t k = 0; open && k < len; k++)
+        for (size_t k = 0; open && k < len && slots.stop == READ_ON; k++)
             if ((unsigned char)line[k] > 32 && line[k] != '*') push_letter(&slots, line[k]);
-    }
+    });
     if (open) install(open, &slots);
-    close_text_lines(&in);
+    end_read(&in, &slots);
     return 0;
 }
 

@@ -6,15 +6,21 @@
 // word, ended by any white space, Unicode's included, or one made for it);
 // control characters in names are written as blanks.
 #pragma once
+#include <cstddef>
 
 // 0, or -1 when the file cannot be opened (an error box says so when it is
 // no plain file). Plain and gzip-compressed files read alike. A reader stops
-// at a line longer than TEXT_LINE_MAX, and at compressed data that is cut
-// short or damaged, and says so; what it read before is kept. Each reader
-// closes its file.
+// at a line longer than TEXT_LINE_MAX, at compressed data that is cut short
+// or damaged, when memory runs out, and before what it read would take
+// more than a share of the memory available when it began (see
+// memory_budget_bytes), and says so; what it read before is kept. Each
+// reader closes its file.
 int read_monsster_seq(const char* path);
 int read_pir_alignment(const char* path);
 int read_fasta_sequences(const char* path);
+// For the tests: the bytes a read may take in place of that share (0: the
+// share again).
+void set_sequence_read_budget(size_t bytes);
 
 // 0, or -1 after an error box when the file cannot be written completely;
 // an existing file is replaced only by a complete new one.

@@ -224,12 +224,16 @@ void seq_put_own(sequence* s, i32 k, residuum* r) { put(s, k, r, 1); }
 void seq_put_model(sequence* s, i32 k, residuum* r) { put(s, k, r, 0); }
 
 void seq_take_slots(sequence* s, residuum** slots, u8* owned, i32 length) {
-    std::vector<residuum*> kept;
-    for (i32 k = 0; k < length; k++)
-        if (owned[k]) kept.push_back(slots[k]);
-    std::sort(kept.begin(), kept.end());
-    for (i32 k = 0; k < s->length; k++)
-        if (s->owned[k] && !std::binary_search(kept.begin(), kept.end(), s->residua[k])) delete_own(s->residua[k]);
+    // A sequence without slots yet (a file's, being read) has none to free.
+    if (s->length > 0) {
+        std::vector<residuum*> kept;
+        for (i32 k = 0; k < length; k++)
+            if (owned[k]) kept.push_back(slots[k]);
+        std::sort(kept.begin(), kept.end());
+        for (i32 k = 0; k < s->length; k++)
+            if (s->owned[k] && !std::binary_search(kept.begin(), kept.end(), s->residua[k]))
+                delete_own(s->residua[k]);
+    }
     memdebug_free(s->residua);
     memdebug_free(s->owned);
     s->residua = slots;

@@ -146,3 +146,23 @@ TEST_P(MemdebugTest, EverySizeIsCountedExactly) {
     EXPECT_EQ(memdebug_total, 0);
     EXPECT_TRUE(sink.calls.errors.empty());
 }
+
+// What the blocks take from the system: small blocks their whole slab slot
+// (96 bytes for 84, the size of a residue record and its name), large ones
+// their size; given back when they are freed.
+TEST_P(MemdebugTest, HeldBytesFollowWhatTheBlocksTake) {
+    const int64_t start = (int64_t)memdebug_held_bytes(), count = 100000;
+    std::vector<void*> blocks;
+    for (int k = 0; k < count; k++) blocks.push_back(memdebug_malloc(84));
+    blocks.push_back(memdebug_malloc(1 << 20));
+    const int64_t least = count * (GetParam() ? 96 : 84) + (1 << 20);
+    const int64_t grown = (int64_t)memdebug_held_bytes() - start;
+    // Less the empty region of 2 MB that may be held from before.
+    EXPECT_GE(grown, least - (2 << 20));
+    // The slabs' records, a region partly filled and the tables come on top.
+    EXPECT_LE(grown, least + least / 2 + (2 << 20));
+    for (void* b : blocks) memdebug_free(b);
+    // An empty region is kept for the next slab; the tables keep their size.
+    EXPECT_LE((int64_t)memdebug_held_bytes() - start, (2 << 20) + (int64_t)memdebug_table_bytes());
+    EXPECT_EQ(memdebug_total, 0);
+}

@@ -1,9 +1,9 @@
 // The sequence window's files, alignment and search under a real X server:
 // a PIR file opened through the dialog and its two sequences aligned and
-// saved, the alignment preferences, what the windows show while a report is
-// read, a real PSI-BLAST search that runs while the window stays
-// responsive, one refused a database named as a shell command, and one
-// that is cancelled.
+// saved, a FASTA file larger than the read may take ended with a box, the
+// alignment preferences, what the windows show while a report is read, a
+// real PSI-BLAST search that runs while the window stays responsive, one
+// refused a database named as a shell command, and one that is cancelled.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -39,6 +39,7 @@
 #include "sequence/SeqGrid.h"
 #include "sequence/SeqWindow.h"
 #include "sequence/matrices.h"
+#include "sequence/seq_files.h"
 #include "sequence/seq_text.h"
 #include "sequence/sequences.h"
 #include "tests/app/window_fixture.h"
@@ -97,6 +98,10 @@ protected:
         SeqAnalyser->move(660, 0);
         SeqAnalyser->resize(600, 420);
         QTest::qWait(200);
+    }
+    void TearDown() override {
+        set_sequence_read_budget(0);
+        WindowTest::TearDown();
     }
     static void seq_trigger(const char* menu, const char* caption) {
         if (QAction* a = item(SeqAnalyser->menuBar(), {menu, caption}))
@@ -161,6 +166,49 @@ TEST_F(AlignWindowTest, PirFileOpenedAlignedAndSavedAsFasta) {
 
 // The sequence window goes after the leak report at shutdown; its matrices
 // must not be reported.
+// A gzip-compressed FASTA file of some 300 million letters (a chromosome's
+// size) stops at the read's budget, here 64 MB: the box says so, the short
+// sequence and the long one's letters read so far are shown, and the window
+// goes on reading the next file.
+TEST_F(AlignWindowTest, AFileLargerThanTheReadMayTakeEndsWithABox) {
+    std::string line, lines;
+    for (int k = 0; k < 60; k++) line += "ACDEFGHIKLMNPQRSTVWY"[(k * 7) % 20];
+    while (lines.size() < (1u << 20)) lines += line + "\n";
+    std::string fasta = dir_ + "/chromosome.fa.gz";
+    write_gzip_repeating(fasta, "> short\nACDEF\n> long\n", lines, 300);
+    set_sequence_read_budget(64u << 20);
+    int before = seq_count();
+    choose_in_dialog(fasta, 3);
+    {
+        RealMessages boxes("seqwindow_memory_box.png");
+        seq_trigger("&File", "&Open sequence or alignment file...");
+        for (int k = 0; k < 100 && boxes.texts.empty(); k++) QTest::qWait(100);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        const std::string& said = boxes.texts[0];
+        std::string begins = "Reading " + fasta + " stopped after 2 sequence(s) of ";
+        EXPECT_EQ(said.substr(0, begins.size()), begins) << said;
+        EXPECT_NE(said.find("the rest would take more than the 64 MB of memory that reading a file may take now"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("What was read before is kept."), std::string::npos) << said;
+    }
+    ASSERT_EQ(seq_count(), before + 2);
+    EXPECT_EQ(sequence_text(last(1)), "ACDEF");
+    EXPECT_EQ(sequence_text(last()).substr(0, 60), line);
+    EXPECT_GT(last()->length, 100000);
+    SeqAnalyser->raise();
+    grab_screen("seqwindow_after_memory_box.png", SeqAnalyser->frameGeometry());
+
+    set_sequence_read_budget(0);
+    std::string pir = dir_ + "/globin.pir";
+    write(pir, std::string(">P1;HBA\nhaemoglobin alpha\n") + hba + "*\n");
+    choose_in_dialog(pir, 4);
+    seq_trigger("&File", "&Open sequence or alignment file...");
+    ASSERT_EQ(seq_count(), before + 3);
+    EXPECT_EQ(sequence_text(last()), hba);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(AlignWindowTest, ClosingWithTheMatricesLoadedReportsNoLeak) {
     ASSERT_GT(substitution_matrix_count, 0);
     close_window();

@@ -1,11 +1,17 @@
 // Sequence and alignment files: the readers' rules, the writers' layouts,
 // files that cannot be written, the overwrite question, and our PIR and
 // FASTA files read back by Biopython and EMBOSS seqret.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,11 +26,16 @@
 #include "tests/support/external_tool.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/other_user.h"
+#include "tests/support/watchdog.h"
 
 namespace {
 
 class SeqFileTest : public SeqListTest {
 protected:
+    void TearDown() override {
+        set_sequence_read_budget(0);
+        SeqListTest::TearDown();
+    }
     std::string dir_ = make_temp_dir();
     std::string path(const char* name) { return dir_ + "/" + name; }
 };
@@ -660,6 +671,222 @@ TEST_F(SeqFileTest, DamagedGzipFilesAreReported) {
             size_t last_line = got.empty() ? 0 : got.rfind('\n', got.size() - 2) + 1;
             EXPECT_EQ(plain.compare(0, last_line, got, 0, last_line), 0) << what;
         }
+    }
+}
+
+// ---- Files larger than memory ------------------------------------------------------
+
+// 1 MB of lines of residue letters, 60 a line.
+std::string megabyte_of_letters() {
+    std::string line, text;
+    for (int k = 0; k < 60; k++) line += "ACDEFGHIKLMNPQRSTVWY"[(k * 7) % 20];
+    while (text.size() < (1u << 20)) text += line + "\n";
+    return text;
+}
+
+// Files whose last sequence goes on for 300 MB of lines (some 300 million
+// letters) after a short one, in each reader's format; a MONSSTER SEQ file
+// holds one sequence.
+struct endless_sequence_file {
+    const char* name;
+    int (*reader)(const char*);
+    std::string head, body;
+    const char* first;  // the letters of the short sequence
+};
+
+std::vector<endless_sequence_file> endless_sequence_files() {
+    std::string seq_lines;
+    while (seq_lines.size() < (1u << 20)) seq_lines += "1 ALA 1\n";
+    return {{"long.fa.gz", read_fasta_sequences, "> short\nACDEF\n> long\n", megabyte_of_letters(), "ACDEF"},
+            {"long.pir.gz", read_pir_alignment, ">P1;short\nshort\nACDEF*\n>P1;long\nlong\n", megabyte_of_letters(),
+             "ACDEF"},
+            {"SEQ.gz", read_monsster_seq, "", seq_lines, nullptr}};
+}
+
+// The message of a read that stopped at its budget, and of one that ran out
+// of memory, with what it kept.
+std::string stopped_message(const std::string& file, int sequences, long long letters, const std::string& why) {
+    return "Reading " + file + " stopped after " + std::to_string(sequences) + " sequence(s) of " +
+           std::to_string(letters) + " letters in all: " + why + ". What was read before is kept.\n";
+}
+const char* const over_budget = " of memory that reading a file may take now (a share of what is free, so that the "
+                                "machine stays usable)";
+
+long long letters_in_list() {
+    long long n = 0;
+    for (const sequence* s = seq_list; s; s = s->next) n += s->length;
+    return n;
+}
+
+// A read stops before what it read takes more than its budget, keeps what
+// it read, the long sequence's letters read so far too, and says so; the
+// next read takes a new budget and reads the whole file.
+TEST_F(SeqFileTest, AFileLargerThanItsBudgetIsReadInPart) {
+    const size_t budget = 16u << 20;
+    for (const endless_sequence_file& f : endless_sequence_files()) {
+        seq_free_all();
+        calls() = recorded_calls();
+        write_gzip_repeating(path(f.name), f.head, f.body, 300);
+        set_sequence_read_budget(budget);
+        int64_t held = (int64_t)memdebug_held_bytes();
+        {
+            watchdog w(std::string("reading ") + f.name + " in a budget");
+            EXPECT_EQ(f.reader(path(f.name).c_str()), 0);
+        }
+        EXPECT_LE((int64_t)memdebug_held_bytes() - held, (int64_t)budget) << f.name;
+        long long letters = letters_in_list();
+        EXPECT_GT(letters, (long long)budget / 400) << f.name;
+        ASSERT_EQ(calls().errors.size(), 1u) << f.name;
+        EXPECT_EQ(calls().errors[0], stopped_message(path(f.name), seq_count(), letters,
+                                                     "the rest would take more than the 16 MB" + std::string(over_budget)));
+        const sequence* last = seq_last();
+        ASSERT_NE(last, nullptr);
+        if (f.first) {
+            ASSERT_EQ(seq_count(), 2) << f.name;
+            EXPECT_EQ(slot_letters(seq_list), f.first);
+            std::string body_letters;
+            for (char c : f.body.substr(0, 6100))
+                if (c != '\n') body_letters += c;
+            EXPECT_EQ(slot_letters(last).substr(0, 6000), body_letters.substr(0, 6000)) << f.name;
+        } else {
+            ASSERT_EQ(seq_count(), 1);
+            EXPECT_STREQ(last->residua[last->length - 1]->name, "ALA");
+        }
+    }
+    // A file of real size under the same budget, then the budget of the
+    // moment again: each read takes its own.
+    seq_free_all();
+    calls() = recorded_calls();
+    std::string fasta, letters = megabyte_of_letters();
+    for (int k = 0; k < 100; k++) fasta += "> protein_" + std::to_string(k) + "\n" + letters.substr(0, 305);
+    write_file(path("proteins.fa"), fasta);
+    for (int k = 0; k < 2; k++) {
+        set_sequence_read_budget(k == 0 ? budget : 0);
+        EXPECT_EQ(read_fasta_sequences(path("proteins.fa").c_str()), 0);
+    }
+    EXPECT_EQ(seq_count(), 200);
+    EXPECT_EQ(letters_in_list(), 200 * 300);
+    EXPECT_TRUE(calls().errors.empty());
+}
+
+// ---- Reading under an address-space limit ---------------------------------------
+
+// An error box as the program without windows writes it.
+std::string headless_box(const std::string& text) { return "Zelmoranthe Error: " + text + "\n"; }
+
+// How a child program ended, with what it wrote.
+struct child_run {
+    bool ended = false;  // false: killed after two minutes
+    int status = 0;
+    std::string out, err;
+};
+
+// Runs argv (argv[0] a path) with an address-space limit of `limit` bytes
+// (none when 0), its output kept in files of `dir`.
+child_run run_limited(const std::vector<std::string>& argv, rlim_t limit, const std::string& dir) {
+    std::string out_path = dir + "/child.out", err_path = dir + "/child.err";
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back((char*)a.c_str());
+    args.push_back(nullptr);
+    child_run r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out, 1);
+        dup2(err, 2);
+        rlimit lim = {limit, limit};
+        if (limit && setrlimit(RLIMIT_AS, &lim) != 0) _exit(126);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out);
+    close(err);
+    auto start = std::chrono::steady_clock::now();
+    while (pid > 0) {
+        if (waitpid(pid, &r.status, WNOHANG) == pid) {
+            r.ended = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(2)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &r.status, 0);
+            break;
+        }
+        usleep(20000);
+    }
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
+}
+
+// The readers in a program of their own (built without the sanitizers) under
+// a limit of 2,000,000 KB of address space, as "ulimit -v 2000000" sets:
+// the file of hundreds of millions of letters stops at the read's budget,
+// which the limit lowers, with its message; where memory runs out before
+// the budget is reached (a budget above the limit), at once with its
+// message; a file of a proteome's size is read whole. Each program ends of
+// itself, none by a signal.
+TEST_F(SeqFileTest, UnderAnAddressSpaceLimitLargeFilesStopWithAMessage) {
+    const rlim_t limit = 2000000ull * 1024;
+    std::string huge = path("chromosome.fa.gz");
+    write_gzip_repeating(huge, "> short\nACDEF\n> long\n", megabyte_of_letters(), 300);
+    // 6,000 proteins of 500 letters, as a yeast's proteome.
+    std::string proteome, line = megabyte_of_letters().substr(0, 50) + "\n";
+    for (int k = 0; k < 6000; k++) {
+        proteome += "> protein_" + std::to_string(k) + "\n";
+        for (int l = 0; l < 10; l++) proteome += line;
+    }
+    write_file(path("proteome.fa"), proteome);
+    const struct {
+        const char* name;
+        std::string file, budget;
+        const char* said;  // what ends the message, null for no message
+        int sequences;
+        long long least_letters;
+    } cases[] = {
+        {"the budget", huge, "", over_budget, 2, 5000000},
+        {"memory running out", huge, std::to_string(1ull << 40), "memory ran out", 2, 1000000},
+        {"a proteome", path("proteome.fa"), "", nullptr, 6000, 3000000},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {ZEL_READ_SEQUENCE_FILE, "fasta", c.file};
+        if (!c.budget.empty()) argv.push_back(c.budget);
+        auto start = std::chrono::steady_clock::now();
+        child_run r = run_limited(argv, limit, dir_);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(r.ended) << c.name << ": still reading after two minutes";
+        ASSERT_TRUE(WIFEXITED(r.status)) << c.name << ": ended by signal " << WTERMSIG(r.status) << "\n" << r.err;
+        ASSERT_EQ(WEXITSTATUS(r.status), 0) << c.name << "\n" << r.err;
+        size_t growth = 0;
+        int sequences = 0, first = 0;
+        long long letters = 0;
+        ASSERT_EQ(sscanf(r.out.c_str(), "sequences %d letters %lld first %d peak_growth %zu", &sequences, &letters,
+                         &first, &growth),
+                  4)
+            << r.out;
+        EXPECT_EQ(sequences, c.sequences) << c.name;
+        EXPECT_EQ(first, c.sequences == 2 ? 5 : 500) << c.name;
+        EXPECT_GE(letters, c.least_letters) << c.name;
+        // The budget the read took, as its message gives it.
+        size_t budget_mb = 0;
+        size_t at = r.err.find("more than the ");
+        if (at != std::string::npos) sscanf(r.err.c_str() + at, "more than the %zu MB", &budget_mb);
+        if (!c.said) {
+            EXPECT_EQ(letters, 3000000) << c.name;
+            EXPECT_EQ(r.err, "") << c.name;
+        } else if (c.said == over_budget) {
+            EXPECT_GT(budget_mb, 0u) << r.err;
+            std::string why = "the rest would take more than the " + std::to_string(budget_mb) + " MB" + over_budget;
+            EXPECT_EQ(r.err, headless_box(stopped_message(c.file, sequences, letters, why))) << c.name;
+            // What the read took stayed within its budget, which left room
+            // under the limit for the rest of the program.
+            EXPECT_LE(growth, (budget_mb + 1) << 20) << c.name;
+        } else {
+            EXPECT_EQ(r.err, headless_box(stopped_message(c.file, sequences, letters, c.said))) << c.name;
+        }
+        std::cout << c.name << ": " << letters << " letters in " << seconds << " s, peak growth " << (growth >> 20)
+                  << " MB\n";
     }
 }
 

@@ -177,6 +177,34 @@ std::string read_gz_file(const std::string& path) {
     return text;
 }
 
+namespace {
+
+// `text` as one gzip member.
+std::string gzip_member(const std::string& text) {
+    z_stream z{};
+    std::string out;
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+    out.resize(deflateBound(&z, (uLong)text.size()));
+    z.next_in = (Bytef*)text.data();
+    z.avail_in = (uInt)text.size();
+    z.next_out = (Bytef*)&out[0];
+    z.avail_out = (uInt)out.size();
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) ADD_FAILURE() << "cannot compress";
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+}  // namespace
+
+void write_gzip_repeating(const std::string& path, const std::string& head, const std::string& body, long times) {
+    std::ofstream out(path, std::ios::binary);
+    out << gzip_member(head);
+    std::string member = gzip_member(body);
+    for (long k = 0; k < times; k++) out << member;
+    if (!out.flush()) ADD_FAILURE() << "cannot write " << path;
+}
+
 std::string make_temp_dir() {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/zeltest-XXXXXX";

@@ -54,6 +54,10 @@ std::string read_file(const std::string& path);
 std::string first_lines(const std::string& path, int n);
 // The bytes of a file, decompressed when it is gzip-compressed.
 std::string read_gz_file(const std::string& path);
+// A gzip file of `head`, then `body` `times` over, each a member of its own
+// as bgzip writes them: hundreds of megabytes of text in a file of a few
+// hundred kilobytes, made in a moment.
+void write_gzip_repeating(const std::string& path, const std::string& head, const std::string& body, long times);
 // A fresh private directory for one test's files.
 std::string make_temp_dir();
 // Runs write while this process may write files of at most `bytes` bytes, as
