@@ -1,6 +1,7 @@
 #include "tests/support/fixtures.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -195,4 +196,23 @@ int with_file_size_limit(long bytes, const std::function<int()>& write) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     return result;
+}
+
+int in_child_with_address_room(size_t room, const std::function<int()>& work) {
+    const int no_limit = 125;
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -2;
+    if (pid == 0) {
+        unsigned long long kb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kb = strtoull(line.c_str() + 7, nullptr, 10);
+        rlimit lim{(rlim_t)(kb * 1024 + room), (rlim_t)(kb * 1024 + room)};
+        if (kb == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(no_limit);
+        _exit(work());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == no_limit ? -2 : WEXITSTATUS(status);
 }

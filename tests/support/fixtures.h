@@ -60,3 +60,9 @@ std::string make_temp_dir();
 // a disk that fills up part way (the signal of a write beyond the limit is
 // ignored, so the write fails instead); returns what write returned.
 int with_file_size_limit(long bytes, const std::function<int()>& write);
+// Runs work in a child process whose address space may grow by `room` bytes
+// beyond what it maps now (RLIMIT_AS), and returns its exit status: what
+// work returned, -1 when the child did not end by itself (killed by a
+// signal, as when memory runs out under the sanitizers), -2 when the limit
+// could not be set.
+int in_child_with_address_room(size_t room, const std::function<int()>& work);
