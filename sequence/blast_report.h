@@ -14,24 +14,26 @@ const int BLAST_MAX_QUERY = 100000;
 // is its pairs times the query's length, whatever its size: the bound keeps
 // that in step with the size. psiblast's HTML reports hold about 0.25 slots
 // a byte when the hits are as long as the query, and the most when each hit
-// is one short pair, each taking 560 to 680 bytes: about the query's length
+// is one short pair, which takes 560 to 700 bytes: about the query's length
 // / 560 (62 a byte for a query of 35,000 letters, as long as the longest
 // proteins). A report of 10 KB makes 655,360 slots at most (about 55 MB,
 // well under a second).
 const long BLAST_SLOTS_PER_BYTE = 64;
 // Slots that a gzip-compressed report may fill for each byte it takes as
-// stored: compressed, a few bytes could stand for a report of any size, so
-// the bound above is kept in step with the bytes as stored as well. Set
-// from psiblast's own HTML reports (several rounds, queries of 141 to 35,000
-// letters, 3 to 612 pairs), compressed with gzip -9, which packs them as
-// tightly as gzip's default within 1 %: hits of different sequences pack 4
-// to 6 times and fill at most the query's length / 140 slots a stored byte
-// (312 for 35,000 letters); identical database entries pack up to 82 times,
-// and when each is one short pair of a long query, a pair takes only 23
-// stored bytes: 1,515 slots a stored byte for 35,000 letters, the most any
-// report reached. Twice that, with room to spare: a report of 1 KB makes
-// 3 million slots at most (about 280 MB), where the bound above alone let
-// one of 1 KB gzip-compressed make 64 million.
+// stored: compressed, a few bytes can stand for a report of any size, so
+// what it costs is bounded by its bytes as stored as well. Set from
+// psiblast's own HTML reports of one to three rounds, for queries of 141
+// to 35,000 letters with 3 to 612 pairs, compressed with gzip -9 (which
+// packs them at most 4 % tighter than gzip's default):
+// - hits of different sequences pack 3 to 6 times; the most slots a
+//   stored byte, the query's length / 110, come when each hit is one short
+//   pair (312 for a query of 35,000 letters);
+// - identical database entries pack 17 to 82 times, and when each is one
+//   short pair of a long query it takes only 23 bytes as stored: 1,515
+//   slots a stored byte for 35,000 letters, the most any report reached.
+// Twice that, rounded up: a report of 1 KB makes 3 million slots at most
+// (about 280 MB), where the bound above alone let one gzip-compressed into
+// 3 KB make 67 million.
 const long BLAST_SLOTS_PER_STORED_BYTE = 3072;
 // Bytes the sequences of `pairs` pairs take, each padded to `query_length`
 // slots of records of their own; SIZE_MAX when the count does not fit in a

@@ -1,8 +1,6 @@
 // The BLAST report reader on small reports of both layouts: slots aligned to
 // the query, names from anchors and ">" lines, and damaged lines refused.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -123,17 +121,6 @@ TEST_F(BlastReportTest, NewLayoutNamesPairsAfterTheirHit) {
     EXPECT_EQ(slot_letters(nth_sequence(3)), "-LS------");
 }
 
-// `text` written gzip-compressed at `level` into `path`; its size as stored.
-unsigned long long write_gzip(const std::string& path, const std::string& text, int level = 9) {
-    gzFile out = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
-    EXPECT_NE(out, nullptr);
-    if (!out) return 0;
-    EXPECT_EQ(gzwrite(out, text.data(), (unsigned)text.size()), (int)text.size());
-    EXPECT_EQ(gzclose(out), Z_OK);
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? (unsigned long long)st.st_size : 0;
-}
-
 // A report kept gzip-compressed reads as the plain one; one cut short is
 // refused whole, as a damaged line is, and not read in part.
 TEST_F(BlastReportTest, GzipCompressedReportsReadAsThePlainOnes) {
@@ -175,7 +162,7 @@ TEST_F(BlastReportTest, BombShapedGzipReportIsRefusedAtOnce) {
     const std::string report = "Length=" + std::to_string(query) + "\n" + body;
     ASSERT_LE(pairs * query, BLAST_SLOTS_PER_BYTE * (long)report.size());
     const std::string packed = path_ + ".gz";
-    const unsigned long long stored = write_gzip(packed, report);
+    const unsigned long long stored = write_gzip_file(packed, report, 9);
     ASSERT_GT(stored, 0u);
     ASSERT_LT(stored * 300, report.size());
 
@@ -233,7 +220,7 @@ TEST_F(BlastReportTest, ReportDamagedInItsMiddleIsRefusedWhereTheDamageWasMet) {
     for (int k = 0; report.size() < 120000; k++)
         report += "> hit" + std::to_string(k) + " a homologue of " + std::to_string(k * 7919 % 100003) +
                   "\nQuery  1 ACDEFGHIK 9\n          ACDEFGHIK\nSbjct  1 ACDEFGHIK 9\n\n\n";
-    write_gzip(path_ + ".gz", report);
+    ASSERT_GT(write_gzip_file(path_ + ".gz", report, 9), 0u);
     std::string packed = read_file(path_ + ".gz");
     std::string damaged = path_ + ".damaged.gz";
     size_t middle = packed.size() / 2;

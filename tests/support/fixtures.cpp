@@ -1,6 +1,7 @@
 #include "tests/support/fixtures.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -176,6 +177,14 @@ std::string read_gz_file(const std::string& path) {
     while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
     gzclose(f);
     return text;
+}
+
+unsigned long long write_gzip_file(const std::string& path, const std::string& text, int level) {
+    gzFile out = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
+    bool written = out && gzwrite(out, text.data(), (unsigned)text.size()) == (int)text.size();
+    if (out && gzclose(out) != Z_OK) written = false;
+    struct stat st;
+    return written && stat(path.c_str(), &st) == 0 ? (unsigned long long)st.st_size : 0;
 }
 
 std::string make_temp_dir() {

@@ -54,6 +54,9 @@ std::string read_file(const std::string& path);
 std::string first_lines(const std::string& path, int n);
 // The bytes of a file, decompressed when it is gzip-compressed.
 std::string read_gz_file(const std::string& path);
+// Writes `text` gzip-compressed at `level` (1 to 9) into `path`; the file's
+// size as stored, 0 when it could not be written.
+unsigned long long write_gzip_file(const std::string& path, const std::string& text, int level);
 // A fresh private directory for one test's files.
 std::string make_temp_dir();
 // Runs write while this process may write files of at most `bytes` bytes, as
