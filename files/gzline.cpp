@@ -15,10 +15,11 @@
 namespace {
 
 enum : size_t { CHUNK = 1u << 18, FIRST_LINE_CAP = 256 };
-// What one gzread asks for. zlib drops all that one read decompressed when
-// it meets damaged data, so the data before the damage are read in pieces
-// of this size and handed out; twice zlib's own buffer (8 KB), so that each
-// piece is decompressed straight into ours.
+// What one gzread asks for of compressed data. zlib drops all that one
+// read decompressed when it meets damaged data, so the data before the
+// damage are read in pieces of this size and handed out; twice zlib's own
+// buffer (8 KB), so that each piece is decompressed straight into ours.
+// Plain data are read in chunks.
 enum : size_t { PIECE = 1u << 14 };
 
 // What gzread's result n says about reading on: true while there is data;
@@ -147,10 +148,10 @@ gzFile gz_open_for_reading(const char* path, std::string* refusal) {
 }
 
 size_t gz_read_up_to(gzFile file, char* buf, size_t n, bool* failed) {
-    size_t got = 0;
+    size_t got = 0, piece = gzdirect(file) ? (size_t)CHUNK : (size_t)PIECE;
     *failed = false;
     while (got < n) {
-        size_t ask = n - got < PIECE ? n - got : PIECE;
+        size_t ask = n - got < piece ? n - got : piece;
         int k = gzread(file, buf + got, (unsigned)ask);
         if (!read_result(file, k, failed)) break;
         got += (size_t)k;

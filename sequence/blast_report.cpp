@@ -102,8 +102,10 @@ struct report_reader {
     std::string query;
     blast_pair pair;
     std::vector<blast_pair> pairs;
-    // The memory the report's sequences may take.
+    // The memory the report's sequences may take, read when the first pair
+    // is weighed.
     size_t budget = 0;
+    bool budget_known = false;
     bool failed = false;
 
     bool next(std::string* line) {
@@ -185,35 +187,41 @@ void take_subject(report_reader* rd, const std::string& line) {
 // Every pair becomes a sequence as long as the query, so a few bytes may
 // claim much: the pairs are weighed as they come, and a report that claims
 // more than it may is refused at the pair that does, before the rest of it
-// is read (or, compressed, decompressed). Compressed with gzip, the report
-// may add BLAST_SLOTS_PER_STORED_BYTE slots for each byte it takes as
-// stored; and its sequences must fit into the memory it may take.
-bool pair_fits(report_reader* rd) {
-    size_t pairs = rd->pairs.size() + 1;
+// is read (or, compressed, decompressed).
+
+// Compressed with gzip, the report may add BLAST_SLOTS_PER_STORED_BYTE
+// slots for each byte it takes as stored.
+bool within_stored_bytes(report_reader* rd, size_t pairs) {
     unsigned long long slots = (unsigned long long)pairs * (unsigned long long)rd->query_length;
     unsigned long long stored = rd->in.compressed_bytes;
     unsigned long long most = stored * (unsigned long long)BLAST_SLOTS_PER_STORED_BYTE;
-    if (stored && slots > most) {
-        error_printf("BLAST report %s: its first %zu pairs, each as long as the query's %d letters, make %llu letters "
-                     "and gaps; compressed with gzip, the report takes %llu bytes (%llu once decompressed, as far as "
-                     "read), which may add %llu at most (%ld for each byte as stored); the report was not read.",
-                     rd->path, pairs, rd->query_length, slots, stored, rd->bytes, most, BLAST_SLOTS_PER_STORED_BYTE);
-        rd->failed = true;
-        return false;
-    }
+    if (!stored || slots <= most) return true;
+    error_printf("BLAST report %s: its first %zu pairs, each as long as the query's %d letters, make %llu letters "
+                 "and gaps; compressed with gzip, the report takes %llu bytes (%llu once decompressed, as far as "
+                 "read), which may add %llu at most (%ld for each byte as stored); the report was not read.",
+                 rd->path, pairs, rd->query_length, slots, stored, rd->bytes, most, BLAST_SLOTS_PER_STORED_BYTE);
+    rd->failed = true;
+    return false;
+}
+
+// The sequences must fit into the memory the report may take.
+bool within_budget(report_reader* rd, size_t pairs) {
     size_t need = blast_report_bytes(pairs, rd->query_length);
-    if (need > rd->budget) {
-        error_printf("BLAST report %s: its first %zu pairs, each padded to the query's %d letters, need %zu MB, more "
-                     "than the %zu MB it may take now; the report was not read.",
-                     rd->path, pairs, rd->query_length, need >> 20, rd->budget >> 20);
-        rd->failed = true;
-        return false;
+    if (!rd->budget_known) {
+        rd->budget = memory_budget_bytes();
+        rd->budget_known = true;
     }
-    return true;
+    if (need <= rd->budget) return true;
+    error_printf("BLAST report %s: its first %zu pairs, each padded to the query's %d letters, need %zu MB, more "
+                 "than the %zu MB it may take now; the report was not read.",
+                 rd->path, pairs, rd->query_length, need >> 20, rd->budget >> 20);
+    rd->failed = true;
+    return false;
 }
 
 void finish_pair(report_reader* rd) {
-    if (pair_fits(rd)) rd->pairs.push_back(std::move(rd->pair));
+    size_t pairs = rd->pairs.size() + 1;
+    if (within_stored_bytes(rd, pairs) && within_budget(rd, pairs)) rd->pairs.push_back(std::move(rd->pair));
     rd->open = rd->has_subject = false;
 }
 
@@ -337,10 +345,9 @@ size_t blast_report_bytes(size_t pairs, int query_length) {
 namespace {
 
 // Reads the report open as `in`, named `path` in messages.
-int read_report(report_reader& rd, const char* path, size_t budget) {
+int read_report(report_reader& rd, const char* path) {
     status_printf("Reading BLAST report %s...", path);
     rd.path = path;
-    rd.budget = budget;
     long q = 0;
     if (read_query_length(&rd, &q) && check_query_length(&rd, q)) {
         rd.query_length = (int)q;
@@ -367,12 +374,17 @@ int read_report(report_reader& rd, const char* path, size_t budget) {
 
 int read_blast_report_within(const char* path, size_t budget) {
     report_reader rd;
-    return open_text_lines(&rd.in, path) ? read_report(rd, path, budget) : -1;
+    rd.budget = budget;
+    rd.budget_known = true;
+    return open_text_lines(&rd.in, path) ? read_report(rd, path) : -1;
 }
 
-int read_blast_report(const char* path) { return read_blast_report_within(path, memory_budget_bytes()); }
+int read_blast_report(const char* path) {
+    report_reader rd;
+    return open_text_lines(&rd.in, path) ? read_report(rd, path) : -1;
+}
 
 int read_open_blast_report(int fd, const char* path) {
     report_reader rd;
-    return open_text_lines_fd(&rd.in, fd, path) ? read_report(rd, path, memory_budget_bytes()) : -1;
+    return open_text_lines_fd(&rd.in, fd, path) ? read_report(rd, path) : -1;
 }
