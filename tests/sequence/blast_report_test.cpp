@@ -371,7 +371,8 @@ TEST_F(BlastReportTest, ProcessLimitsBoundTheMemoryAReportMayTake) {
     int status = in_child_with_address_room(room, [&] {
         if (read_blast_report(path_.c_str()) != -2 || calls().errors.size() != 1) return 1;
         const std::string& said = calls().errors[0];
-        const std::string need = "pairs, each padded to the query's 100000 letters, need ", than = " MB, more than the ";
+        const std::string need = "pairs, each padded to the query's 100000 letters, need ";
+        const std::string than = " MB, more than the ";
         size_t at = said.find(than);
         if (said.find(need) == std::string::npos || at == std::string::npos) return 2;
         // At most three quarters of the room.

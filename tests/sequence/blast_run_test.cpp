@@ -356,7 +356,8 @@ TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
 // Names and letters of every sequence in the list, one line each.
 std::string list_text() {
     std::string text;
-    for (sequence* s = seq_list; s; s = s->next) text += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
+    for (sequence* s = seq_list; s; s = s->next)
+        text += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
     return text;
 }
 
