@@ -9,7 +9,8 @@
 // letters read with what it takes per letter, and lines alone; small
 // damaged BLAST reports refused at once; the costliest BLAST reports of
 // 10 KB and 100 KB that the reader takes, and a report of a large real
-// search, with their peak memory.
+// search, plain and gzip-compressed, with their peak memory; a megabyte
+// report gzip-compressed into a few KB refused at once.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <zlib.h>
@@ -202,6 +203,15 @@ static std::string bench_file(const char* name, const std::string& text) {
     return path;
 }
 
+// The text as a gzip-compressed file.
+static std::string gzip_bench_file(const char* name, const std::string& text) {
+    std::string path = bench_file(name, "");
+    gzFile out = gzopen(path.c_str(), "wb");
+    gzwrite(out, text.data(), (unsigned)text.size());
+    gzclose(out);
+    return path;
+}
+
 // Files of empty records: each is appended at the tail, which takes constant
 // time, so twice the records take twice as long.
 static void read_empty_records(benchmark::State& state, const char* header, int (*reader)(const char*)) {
@@ -243,12 +253,8 @@ static void read_lettered_records(benchmark::State& state, bool pir, bool compre
         for (int l = 0; l < 5; l++) text += line + "\n";
         if (pir) text += "*\n";
     }
-    std::string path = bench_file(pir ? "lettered.pir" : "lettered.fa", compressed ? "" : text);
-    if (compressed) {
-        gzFile out = gzopen(path.c_str(), "wb");
-        gzwrite(out, text.data(), (unsigned)text.size());
-        gzclose(out);
-    }
+    const char* name = pir ? "lettered.pir" : "lettered.fa";
+    std::string path = compressed ? gzip_bench_file(name, text) : bench_file(name, text);
     for (auto _ : state) {
         (pir ? read_pir_alignment : read_fasta_sequences)(path.c_str());
         state.PauseTiming();
@@ -412,10 +418,10 @@ static std::string real_shape_blast_report(long pairs, long query_length) {
 // process's peak resident set is reset, so the peak's growth is what the
 // read took.
 static void read_blast_report_measured(benchmark::State& state, const std::string& report, long pairs,
-                                       long query_length) {
+                                       long query_length, bool compressed = false) {
     memdebug_init();
     init_data_model();
-    std::string path = bench_file("report_read", report);
+    std::string path = compressed ? gzip_bench_file("report_read", report) : bench_file("report_read", report);
     int result = -1;
     double peak_mb = 0;
     for (auto _ : state) {
@@ -467,5 +473,40 @@ BENCHMARK(BM_RealShapeBlastReport)
     ->Iterations(1)
     ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
+
+// The same report gzip-compressed.
+static void BM_RealShapeBlastReportGzip(benchmark::State& state) {
+    const long pairs = 2700, query_length = 1520;
+    read_blast_report_measured(state, real_shape_blast_report(pairs, query_length), pairs, query_length, true);
+}
+BENCHMARK(BM_RealShapeBlastReportGzip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+// The costliest report of a megabyte that the bound on the bytes read
+// lets through, gzip-compressed into a few KB: refused at the pair past
+// what its bytes as stored may add.
+static void BM_RefuseBombGzipReport(benchmark::State& state) {
+    memdebug_init();
+    init_data_model();
+    long pairs = 0, query_length = 0;
+    std::string path = gzip_bench_file("bomb", costliest_blast_report(1 << 20, &pairs, &query_length));
+    engine_sink quiet = current_engine_sink();
+    quiet.error_box = [](const char*) {};
+    install_engine_sink(&quiet);
+    int result = 0;
+    for (auto _ : state) result = read_blast_report(path.c_str());
+    install_engine_sink(nullptr);
+    if (result != -2) state.SkipWithError("the reader took the report");
+    std::ifstream stored(path, std::ios::binary | std::ios::ate);
+    state.counters["stored_bytes"] = (double)stored.tellg();
+    state.counters["slots_claimed"] = (double)(pairs * query_length);
+    remove(path.c_str());
+    destroy_all();
+}
+BENCHMARK(BM_RefuseBombGzipReport)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

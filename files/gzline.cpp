@@ -15,6 +15,12 @@
 namespace {
 
 enum : size_t { CHUNK = 1u << 18, FIRST_LINE_CAP = 256 };
+// What one gzread asks for of compressed data. zlib drops all that one
+// read decompressed when it meets damaged data, so the data before the
+// damage are read in pieces of this size and handed out; twice zlib's own
+// buffer (8 KB), so that each piece is decompressed straight into ours.
+// Plain data are read in chunks.
+enum : size_t { PIECE = 1u << 14 };
 
 // What gzread's result n says about reading on: true while there is data;
 // otherwise *failed tells an error from the plain end of the data. zlib
@@ -91,18 +97,20 @@ bool take_chunk(gz_lines* r, int* n, bool* failed) {
 }
 
 // Refills the input chunk; false at the end of the data or on a failure.
+// The data read before a failure are handed out first: the next refill
+// meets the failure again.
 bool refill(gz_lines* r) {
     if (r->at_end) return false;
-    int n = 0;
+    int taken = 0;
     bool failed = false;
-    bool more = r->ahead ? take_chunk(r, &n, &failed)
-                         : read_result(r->file, n = gzread(r->file, r->in, (unsigned)CHUNK), &failed);
-    if (!more) {
+    size_t n = r->ahead ? (take_chunk(r, &taken, &failed) ? (size_t)taken : 0)
+                        : gz_read_up_to(r->file, r->in, CHUNK, &failed);
+    if (n == 0) {
         r->failed = failed;
         r->at_end = 1;
         return false;
     }
-    r->in_len = (size_t)n;
+    r->in_len = n;
     r->in_pos = 0;
     return true;
 }
@@ -140,10 +148,10 @@ gzFile gz_open_for_reading(const char* path, std::string* refusal) {
 }
 
 size_t gz_read_up_to(gzFile file, char* buf, size_t n, bool* failed) {
-    size_t got = 0;
+    size_t got = 0, piece = gzdirect(file) ? (size_t)CHUNK : (size_t)PIECE;
     *failed = false;
     while (got < n) {
-        size_t ask = n - got < CHUNK ? n - got : CHUNK;
+        size_t ask = n - got < piece ? n - got : piece;
         int k = gzread(file, buf + got, (unsigned)ask);
         if (!read_result(file, k, failed)) break;
         got += (size_t)k;
@@ -231,7 +239,12 @@ const char* gzline_error(const gz_lines* r) {
     if (!r->file) return "no file";
     int err = Z_OK;
     const char* text = gzerror(r->file, &err);
-    return text && *text ? text : "read error";
+    if (!text || !*text) return "read error";
+    // zlib puts the name it knows the file by before its message, and a
+    // file opened by descriptor it knows as "<fd:N>": our callers name the
+    // file themselves.
+    const char* after = strstr(text, ">: ");
+    return strncmp(text, "<fd:", 4) == 0 && after ? after + 3 : text;
 }
 
 void gzline_end(gz_lines* r) {

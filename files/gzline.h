@@ -67,7 +67,8 @@ bool gzline_next(gz_lines* r);
 // True when reading stopped because the file could not be read to its end:
 // an input error, corrupt compressed data or a truncated compressed file.
 bool gzline_failed(const gz_lines* r);
-// zlib's description of the failure ("" when there is none).
+// zlib's description of the failure, without the descriptor zlib names the
+// file by ("" when there is none).
 const char* gzline_error(const gz_lines* r);
 // Frees the buffers, not the file, and stops the thread reading ahead.
 void gzline_end(gz_lines* r);

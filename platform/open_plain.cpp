@@ -29,6 +29,18 @@ std::string not_a_plain_file(const char* name, mode_t mode) {
     return std::string(name) + " is " + kind_of(mode) + ", not a plain file.";
 }
 
+std::string broken_link(const char* path, int error) {
+    if (error == ELOOP) return std::string(path) + " leads into a loop of symbolic links.";
+    struct stat st;
+    if (error != ENOENT || lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return "";
+    // The link's own text, read only to be shown.
+    std::string target(st.st_size > 0 ? (size_t)st.st_size : 4096, '\0');
+    ssize_t n = readlink(path, &target[0], target.size());
+    if (n < 0) return std::string(path) + " is a symbolic link that leads to no file.";
+    target.resize((size_t)n);
+    return std::string(path) + " is a symbolic link to " + target + ", which leads to no file.";
+}
+
 int open_plain_file_at(int dir_fd, const char* name, std::string* refusal) {
     if (refusal) refusal->clear();
     if (!name || !*name) {

@@ -13,6 +13,13 @@
 // file of type `mode` that is no plain file.
 std::string not_a_plain_file(const char* name, mode_t mode);
 
+// Why `path` could not be opened (open_plain_file gave -1 with errno
+// `error` and no refusal) when a symbolic link is to blame: "<path> is a
+// symbolic link to <target>, which leads to no file." for a link to nothing,
+// "<path> leads into a loop of symbolic links." for a loop; empty for any
+// other failure.
+std::string broken_link(const char* path, int error);
+
 // The descriptor of the plain file at `path`, open for reading with
 // ordinary (waiting) reads and closed on exec. -1 when it cannot be opened
 // (errno says why, *refusal is left empty) or when it is no plain file

@@ -102,11 +102,16 @@ struct report_reader {
     std::string query;
     blast_pair pair;
     std::vector<blast_pair> pairs;
+    // The memory the report's sequences may take, read when the first pair
+    // is weighed.
+    size_t budget = 0;
+    bool budget_known = false;
     bool failed = false;
 
     bool next(std::string* line) {
         if (!next_text_line(&in)) {
-            if (in.lines.cut) line_number++;
+            // The line cut, or the one the damage was met in.
+            if (in.lines.cut || gzline_failed(&in.lines)) line_number++;
             refuse_unread();
             return false;
         }
@@ -179,8 +184,44 @@ void take_subject(report_reader* rd, const std::string& line) {
         rd->refuse_beyond_query("a pair reaching");
 }
 
+// Every pair becomes a sequence as long as the query, so a few bytes may
+// claim much: the pairs are weighed as they come, and a report that claims
+// more than it may is refused at the pair that does, before the rest of it
+// is read (or, compressed, decompressed).
+
+// Compressed with gzip, the report may add BLAST_SLOTS_PER_STORED_BYTE
+// slots for each byte it takes as stored.
+bool within_stored_bytes(report_reader* rd, size_t pairs) {
+    unsigned long long slots = (unsigned long long)pairs * (unsigned long long)rd->query_length;
+    unsigned long long stored = rd->in.compressed_bytes;
+    unsigned long long most = stored * (unsigned long long)BLAST_SLOTS_PER_STORED_BYTE;
+    if (!stored || slots <= most) return true;
+    error_printf("BLAST report %s: its first %zu pairs, each as long as the query's %d letters, make %llu letters "
+                 "and gaps; compressed with gzip, the report takes %llu bytes (%llu once decompressed, as far as "
+                 "read), which may add %llu at most (%ld for each byte as stored); the report was not read.",
+                 rd->path, pairs, rd->query_length, slots, stored, rd->bytes, most, BLAST_SLOTS_PER_STORED_BYTE);
+    rd->failed = true;
+    return false;
+}
+
+// The sequences must fit into the memory the report may take.
+bool within_budget(report_reader* rd, size_t pairs) {
+    size_t need = blast_report_bytes(pairs, rd->query_length);
+    if (!rd->budget_known) {
+        rd->budget = memory_budget_bytes();
+        rd->budget_known = true;
+    }
+    if (need <= rd->budget) return true;
+    error_printf("BLAST report %s: its first %zu pairs, each padded to the query's %d letters, need %zu MB, more "
+                 "than the %zu MB it may take now; the report was not read.",
+                 rd->path, pairs, rd->query_length, need >> 20, rd->budget >> 20);
+    rd->failed = true;
+    return false;
+}
+
 void finish_pair(report_reader* rd) {
-    rd->pairs.push_back(std::move(rd->pair));
+    size_t pairs = rd->pairs.size() + 1;
+    if (within_stored_bytes(rd, pairs) && within_budget(rd, pairs)) rd->pairs.push_back(std::move(rd->pair));
     rd->open = rd->has_subject = false;
 }
 
@@ -251,15 +292,6 @@ bool check_slots(const report_reader& rd) {
     return false;
 }
 
-bool check_memory(const report_reader& rd, size_t available) {
-    size_t need = blast_report_bytes(rd.pairs.size(), rd.query_length);
-    if (need <= available) return true;
-    error_printf("BLAST report %s: its %zu pairs, each padded to the query's %d letters, need %zu MB; %zu MB are "
-                 "available; the report was not read.",
-                 rd.path, rd.pairs.size(), rd.query_length, need >> 20, available >> 20);
-    return false;
-}
-
 // The pair's sequence: gaps before its first letter, its letters, gaps to
 // the query's end; every slot numbered by its index. Null when memory runs out.
 sequence* make_pair_sequence(const blast_pair& pair, int query_length) {
@@ -313,7 +345,7 @@ size_t blast_report_bytes(size_t pairs, int query_length) {
 namespace {
 
 // Reads the report open as `in`, named `path` in messages.
-int read_report(report_reader& rd, const char* path, size_t available) {
+int read_report(report_reader& rd, const char* path) {
     status_printf("Reading BLAST report %s...", path);
     rd.path = path;
     long q = 0;
@@ -323,7 +355,7 @@ int read_report(report_reader& rd, const char* path, size_t available) {
     }
     end_text_lines(&rd.in);
     std::vector<sequence*> made;
-    if (rd.failed || !check_slots(rd) || !check_memory(rd, available) || !make_sequences(rd, &made)) {
+    if (rd.failed || !check_slots(rd) || !make_sequences(rd, &made)) {
         // No progress text may stay.
         set_status_text("");
         return -2;
@@ -340,14 +372,19 @@ int read_report(report_reader& rd, const char* path, size_t available) {
 
 }  // namespace
 
-int read_blast_report_within(const char* path, size_t available) {
+int read_blast_report_within(const char* path, size_t budget) {
     report_reader rd;
-    return open_text_lines(&rd.in, path) ? read_report(rd, path, available) : -1;
+    rd.budget = budget;
+    rd.budget_known = true;
+    return open_text_lines(&rd.in, path) ? read_report(rd, path) : -1;
 }
 
-int read_blast_report(const char* path) { return read_blast_report_within(path, available_memory_bytes()); }
+int read_blast_report(const char* path) {
+    report_reader rd;
+    return open_text_lines(&rd.in, path) ? read_report(rd, path) : -1;
+}
 
 int read_open_blast_report(int fd, const char* path) {
     report_reader rd;
-    return open_text_lines_fd(&rd.in, fd, path) ? read_report(rd, path, available_memory_bytes()) : -1;
+    return open_text_lines_fd(&rd.in, fd, path) ? read_report(rd, path) : -1;
 }

@@ -125,14 +125,14 @@ bool build_sides(const char* ops, i32 length, const sequence* a, const i32* ia, 
 
 void memory_error() { error_box("Sequence alignment: memory allocation error.\n"); }
 
-void too_large_error(i32 lenA, i32 lenB, size_t available) {
+void too_large_error(i32 lenA, i32 lenB, size_t budget) {
     size_t need = seq_align_table_bytes(lenA, lenB);
     char text[300];
     if (need)
         snprintf(text, sizeof text,
                  "Sequence alignment: memory allocation error.\n"
-                 "Aligning %d with %d residues needs %zu MB of tables; %zu MB are available.",
-                 lenA, lenB, need >> 20, available >> 20);
+                 "Aligning %d with %d residues needs %zu MB of tables, more than the %zu MB it may take now.",
+                 lenA, lenB, need >> 20, budget >> 20);
     else
         snprintf(text, sizeof text,
                  "Sequence alignment: memory allocation error.\n"
@@ -309,7 +309,7 @@ void seq_align_traceback(char* out, i32 lenA, i32 lenB) {
     std::reverse(out, out + n);
 }
 
-i32 seq_align_selected_within(size_t available) {
+i32 seq_align_selected_within(size_t budget) {
     if (substitution_matrix_count <= 0 || !substitution_matrices) {
         error_box("Alignment parameters not loaded; check data/matrix file.");
         return -1;
@@ -324,17 +324,17 @@ i32 seq_align_selected_within(size_t available) {
     i32* ib = residue_slots(b, &lenB);
     // The tables are taken before anything changes, so a refused pair keeps
     // its slots and its gaps.
-    align_alloc_result got = ia && ib ? seq_align_alloc(lenA, lenB, available) : ALIGN_NO_MEMORY;
+    align_alloc_result got = ia && ib ? seq_align_alloc(lenA, lenB, budget) : ALIGN_NO_MEMORY;
     i32 length = -1;
     if (got == ALIGN_ALLOCATED) length = align_and_write(a, ia, b, ib);
     seq_align_free();
     memdebug_free(ia);
     memdebug_free(ib);
     if (got == ALIGN_TOO_LARGE)
-        too_large_error(lenA, lenB, available);
+        too_large_error(lenA, lenB, budget);
     else if (length < 0)
         memory_error();
     return length;
 }
 
-i32 seq_align_selected() { return seq_align_selected_within(available_memory_bytes()); }
+i32 seq_align_selected() { return seq_align_selected_within(memory_budget_bytes()); }

@@ -46,9 +46,9 @@ void seq_align_traceback(char* out, i32 lenA, i32 lenB);
 
 // "Align selected sequences": aligns the first two marked sequences of the
 // list, without their existing gaps. Returns the alignment length, or -1
-// after an error box (no matrices, fewer than two marked, tables too large
-// for the memory available, memory running out); on error both sequences
-// are left as they were.
+// after an error box (no matrices, fewer than two marked, tables larger
+// than the budget of one piece of work, memory_budget_bytes, memory running
+// out); on error both sequences are left as they were.
 i32 seq_align_selected();
-// The same with the memory limit given (tests).
-i32 seq_align_selected_within(size_t available);
+// The same with the memory budget given (tests).
+i32 seq_align_selected_within(size_t budget);

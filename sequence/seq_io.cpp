@@ -4,22 +4,33 @@
 #include "model/memdebug.h"
 #include "platform/open_plain.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 bool open_text_lines(text_lines* in, const char* path) {
     std::string refusal;
     int fd = open_plain_file(path, &refusal);
+    // A file that is simply missing is not reported; one that a link
+    // promises and does not give is.
+    if (fd < 0 && refusal.empty()) refusal = broken_link(path, errno);
     if (fd < 0 && !refusal.empty()) input_refused(refusal.c_str());
     return open_text_lines_fd(in, fd, path);
 }
 
 bool open_text_lines_fd(text_lines* in, int fd, const char* path) {
     in->path = path;
+    in->compressed_bytes = 0;
+    struct stat st;
+    off_t size = fd >= 0 && fstat(fd, &st) == 0 ? st.st_size : 0;
     in->file = fd < 0 ? nullptr : gzdopen(fd, "rb");
     if (!in->file) {
         if (fd >= 0) close(fd);
         return false;
     }
+    // zlib looks at the file's start to tell a gzip stream from plain data.
+    if (!gzdirect(in->file)) in->compressed_bytes = (unsigned long long)size;
     // Without memory for its buffers the reader reads as a failed file.
     if (gzline_begin(&in->lines, in->file)) in->lines.stop_at_cut = 1;
     return true;

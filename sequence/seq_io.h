@@ -24,9 +24,13 @@ struct text_lines {
     const char* path;
     gzFile file;
     gz_lines lines;  // the current line, without its line end
+    // The file's size as stored when it is gzip-compressed, 0 when it is
+    // plain: what its lines cost may then be weighed against what it took.
+    unsigned long long compressed_bytes;
 };
 // False when the file cannot be opened, after an error box that says so
-// when it is no plain file (a pipe or a device would never end).
+// when it is no plain file (a pipe or a device would never end) or when a
+// symbolic link leads to no file or into a loop.
 bool open_text_lines(text_lines* in, const char* path);
 // The same for a file open as `fd`, which the reader takes (closed by
 // close_text_lines; -1 gives false), named `path` in messages.

@@ -480,6 +480,8 @@ TEST_F(PdbReaderTest, RefusedFilesLeaveTheWorldAsItWas) {
         EXPECT_EQ(read_pdb_file(put("refused", c.content)), READ_FAILED) << c.name;
         ASSERT_EQ(calls().errors.size(), 1u) << c.name;
         EXPECT_NE(calls().errors[0].find(c.reason), std::string::npos) << c.name << ": " << calls().errors[0];
+        // zlib's reason alone, without the descriptor zlib knows the file by.
+        EXPECT_EQ(calls().errors[0].find("<fd:"), std::string::npos) << c.name << ": " << calls().errors[0];
         for (const std::string& s : calls().status) EXPECT_EQ(s.find("loaded"), std::string::npos) << c.name;
         EXPECT_EQ(cur_world->molecules, before);
         EXPECT_EQ(before->next, nullptr);

@@ -3,7 +3,6 @@
 // limit leaves less room, so that a file costing more than memory holds is
 // stopped before an allocation fails or the kernel ends the program.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "platform/memory.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -45,26 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
 // The real reading: in a child whose address space may grow by 1 GB more,
 // the budget is at most three quarters of that room.
 TEST(MemoryBudget, HonoursTheAddressSpaceLimit) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        size_t used = 0;
-        if (FILE* f = fopen("/proc/self/status", "r")) {
-            char line[256];
-            unsigned long long kb = 0;
-            while (fgets(line, sizeof line, f))
-                if (sscanf(line, "VmSize: %llu kB", &kb) == 1) used = (size_t)kb * 1024;
-            fclose(f);
-        }
-        rlimit lim{used + GB, used + GB};
-        if (used == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(2);
-        size_t budget = memory_budget_bytes();
-        _exit(budget <= 3 * GB / 4 && budget > GB / 2 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(in_child_with_address_room(GB,
+                                         [] {
+                                             size_t budget = memory_budget_bytes();
+                                             return budget <= 3 * GB / 4 && budget > GB / 2 ? 0 : 1;
+                                         }),
+              0);
 }
 
 // A control group of its own for a child, limited to `limit` bytes, in the

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "sequence/blast_report.h"
 #include "tests/sequence/align_fixture.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -144,6 +146,104 @@ TEST_F(BlastReportTest, GzipCompressedReportsReadAsThePlainOnes) {
     EXPECT_NE(said.find("unexpected end of file); the report was not read."), std::string::npos) << said;
 }
 
+// The costliest report that the bound on the bytes read lets through, as
+// small as gzip makes it: a megabyte of one-letter pairs, each padded to a
+// query of 1,472 letters (64 slots for each byte read), packs into less
+// than 3 KB and once took 6 GB. It is refused at the first pair past what its
+// bytes as stored may add, long before the rest of it is decompressed,
+// though the memory it may take would hold more; the message gives its
+// sizes.
+TEST_F(BlastReportTest, BombShapedGzipReportIsRefusedAtOnce) {
+    const std::string pair = "Query 1 A\nSbjct 1 A\n\n\n\n";
+    const long pairs = (1 << 20) / (long)pair.size();
+    std::string body;
+    for (long k = 0; k < pairs; k++) body += pair;
+    const long query = BLAST_SLOTS_PER_BYTE * (long)body.size() / pairs;
+    const std::string report = "Length=" + std::to_string(query) + "\n" + body;
+    ASSERT_LE(pairs * query, BLAST_SLOTS_PER_BYTE * (long)report.size());
+    const std::string packed = path_ + ".gz";
+    const unsigned long long stored = write_gzip_file(packed, report, 9);
+    ASSERT_GT(stored, 0u);
+    ASSERT_LT(stored * 300, report.size());
+
+    append_letters("kept", "AC");
+    const size_t budget = 1u << 30;
+    const unsigned long long most = stored * BLAST_SLOTS_PER_STORED_BYTE;
+    ASSERT_LT(blast_report_bytes(most / query, (int)query), budget);
+    EXPECT_EQ(read_blast_report_within(packed.c_str(), budget), -2);
+    EXPECT_EQ(list_names(), "kept");
+    ASSERT_EQ(calls().errors.size(), 1u);
+    const std::string& said = calls().errors[0];
+    const unsigned long long first = most / query + 1;
+    const std::string begins = "BLAST report " + packed + ": its first " + std::to_string(first) +
+                               " pairs, each as long as the query's " + std::to_string(query) + " letters, make " +
+                               std::to_string(first * query) +
+                               " letters and gaps; compressed with gzip, the report takes " + std::to_string(stored) +
+                               " bytes (";
+    const std::string ends = " once decompressed, as far as read), which may add " + std::to_string(most) +
+                             " at most (" + std::to_string(BLAST_SLOTS_PER_STORED_BYTE) +
+                             " for each byte as stored); the report was not read.";
+    ASSERT_EQ(said.substr(0, begins.size()), begins) << said;
+    ASSERT_GT(said.size(), begins.size() + ends.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - ends.size()), ends) << said;
+    // Of the megabyte, only what holds the pairs up to the refused one was
+    // decompressed.
+    unsigned long long decompressed = std::stoull(said.substr(begins.size()));
+    EXPECT_GE(decompressed, first * pair.size());
+    EXPECT_LT(decompressed, (first + 1) * pair.size() + 20);
+    EXPECT_LT(decompressed * 5, report.size());
+}
+
+// What zlib gives of the gzip file at `path` before it meets damage.
+std::string inflated(const std::string& path) {
+    std::string packed = read_file(path), out, piece(1 << 16, '\0');
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return out;
+    z.next_in = (Bytef*)packed.data();
+    z.avail_in = (uInt)packed.size();
+    for (int ret = Z_OK; ret == Z_OK;) {
+        z.next_out = (Bytef*)&piece[0];
+        z.avail_out = (uInt)piece.size();
+        ret = inflate(&z, Z_NO_FLUSH);
+        out.append(piece, 0, piece.size() - z.avail_out);
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+// A compressed report damaged in its middle, smaller than what the reader
+// once decompressed at a time: it is refused at a line no earlier than the
+// damage's (less one piece that zlib decompresses at a time), not at line
+// 0, named by its path and not by the descriptor zlib knows it by.
+TEST_F(BlastReportTest, ReportDamagedInItsMiddleIsRefusedWhereTheDamageWasMet) {
+    std::string report = "Length=60\n";
+    for (int k = 0; report.size() < 120000; k++)
+        report += "> hit" + std::to_string(k) + " a homologue of " + std::to_string(k * 7919 % 100003) +
+                  "\nQuery  1 ACDEFGHIK 9\n          ACDEFGHIK\nSbjct  1 ACDEFGHIK 9\n\n\n";
+    ASSERT_GT(write_gzip_file(path_ + ".gz", report, 9), 0u);
+    std::string packed = read_file(path_ + ".gz");
+    std::string damaged = path_ + ".damaged.gz";
+    size_t middle = packed.size() / 2;
+    write_file(damaged, packed.substr(0, middle) + std::string(200, '\x55') + packed.substr(middle + 200));
+    std::string given = inflated(damaged);
+    size_t first_wrong = std::mismatch(report.begin(), report.end(), given.begin(), given.end()).first - report.begin();
+    ASSERT_GT(first_wrong, report.size() / 4);
+    ASSERT_LT(first_wrong, report.size());
+
+    EXPECT_EQ(read_blast_report(damaged.c_str()), -2);
+    EXPECT_EQ(seq_count(), 0);
+    ASSERT_EQ(calls().errors.size(), 1u);
+    const std::string& said = calls().errors[0];
+    const std::string begins = "BLAST report " + damaged + ", line ", ends = "; the report was not read.";
+    ASSERT_EQ(said.substr(0, begins.size()), begins) << said;
+    EXPECT_EQ(said.substr(said.size() - ends.size()), ends) << said;
+    EXPECT_EQ(said.find("<fd:"), std::string::npos) << said;
+    long line = std::stol(said.substr(begins.size()));
+    auto line_at = [&](size_t offset) { return 1 + (long)std::count(report.begin(), report.begin() + offset, '\n'); };
+    EXPECT_GE(line, line_at(first_wrong - std::min(first_wrong, (size_t)(1 << 14)))) << said;
+    EXPECT_LE(line, line_at(report.size()) + 1) << said;
+}
+
 TEST_F(BlastReportTest, ReportWithoutQueryLengthAddsNothing) {
     EXPECT_EQ(read("no length here\nQuery: 1 AC 2\n\nSbjct: 1 AC 2\n"), 0);
     EXPECT_EQ(seq_count(), 0);
@@ -235,24 +335,53 @@ std::string one_letter_pairs(int length, int n) {
     return report;
 }
 
-// The padded records of all pairs are counted before any is made: eight
-// pairs of 20,000 letters do not fit into 10 MB, two do (in reports large
+// The padded records of the pairs are counted as they come, before any is
+// made: eight pairs of 20,000 letters do not fit into 10 MB, and the report
+// is refused at the first pair that does not fit; two do (in reports large
 // enough for eight).
 TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
     append_letters("kept", "AC");
-    const size_t available = 10u << 20;
-    EXPECT_GT(blast_report_bytes(8, 20000), available);
+    const size_t budget = 10u << 20;
+    size_t first_too_many = 1;
+    while (blast_report_bytes(first_too_many, 20000) <= budget) first_too_many++;
+    ASSERT_LT(first_too_many, 8u);
     write_file(path_, padded(one_letter_pairs(20000, 8), bytes_for(8 * 20000)));
-    EXPECT_EQ(read_blast_report_within(path_.c_str(), available), -2);
+    EXPECT_EQ(read_blast_report_within(path_.c_str(), budget), -2);
     EXPECT_EQ(list_names(), "kept");
     ASSERT_EQ(calls().errors.size(), 1u);
-    const std::string message = calls().errors[0];
-    EXPECT_NE(message.find("its 8 pairs, each padded to the query's 20000 letters, need"), std::string::npos) << message;
-    EXPECT_NE(message.find("MB; 10 MB are available; the report was not read."), std::string::npos) << message;
+    EXPECT_EQ(calls().errors[0], "BLAST report " + path_ + ": its first " + std::to_string(first_too_many) +
+                                     " pairs, each padded to the query's 20000 letters, need " +
+                                     std::to_string(blast_report_bytes(first_too_many, 20000) >> 20) +
+                                     " MB, more than the 10 MB it may take now; the report was not read.");
     write_file(path_, padded(one_letter_pairs(20000, 2), bytes_for(8 * 20000)));
-    EXPECT_EQ(read_blast_report_within(path_.c_str(), available), 0);
+    EXPECT_EQ(read_blast_report_within(path_.c_str(), budget), 0);
     EXPECT_EQ(list_names(), "kept,hit0,hit1");
     EXPECT_EQ(calls().errors.size(), 1u);
+}
+
+// What a report may take is a share of the memory, within the process's
+// own limits: under an address-space limit, a report whose sequences need
+// more than the room left is refused with its sizes, not read until an
+// allocation fails.
+TEST_F(BlastReportTest, ProcessLimitsBoundTheMemoryAReportMayTake) {
+    const int query = 100000, pairs = 64;
+    const size_t room = 512u << 20;
+    ASSERT_GT(blast_report_bytes(pairs, query), room);
+    write_file(path_, padded(one_letter_pairs(query, pairs), bytes_for((long)query * pairs)));
+    int status = in_child_with_address_room(room, [&] {
+        if (read_blast_report(path_.c_str()) != -2 || calls().errors.size() != 1) return 1;
+        const std::string& said = calls().errors[0];
+        const std::string need = "pairs, each padded to the query's 100000 letters, need ";
+        const std::string than = " MB, more than the ";
+        size_t at = said.find(than);
+        if (said.find(need) == std::string::npos || at == std::string::npos) return 2;
+        // At most three quarters of the room.
+        return std::stoul(said.substr(at + than.size())) <= 384 &&
+                       said.find(" MB it may take now; the report was not read.") != std::string::npos
+                   ? 0
+                   : 3;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 struct bound_case {

@@ -1,9 +1,10 @@
 // The PSI-BLAST search: the data-directory scan, the argument vectors of
 // both programs, the query and report files, failures, cancelling, a real
 // psiblast search whose report we read as Biopython reads the same search's
-// XML, a large real search whose report is read whole, searches whose
-// folder another user keeps exchanging with theirs, and names that the
-// older program would hand to a shell.
+// XML, a large real search whose report is read whole, a real report that
+// gzip packs tightly read whole compressed, searches whose folder another
+// user keeps exchanging with theirs, and names that the older program
+// would hand to a shell.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -26,6 +27,7 @@
 #include "sequence/blast_run.h"
 #include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/other_user.h"
 #include "tests/support/watchdog.h"
 
@@ -444,6 +446,69 @@ TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
         second_halves += letters.find_first_not_of('-') >= 700;
     }
     EXPECT_GT(second_halves, 0);
+}
+
+// Names and letters of every sequence in the list, one line each.
+std::string list_text() {
+    std::string text;
+    for (sequence* s = seq_list; s; s = s->next)
+        text += std::string(s->name ? s->name : "") + " " + slot_letters(s) + "\n";
+    return text;
+}
+
+// A search whose report gzip packs the tightest: a query of 12,000 letters
+// in a database of 100 identical entries, each holding 30 of its letters.
+// Each hit is one short pair, alike in all but its name, so gzip -9 packs
+// the report more than 10 times (reports of different hits pack 3 to 6
+// times), and each byte as stored stands for more than 300 slots. The
+// compressed report reads whole, as the plain one does.
+TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
+    bool ok = false;
+    run_program({"psiblast", "-version"}, &ok);
+    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::minstd_rand random(11);
+    std::string query, entries;
+    for (int k = 0; k < 12000; k++) query += letters[random() % 20];
+    for (int k = 0; k < 100; k++) entries += ">entry" + std::to_string(k) + "\n" + query.substr(6000, 30) + "\n";
+    write_file(path("entries.fa"), entries);
+    run_program({"makeblastdb", "-in", path("entries.fa"), "-dbtype", "prot", "-out", path("entries")}, &ok);
+    ASSERT_TRUE(ok);
+    blast_request r = {"psiblast", dir_, "entries", "", 1, 1, 0.001};
+    blast_run run;
+    std::string why, message;
+    ASSERT_EQ(start_blast(r, "query", query.c_str(), &run, &why), BLAST_STARTED) << why;
+    ASSERT_EQ(wait(&run, &message), 1) << message;
+
+    std::string report = read_file(run.output);
+    size_t pairs = 0;
+    for (size_t at = report.find("\n Score = "); at != std::string::npos; at = report.find("\n Score = ", at + 1))
+        pairs++;
+    ASSERT_GE(pairs, 100u);
+    std::string packed = path("report.gz");
+    unsigned long long stored = write_gzip_file(packed, report, 9);
+    ASSERT_GT(stored, 0u);
+    EXPECT_GT(report.size(), 10 * stored);
+    EXPECT_GT(pairs * 12000, 300 * stored);
+
+    ASSERT_EQ(read_blast_report(run.output.c_str()), 0) << (calls().errors.empty() ? "" : calls().errors[0]);
+    ASSERT_EQ((size_t)seq_count(), pairs);
+    std::string plain = list_text();
+    seq_free_all();
+    ASSERT_EQ(read_blast_report(packed.c_str()), 0) << (calls().errors.empty() ? "" : calls().errors[0]);
+    EXPECT_EQ(list_text(), plain);
+    EXPECT_TRUE(calls().errors.empty());
+    // Every pair lies opposite the query's letters it holds.
+    for (sequence* s = seq_list; s; s = s->next) {
+        ASSERT_EQ(s->length, 12000);
+        std::string letters = slot_letters(s);
+        size_t first = letters.find_first_not_of('-'), last = letters.find_last_not_of('-');
+        ASSERT_NE(first, std::string::npos) << s->name;
+        ASSERT_GE(first, 6000u) << s->name;
+        ASSERT_LT(last, 6030u) << s->name;
+        EXPECT_GE(last - first, 20u) << s->name;
+        EXPECT_EQ(letters.substr(first, last + 1 - first), query.substr(first, last + 1 - first)) << s->name;
+    }
 }
 
 // ---- Another user's folder in our place ---------------------------------------

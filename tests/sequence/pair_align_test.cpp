@@ -12,6 +12,7 @@
 #include "sequence/pair_align.h"
 #include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -93,6 +94,31 @@ TEST_F(AlignTest, PairTooLargeForMemoryIsRefusedAndKeepsItsGaps) {
     EXPECT_EQ(slot_letters(nth_sequence(0)), "AC-DE");
     EXPECT_EQ(slot_letters(nth_sequence(1)), "C-D");
     EXPECT_EQ(seq_align_selected_within(seq_align_table_bytes(4, 2)), 4);
+}
+
+// The tables may take a share of the memory, within the process's own
+// limits: under an address-space limit, a pair whose tables need more than
+// the room left is refused with its sizes, not aligned until an allocation
+// fails.
+TEST_F(AlignTest, ProcessLimitsBoundTheTables) {
+    const size_t room = 512u << 20;
+    ASSERT_GT(seq_align_table_bytes(5000, 5000), room);
+    append_letters("a", std::string(5000, 'A'), true);
+    append_letters("b", std::string(5000, 'C'), true);
+    int status = in_child_with_address_room(room, [&] {
+        if (seq_align_selected() != -1 || calls().errors.size() != 1) return 1;
+        const std::string& said = calls().errors[0];
+        const std::string than = " MB of tables, more than the ";
+        size_t at = said.find(than);
+        if (said.find("Aligning 5000 with 5000 residues needs ") == std::string::npos || at == std::string::npos)
+            return 2;
+        // At most three quarters of the room.
+        return std::stoul(said.substr(at + than.size())) <= 384 &&
+                       said.find(" MB it may take now.") != std::string::npos
+                   ? 0
+                   : 3;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST(AlignTableBytes, OverflowCountsAsTooLarge) {

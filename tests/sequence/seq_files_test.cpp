@@ -20,6 +20,7 @@
 #include "model/memdebug.h"
 #include "model/residues.h"
 #include "sequence/gathering.h"
+#include "sequence/blast_report.h"
 #include "sequence/seq_files.h"
 #include "sequence/seq_rows.h"
 #include "tests/sequence/align_fixture.h"
@@ -70,6 +71,29 @@ TEST_F(SeqFileTest, MissingFilesAddNothing) {
     EXPECT_EQ(read_pir_alignment(path("none").c_str()), -1);
     EXPECT_EQ(read_monsster_seq(path("none").c_str()), -1);
     EXPECT_EQ(read_fasta_sequences(path("none").c_str()), -1);
+    EXPECT_EQ(seq_count(), 0);
+    EXPECT_TRUE(calls().errors.empty());
+}
+
+// A link that leads to no file, or into a loop of links, adds nothing
+// either, and the user is told so.
+TEST_F(SeqFileTest, BrokenLinksAreReported) {
+    const std::string dangling = path("dangling"), loop = path("loop"), back = path("back");
+    ASSERT_EQ(symlink(path("gone").c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(symlink(back.c_str(), loop.c_str()), 0);
+    ASSERT_EQ(symlink(loop.c_str(), back.c_str()), 0);
+    const struct {
+        std::string path, why;
+    } links[] = {
+        {dangling, dangling + " is a symbolic link to " + path("gone") + ", which leads to no file."},
+        {loop, loop + " leads into a loop of symbolic links."},
+    };
+    for (int (*reader)(const char*) : {read_pir_alignment, read_monsster_seq, read_fasta_sequences, read_blast_report})
+        for (const auto& link : links) {
+            calls() = recorded_calls();
+            EXPECT_EQ(reader(link.path.c_str()), -1) << link.path;
+            EXPECT_EQ(calls().errors, std::vector<std::string>{"Can't open input file!\n" + link.why + "\n"});
+        }
     EXPECT_EQ(seq_count(), 0);
 }
 
@@ -663,8 +687,10 @@ TEST_F(SeqFileTest, DamagedGzipFilesAreReported) {
             EXPECT_EQ(said.substr(0, begins.size()), begins) << said;
             EXPECT_GT(said.size(), begins.size() + ends.size()) << said;
             EXPECT_EQ(said.substr(said.size() - ends.size()), ends) << said;
+            // zlib's reason alone: the file is named before it.
+            EXPECT_EQ(said.find("<fd:"), std::string::npos) << said;
             if (d.reason) {
-                EXPECT_NE(said.find(d.reason), std::string::npos) << said;
+                EXPECT_EQ(said, begins + d.reason + ends);
             }
             // What was read is the plain file's first part: whole sequences,
             // the last perhaps cut short.

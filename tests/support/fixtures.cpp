@@ -1,6 +1,8 @@
 #include "tests/support/fixtures.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -205,6 +207,14 @@ void write_gzip_repeating(const std::string& path, const std::string& head, cons
     if (!out.flush()) ADD_FAILURE() << "cannot write " << path;
 }
 
+unsigned long long write_gzip_file(const std::string& path, const std::string& text, int level) {
+    gzFile out = gzopen(path.c_str(), ("wb" + std::to_string(level)).c_str());
+    bool written = out && gzwrite(out, text.data(), (unsigned)text.size()) == (int)text.size();
+    if (out && gzclose(out) != Z_OK) written = false;
+    struct stat st;
+    return written && stat(path.c_str(), &st) == 0 ? (unsigned long long)st.st_size : 0;
+}
+
 std::string make_temp_dir() {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/zeltest-XXXXXX";
@@ -223,4 +233,23 @@ int with_file_size_limit(long bytes, const std::function<int()>& write) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     return result;
+}
+
+int in_child_with_address_room(size_t room, const std::function<int()>& work) {
+    const int no_limit = 125;
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -2;
+    if (pid == 0) {
+        unsigned long long kb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kb = strtoull(line.c_str() + 7, nullptr, 10);
+        rlimit lim{(rlim_t)(kb * 1024 + room), (rlim_t)(kb * 1024 + room)};
+        if (kb == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(no_limit);
+        _exit(work());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == no_limit ? -2 : WEXITSTATUS(status);
 }

@@ -58,9 +58,18 @@ std::string read_gz_file(const std::string& path);
 // as bgzip writes them: hundreds of megabytes of text in a file of a few
 // hundred kilobytes, made in a moment.
 void write_gzip_repeating(const std::string& path, const std::string& head, const std::string& body, long times);
+// Writes `text` gzip-compressed at `level` (1 to 9) into `path`; the file's
+// size as stored, 0 when it could not be written.
+unsigned long long write_gzip_file(const std::string& path, const std::string& text, int level);
 // A fresh private directory for one test's files.
 std::string make_temp_dir();
 // Runs write while this process may write files of at most `bytes` bytes, as
 // a disk that fills up part way (the signal of a write beyond the limit is
 // ignored, so the write fails instead); returns what write returned.
 int with_file_size_limit(long bytes, const std::function<int()>& write);
+// Runs work in a child process whose address space may grow by `room` bytes
+// beyond what it maps now (RLIMIT_AS), and returns its exit status: what
+// work returned, -1 when the child did not end by itself (killed by a
+// signal, as when memory runs out under the sanitizers), -2 when the limit
+// could not be set.
+int in_child_with_address_room(size_t room, const std::function<int()>& work);
