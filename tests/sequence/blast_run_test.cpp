@@ -44,6 +44,20 @@ protected:
         return path(name);
     }
     blast_request request(const std::string& exe) { return {exe, dir_, "db", "", 1, 1, 0.001}; }
+    // Whether the program can be found in PATH.
+    static bool installed(const std::string& program) {
+        bool ok = false;
+        run_program({"sh", "-c", "command -v " + program}, &ok);
+        return ok;
+    }
+    // A protein database `name` made in `folder` from the FASTA file, as
+    // makeblastdb does from within the folder (it splits its "-out" at
+    // blanks, as psiblast its "-db").
+    static bool make_database(const std::string& fasta, const std::string& folder, const std::string& name) {
+        bool ok = false;
+        run_program({"env", "-C", folder, "makeblastdb", "-in", fasta, "-dbtype", "prot", "-out", name}, &ok);
+        return ok;
+    }
     // Polls until the run ends (at most a minute).
     int wait(blast_run* run, std::string* message) {
         for (int k = 0; k < 6000; k++) {
@@ -55,6 +69,14 @@ protected:
         return 0;
     }
 };
+
+// The pairs of a report: each has its score line.
+size_t score_lines(const std::string& report) {
+    size_t pairs = 0;
+    for (size_t at = report.find("\n Score = "); at != std::string::npos; at = report.find("\n Score = ", at + 1))
+        pairs++;
+    return pairs;
+}
 
 // The report of a run that ended well, as the sequence window reads it.
 std::string report_text(const blast_run& run) {
@@ -333,13 +355,9 @@ class RealSearchTest : public BlastRunTest, public ::testing::WithParamInterface
 
 TEST_P(RealSearchTest, ReportAgreesWithTheXmlReadByBiopython) {
     const char* program = GetParam();
-    bool ok = false;
-    run_program({"psiblast", "-version"}, &ok);
-    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
-    run_program({"sh", "-c", std::string("command -v ") + program}, &ok);
-    if (!ok) GTEST_SKIP() << program << " is not installed";
-    run_program({"makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out", path("proteins")}, &ok);
-    ASSERT_TRUE(ok);
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (!installed(program)) GTEST_SKIP() << program << " is not installed";
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", dir_, "proteins"));
     blast_data_lists lists = scan_blast_data_directory(dir_.c_str());
     ASSERT_EQ(lists.databases, (std::vector<std::string>{"proteins"}));
 
@@ -363,6 +381,7 @@ TEST_P(RealSearchTest, ReportAgreesWithTheXmlReadByBiopython) {
     xml_args.insert(xml_args.end(), {"-outfmt", "5"});
     std::vector<std::string> in_dir = {"env", "-C", dir_};
     in_dir.insert(in_dir.end(), xml_args.begin(), xml_args.end());
+    bool ok = false;
     run_program(in_dir, &ok);
     ASSERT_TRUE(ok);
     std::string script = std::string(ZEL_SOURCE_DIR) + "/tests/sequence/blast_xml_slots.py";
@@ -402,13 +421,10 @@ std::string homologue_family(int length, int members, std::string* query) {
 // hundreds of pairs, more than 800,000 slots, and every one of them becomes
 // a sequence as long as the query, named after its hit.
 TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
-    bool ok = false;
-    run_program({"psiblast", "-version"}, &ok);
-    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
     std::string query;
     write_file(path("family.fa"), homologue_family(1500, 300, &query));
-    run_program({"makeblastdb", "-in", path("family.fa"), "-dbtype", "prot", "-out", path("family")}, &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(make_database(path("family.fa"), dir_, "family"));
     blast_request r = {"psiblast", dir_, "family", "", 1, 2, 0.001};
     blast_run run;
     std::string why, message;
@@ -417,9 +433,7 @@ TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
 
     // What the report holds: each pair has its score line.
     std::string report = read_file(run.output);
-    size_t pairs = 0;
-    for (size_t at = report.find("\n Score = "); at != std::string::npos; at = report.find("\n Score = ", at + 1))
-        pairs++;
+    size_t pairs = score_lines(report);
     ASSERT_GT(pairs * 1500, 800000u) << "a report of " << pairs << " pairs";
     EXPECT_NE(report.find("Results from round 2"), std::string::npos);
 
@@ -463,17 +477,14 @@ std::string list_text() {
 // times), and each byte as stored stands for more than 300 slots. The
 // compressed report reads whole, as the plain one does.
 TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
-    bool ok = false;
-    run_program({"psiblast", "-version"}, &ok);
-    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
     const char* letters = "ACDEFGHIKLMNPQRSTVWY";
     std::minstd_rand random(11);
     std::string query, entries;
     for (int k = 0; k < 12000; k++) query += letters[random() % 20];
     for (int k = 0; k < 100; k++) entries += ">entry" + std::to_string(k) + "\n" + query.substr(6000, 30) + "\n";
     write_file(path("entries.fa"), entries);
-    run_program({"makeblastdb", "-in", path("entries.fa"), "-dbtype", "prot", "-out", path("entries")}, &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(make_database(path("entries.fa"), dir_, "entries"));
     blast_request r = {"psiblast", dir_, "entries", "", 1, 1, 0.001};
     blast_run run;
     std::string why, message;
@@ -481,9 +492,7 @@ TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
     ASSERT_EQ(wait(&run, &message), 1) << message;
 
     std::string report = read_file(run.output);
-    size_t pairs = 0;
-    for (size_t at = report.find("\n Score = "); at != std::string::npos; at = report.find("\n Score = ", at + 1))
-        pairs++;
+    size_t pairs = score_lines(report);
     ASSERT_GE(pairs, 100u);
     std::string packed = path("report.gz");
     unsigned long long stored = write_gzip_file(packed, report, 9);
@@ -522,11 +531,8 @@ TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
 // that the query could not be written.
 TEST_F(BlastRunTest, AFolderOfOursExchangedDuringSearchesIsNeverLeft) {
     if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
-    bool ok = false;
-    run_program({"psiblast", "-version"}, &ok);
-    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
-    run_program({"makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out", path("proteins")}, &ok);
-    ASSERT_TRUE(ok);
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", dir_, "proteins"));
     const char* query = "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKL";
     blast_request r = {"psiblast", dir_, "proteins", "", 1, 1, 0.001};
     blast_run run;
@@ -588,17 +594,11 @@ TEST_P(PlantedSettingsTest, SearchIgnoresSettingsPlantedInTheDataFolder) {
     if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
     const char* program = std::get<0>(GetParam());
     std::string folder = std::get<1>(GetParam());
-    bool ok = false;
-    run_program({"psiblast", "-version"}, &ok);
-    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
     bool from_working_folder = folder.empty();
     std::string team = path(from_working_folder ? "team" : folder.c_str());
     ASSERT_TRUE(make_team_folder(dir_, team));
-    // makeblastdb splits its "-out" at blanks too: it writes in the folder.
-    run_program({"env", "-C", team, "makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out",
-                 "proteins"},
-                &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", team, "proteins"));
     std::string home = path("home"), thesis = home + "/thesis.txt";
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     write_file(thesis, "twenty bytes of it.\n");
@@ -659,19 +659,13 @@ INSTANTIATE_TEST_SUITE_P(Programs, PlantedSettingsTest,
 // them as the names they are and only fails to search with them.
 TEST_F(BlastRunTest, NamesPlantedAsShellCommandsNeverRun) {
     if (!can_act_as_others()) GTEST_SKIP() << "only root can act as two users";
-    bool ok = false;
-    run_program({"psiblast", "-version"}, &ok);
-    if (!ok) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
-    run_program({"sh", "-c", "command -v blastpgp"}, &ok);
-    if (!ok) GTEST_SKIP() << "blastpgp is not installed";
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (!installed("blastpgp")) GTEST_SKIP() << "blastpgp is not installed";
     std::string team = path("team"), temporary = path("temporary");
     ASSERT_TRUE(make_team_folder(dir_, team));
     ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
     snprintf(temp_files_path, sizeof temp_files_path, "%s", temporary.c_str());
-    run_program({"env", "-C", team, "makeblastdb", "-in", ZEL_TEST_DATA "/proteins.fa", "-dbtype", "prot", "-out",
-                 "proteins"},
-                &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", team, "proteins"));
     const std::string database = "x;id>PWNED;", matrix = "M;id>PWNED2;";
     ASSERT_EQ(as_user(other_uid(), other_gid(),
                       [&](std::string*) {
@@ -708,6 +702,7 @@ TEST_F(BlastRunTest, NamesPlantedAsShellCommandsNeverRun) {
             EXPECT_NE(why.find("blastpgp hands it to a shell"), std::string::npos) << why;
         }
         // What the colleague's command leaves: the file and who ran it.
+        bool ok = false;
         std::string planted_ran =
             run_program({"find", dir_, "-name", "PWNED*", "-printf", "%p: ", "-exec", "cat", "{}", ";"}, &ok);
         EXPECT_TRUE(ok);
