@@ -423,16 +423,23 @@ void PrintTo(const full_screen_case& c, std::ostream* out) { *out << c.name; }
 
 class FullScreenLeft : public ToolWindowPlaces, public ::testing::WithParamInterface<full_screen_case> {};
 
-// Takes the main window into full screen from the menu and out of it with
-// Esc; returns its area on the X server once it has settled after that.
-QRect full_screen_and_back(const QString& shots) {
+// Takes the main window into full screen from the menu; false when it never
+// fills the screen.
+bool into_full_screen() {
     choose_main({"&Options", "&Rendering", "Full &screen"});
     const QRect screen = ZelWindow->screen()->geometry();
-    if (!QTest::qWaitFor([&] { return ZelWindow->isFullScreen() && x_geometry(ZelWindow) == screen; })) {
+    if (!QTest::qWaitFor([&] { return ZelWindow->isFullScreen() && x_geometry(ZelWindow) == screen; })) return false;
+    QTest::qWait(300);
+    return true;
+}
+
+// Takes the main window into full screen and out of it with Esc; returns
+// its area on the X server once it has settled after that.
+QRect full_screen_and_back(const QString& shots) {
+    if (!into_full_screen()) {
         ADD_FAILURE() << "full screen never filled the screen";
         return QRect();
     }
-    QTest::qWait(300);
     screen_shot("full_screen_" + shots);
     x_key("Escape");
     if (!QTest::qWaitFor([] { return !ZelWindow->isFullScreen(); })) {
@@ -525,10 +532,7 @@ TEST_F(ToolWindowPlaces, ExitInFullScreenSavesThePlaceAndSizeFromBefore) {
     start_managed();
     drag_title_bar(ZelWindow, QPoint(10, 150));
     const QRect before = settled_geometry(ZelWindow);
-    choose_main({"&Options", "&Rendering", "Full &screen"});
-    const QRect screen = ZelWindow->screen()->geometry();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ZelWindow->isFullScreen() && x_geometry(ZelWindow) == screen; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(into_full_screen()) << "full screen never filled the screen";
     x_chord("Control_L", "m");
     ASSERT_TRUE(QTest::qWaitFor([] { return ZelWindow->menuBar()->isVisible(); }));
     screen_shot("full_screen_exit");
@@ -550,10 +554,8 @@ TEST_F(ToolWindowPlaces, AWindowManagerThatDoesNotAnswerTheLeaveKeepsNothingWait
     start_managed();
     drag_title_bar(ZelWindow, QPoint(10, 150));
     const QRect before = settled_geometry(ZelWindow);
-    choose_main({"&Options", "&Rendering", "Full &screen"});
+    ASSERT_TRUE(into_full_screen()) << "full screen never filled the screen";
     const QRect screen = ZelWindow->screen()->geometry();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ZelWindow->isFullScreen() && x_geometry(ZelWindow) == screen; }));
-    QTest::qWait(300);
     pause_window_manager();
     x_key("Escape");
     bool laid_out = QTest::qWaitFor([&] { return ZelWindow->geometry() == before; }, 5000);

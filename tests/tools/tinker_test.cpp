@@ -74,6 +74,17 @@ protected:
         return folder.substr(0, folder.find('\n'));
     }
     std::vector<std::string> errors() { return calls().errors; }
+    // The folder of a run: one of its own (this user's alone) in ours
+    // inside the temporary files folder, named by the status line.
+    void expect_own_run_folder(const std::string& folder) {
+        EXPECT_EQ(folder.rfind(dir_ + "/zelmoranthe-", 0), 0u) << folder;
+        EXPECT_EQ(folder.find("/tinker-", dir_.size()), folder.rfind('/')) << folder;
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(calls().status.back(), "TINKER works in " + folder + "; its results stay there.");
+    }
     // A molecule of two residua with three atoms each; the last atom of the
     // first residuum is bonded to the first of the second.
     molecule* two_residua() {
@@ -232,13 +243,7 @@ TEST_F(TinkerTest, BareProgramsRunInATerminalInAFolderOfTheirOwn) {
     ASSERT_EQ(started, 1);
     EXPECT_EQ(wait_for_lines(args_file()), (std::vector<std::string>{"-e", tinker_dir_ + "/optimize"}));
     std::string folder = run_folder();
-    EXPECT_EQ(folder.rfind(dir_ + "/zelmoranthe-", 0), 0u) << folder;
-    EXPECT_EQ(folder.find("/tinker-", dir_.size()), folder.rfind('/')) << folder;
-    struct stat st;
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, geteuid());
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(calls().status.back(), "TINKER works in " + folder + "; its results stay there.");
+    expect_own_run_folder(folder);
     EXPECT_TRUE(errors().empty());
 }
 
@@ -258,14 +263,8 @@ TEST_F(TinkerTest, DynamicsGetsTheFirstMoleculeAndItsArguments) {
     // files folder.
     EXPECT_EQ(args[2], "tinker.xyz");
     std::string folder = run_folder();
-    EXPECT_EQ(folder.rfind(dir_ + "/zelmoranthe-", 0), 0u) << folder;
-    EXPECT_EQ(folder.find("/tinker-", dir_.size()), folder.rfind('/')) << folder;
-    struct stat st;
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, geteuid());
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    expect_own_run_folder(folder);
     EXPECT_EQ(read_file(folder + "/tinker.xyz").substr(0, 10), "     6  M\n");
-    EXPECT_EQ(calls().status.back(), "TINKER works in " + folder + "; its results stay there.");
     EXPECT_TRUE(errors().empty());
 }
 
