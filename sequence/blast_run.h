@@ -48,11 +48,12 @@ std::vector<std::string> blast_environment(const blast_request& r);
 // makes a new, empty report and error file beside it in place of an earlier
 // run's and starts the program in that folder, where no one else can put a
 // file that the program reads from its working folder (".ncbirc",
-// "psiblast.ini"); the caller then polls until it ends or cancels it. The run holds that folder and the files it
-// reads back open from its start, and the program gets its query and report
-// as CHILD_INPUT_NAME and CHILD_OUTPUT_NAME: where others may rename what
-// lies in the temporary files folder, nothing of a run is found again by
-// name. The paths name the files for messages.
+// "psiblast.ini"); the caller then polls until it ends or cancels it. The
+// run holds that folder and the files it reads back open from its start,
+// and the program gets its query and report as CHILD_INPUT_NAME and
+// CHILD_OUTPUT_NAME: where others may rename what lies in the temporary
+// files folder, nothing of a run is found again by name. The paths name the
+// files for messages.
 struct blast_run {
     int pid = -1;
     int held_folder = -1, held_report = -1, held_errors = -1;

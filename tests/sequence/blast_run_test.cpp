@@ -58,6 +58,23 @@ protected:
         run_program({"env", "-C", folder, "makeblastdb", "-in", fasta, "-dbtype", "prot", "-out", name}, &ok);
         return ok;
     }
+    // A real psiblast search of `query`, in `rounds` rounds, in a database
+    // `name` made in the test's folder from the FASTA `entries`; false
+    // when the database cannot be made or the search does not end well.
+    bool search(const std::string& name, const std::string& entries, const std::string& query, int rounds,
+                blast_run* run) {
+        write_file(path((name + ".fa").c_str()), entries);
+        if (!make_database(path((name + ".fa").c_str()), dir_, name)) return false;
+        blast_request r = {"psiblast", dir_, name, "", 1, rounds, 0.001};
+        std::string why, message;
+        if (start_blast(r, "query", query.c_str(), run, &why) != BLAST_STARTED) {
+            ADD_FAILURE() << why;
+            return false;
+        }
+        int state = wait(run, &message);
+        if (state != 1) ADD_FAILURE() << message;
+        return state == 1;
+    }
     // Polls until the run ends (at most a minute).
     int wait(blast_run* run, std::string* message) {
         for (int k = 0; k < 6000; k++) {
@@ -423,13 +440,9 @@ std::string homologue_family(int length, int members, std::string* query) {
 TEST_F(BlastRunTest, LargeRealSearchIsReadWhole) {
     if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
     std::string query;
-    write_file(path("family.fa"), homologue_family(1500, 300, &query));
-    ASSERT_TRUE(make_database(path("family.fa"), dir_, "family"));
-    blast_request r = {"psiblast", dir_, "family", "", 1, 2, 0.001};
+    std::string family = homologue_family(1500, 300, &query);
     blast_run run;
-    std::string why, message;
-    ASSERT_EQ(start_blast(r, "query", query.c_str(), &run, &why), BLAST_STARTED) << why;
-    ASSERT_EQ(wait(&run, &message), 1) << message;
+    ASSERT_TRUE(search("family", family, query, 2, &run));
 
     // What the report holds: each pair has its score line.
     std::string report = read_file(run.output);
@@ -483,13 +496,8 @@ TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
     std::string query, entries;
     for (int k = 0; k < 12000; k++) query += letters[random() % 20];
     for (int k = 0; k < 100; k++) entries += ">entry" + std::to_string(k) + "\n" + query.substr(6000, 30) + "\n";
-    write_file(path("entries.fa"), entries);
-    ASSERT_TRUE(make_database(path("entries.fa"), dir_, "entries"));
-    blast_request r = {"psiblast", dir_, "entries", "", 1, 1, 0.001};
     blast_run run;
-    std::string why, message;
-    ASSERT_EQ(start_blast(r, "query", query.c_str(), &run, &why), BLAST_STARTED) << why;
-    ASSERT_EQ(wait(&run, &message), 1) << message;
+    ASSERT_TRUE(search("entries", entries, query, 1, &run));
 
     std::string report = read_file(run.output);
     size_t pairs = score_lines(report);
