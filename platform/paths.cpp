@@ -32,7 +32,24 @@ bool executable_dir(char* buf, size_t size) {
     return (size_t)snprintf(buf, size, "%s", exe) < size;
 }
 
+const std::string& starting_folder() {
+    static const std::string folder = [] {
+        char* here = getcwd(nullptr, 0);
+        std::string path = here ? here : "";
+        free(here);
+        return path;
+    }();
+    return folder;
+}
+
+std::string from_starting_folder(const std::string& path) {
+    return path.empty() || path[0] == '/' ? path : joined_path(starting_folder(), path);
+}
+
 namespace {
+
+// Recorded as the program loads, before any code of ours may change folder.
+const std::string& recorded_at_start = starting_folder();
 
 // A folder we made, held open from the moment it was made.
 struct own_dir {

@@ -7,6 +7,14 @@
 // Directory of the running executable without a trailing '/', written into
 // buf; false when it cannot be found (buf then holds ".").
 bool executable_dir(char* buf, size_t size);
+// The folder the program was started in, as a whole path: the working
+// folder it had then, recorded while the program loads, so that a relative
+// path in the user's settings means the same whatever folder we work in
+// later. Empty when the system cannot tell it.
+const std::string& starting_folder();
+// `path` as a whole path: as it stands when it begins with '/', else taken
+// from starting_folder().
+std::string from_starting_folder(const std::string& path);
 // A directory private to this process (mode 0700) under the system temporary
 // directory, created on first use; so the fixed temporary file names the
 // program uses cannot be swapped by another user. At exit its plain files

@@ -226,7 +226,7 @@ void TRunBlast::BitBtn1Click() {
                        blast_evalue};
     std::string why;
     blast_start_result started = start_blast(r, query_name.c_str(), query_text.c_str(), &run, &why);
-    // Another database or matrix, or psiblast, may still be chosen.
+    // Another database, matrix, data folder or program may still be chosen.
     if (started == BLAST_UNSAFE_NAME) {
         error_box(why.c_str());
         return;

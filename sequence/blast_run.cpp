@@ -30,11 +30,21 @@ const char* const ERRORS_NAME = "psiblast_errors.zel";
 // database or matrix is named without its folder (the older program finds
 // it through BLASTDB and BLASTMAT), so a name never needs a '/'.
 const char* const SHELL_PLAIN = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._+-";
+// The characters that a program reads in a database name or data folder as
+// more than part of it: psiblast ends the quoted value of "-db" at a '"' and
+// takes a '\' for a '/'; the older program hands the data folder on to
+// psiblast in BLASTDB, a list of folders that is split at ':'.
+const char* const PSIBLAST_MISREAD = "\"\\";
+const char* const BLASTPGP_FOLDER_MISREAD = ":\\";
 
 // Only plain files are looked into: a pipe in the folder would never end.
-bool has_matrix_header(const std::string& file) {
-    FILE* f = fopen_plain(file.c_str(), nullptr);
-    if (!f) return false;
+bool has_matrix_header(int folder, const char* name) {
+    int fd = open_plain_file_at(folder, name, nullptr);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     static const char* headers[] = {"ARNDC", "A R N D C", "A  R  N  D  C", "A   R   N   D   C",
                                     "A    R    N    D    C"};
     char line[1000];
@@ -50,15 +60,53 @@ std::string program_name(const char* exe) {
     return slash ? slash + 1 : exe;
 }
 
+// False, with *why telling the user that `program` is not run with the
+// `what` `name` and the reason.
+bool refuse(const char* program, const char* what, const std::string& name, const std::string& reason,
+            std::string* why) {
+    *why = std::string("Cannot run ") + program + " with the " + what + " \"" + one_line_text(name.c_str()) +
+           "\": " + reason + ".";
+    return false;
+}
+
 // False, with the reason in *why, when the older program would hand `name`
 // (the `what` the dialog chose) to a shell that reads more into it than
 // the name.
 bool shell_plain(const std::string& name, const char* what, std::string* why) {
-    if (name.find_first_not_of(SHELL_PLAIN) == std::string::npos) return true;
-    *why = std::string("Cannot run blastpgp with the ") + what + " \"" + one_line_text(name.c_str()) +
-           "\": the name holds characters other than letters, digits, \".\", \"_\", \"+\" and \"-\", and "
-           "blastpgp hands it to a shell.";
-    return false;
+    return name.find_first_not_of(SHELL_PLAIN) == std::string::npos ||
+           refuse("blastpgp", what, name,
+                  "the name holds characters other than letters, digits, \".\", \"_\", \"+\" and \"-\", and "
+                  "blastpgp hands it to a shell",
+                  why);
+}
+
+// What `program` makes of the character `c` of `misread` in a name or path.
+std::string misreading(const char* program, char c) {
+    std::string who = program;
+    if (c == '"') return who + " ends the database it is given at the '\"' in it, and would search another database";
+    if (c == ':')
+        return who + " finds databases through a list of folders split at ':', and would search the folder before "
+                     "the ':' in it";
+    return who + " takes the '\\' in it for a '/', and would search another folder";
+}
+
+// False, with the reason in *why, when `program` would read a character of
+// `text`, the `what` it gets, as more than part of it.
+bool taken_whole(const char* program, const char* what, const std::string& text, const char* misread,
+                 std::string* why) {
+    size_t at = text.find_first_of(misread);
+    return at == std::string::npos || refuse(program, what, text, misreading(program, text[at]), why);
+}
+
+// False, with the reason in *why, when the program would take the database
+// or matrix name or the data folder it gets for more than it is.
+bool names_taken_whole(const blast_request& r, std::string* why) {
+    std::string folder = from_starting_folder(r.data_dir);
+    if (blast_is_psiblast(r.exe.c_str()))
+        return r.database.empty() || (taken_whole("psiblast", "database", r.database, PSIBLAST_MISREAD, why) &&
+                                      taken_whole("psiblast", "data folder", folder, PSIBLAST_MISREAD, why));
+    return shell_plain(r.database, "database", why) && shell_plain(r.matrix, "mutation matrix", why) &&
+           taken_whole("blastpgp", "data folder", folder, BLASTPGP_FOLDER_MISREAD, why);
 }
 
 // The query goes into a new file in our folder, in place of an earlier
@@ -142,30 +190,35 @@ int start_program(const blast_request& r, const blast_run& run, int input, FILE*
                           input, why, fileno(report), blast_environment(r));
 }
 
-// The database as psiblast finds it from any folder: by its whole path,
-// quoted, as psiblast splits the value of "-db" at blanks into several
-// databases. Without a data path, or with no database chosen, the name as
-// it stands (psiblast then looks it up where the user's own BLAST settings
-// say).
+// The database as psiblast finds it from any folder: by its whole path in
+// the data folder, quoted, as psiblast splits the value of "-db" at blanks
+// into several databases. Without a data path the name alone, quoted as
+// well, which psiblast then looks up where the user's own BLAST settings
+// say.
 std::string psiblast_database(const blast_request& r) {
-    if (r.data_dir.empty() || r.database.empty()) return r.database;
-    return "\"" + joined_path(r.data_dir, r.database) + "\"";
+    if (r.database.empty()) return r.database;
+    return "\"" + joined_path(from_starting_folder(r.data_dir), r.database) + "\"";
 }
 
 }  // namespace
 
 blast_data_lists scan_blast_data_directory(const char* path) {
     blast_data_lists lists;
-    std::string dir = path && *path ? path : "/";
-    DIR* d = opendir(dir.c_str());
-    if (!d) return lists;
+    // The folder the search gets, opened once: each file is looked into
+    // from there.
+    int folder = open(path && *path ? from_starting_folder(path).c_str() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = folder < 0 ? nullptr : fdopendir(folder);
+    if (!d) {
+        if (folder >= 0) close(folder);
+        return lists;
+    }
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         size_t pin = name.find(".pin");
         if (pin != std::string::npos)
             lists.databases.push_back(name.substr(0, pin));
-        else if (name.find('.') == std::string::npos && has_matrix_header(joined_path(dir, name)))
+        else if (name.find('.') == std::string::npos && has_matrix_header(folder, e->d_name))
             lists.matrices.push_back(name);
     }
     closedir(d);
@@ -201,17 +254,15 @@ std::vector<std::string> blast_environment(const blast_request& r) {
     // Ahead of the user's own search path, where the data folder stood when
     // it was the working folder.
     const char* own = getenv("BLASTDB");
-    std::string search = r.data_dir + (own && *own ? std::string(":") + own : "");
-    return {"BLASTDB=" + search, "BLASTMAT=" + r.data_dir};
+    std::string folder = from_starting_folder(r.data_dir);
+    return {"BLASTDB=" + folder + (own && *own ? std::string(":") + own : ""), "BLASTMAT=" + folder};
 }
 
 blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
                                std::string* why) {
     release_run(run);
     run->pid = -1;
-    if (!blast_is_psiblast(r.exe.c_str()) &&
-        !(shell_plain(r.database, "database", why) && shell_plain(r.matrix, "mutation matrix", why)))
-        return BLAST_UNSAFE_NAME;
+    if (!names_taken_whole(r, why)) return BLAST_UNSAFE_NAME;
     if (!hold_run_folder(run, why) || !write_query(run->held_folder, name, text)) {
         release_run(run);
         return BLAST_NO_INPUT;

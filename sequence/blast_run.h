@@ -9,7 +9,9 @@
 // What the data directory offers: databases (the part of a file name before
 // its first ".pin") and mutation matrices (files without a "." whose first
 // 102 lines hold a header of residue letters), in the order the system
-// lists them. Both empty when the directory cannot be listed.
+// lists them. A relative path is taken from the folder the program was
+// started in, as the search takes it. Both empty when the directory cannot
+// be listed.
 struct blast_data_lists {
     std::vector<std::string> databases;
     std::vector<std::string> matrices;
@@ -32,7 +34,8 @@ struct blast_request {
     double evalue;
 };
 // The whole argument vector, the program path first. psiblast gets the
-// database by its whole path in the data directory.
+// database by its whole path in the data directory (a relative data path
+// taken from the folder the program was started in).
 std::vector<std::string> blast_arguments(const blast_request& r, const std::string& input,
                                          const std::string& output);
 // What the program's environment gets ("NAME=value") so that it finds the
@@ -59,13 +62,18 @@ struct blast_run {
     int held_folder = -1, held_report = -1, held_errors = -1;
     std::string input, output, errors;
 };
-// The older program reaches the search through a wrapper that splits and
-// expands its arguments and a script that hands them to a shell as one
-// command line, so a database or matrix name (a file name that whoever may
-// write the data folder chooses) with any character but letters, digits,
-// '.', '_', '+' and '-' would be read as the shell's own syntax: such a
-// name is refused with BLAST_UNSAFE_NAME and the reason in *why, before
-// anything is written or started. psiblast takes every name as it stands.
+// A name or folder that the program would read as more than it is is
+// refused with BLAST_UNSAFE_NAME and the reason in *why, before anything is
+// written or started. The older program reaches the search through a
+// wrapper that splits and expands its arguments and a script that hands
+// them to a shell as one command line, so a database or matrix name (a file
+// name that whoever may write the data folder chooses) with any character
+// but letters, digits, '.', '_', '+' and '-' would be read as the shell's
+// own syntax; and it finds the data folder through BLASTDB, a list of
+// folders split at ':', so a data folder whose path holds a ':' (or a '\',
+// which psiblast under it takes for a '/') would send it to another folder.
+// psiblast ends its quoted "-db" at a '"' and takes a '\' for a '/', so it
+// is not started on a database name or data folder holding either.
 enum blast_start_result { BLAST_STARTED, BLAST_NO_INPUT, BLAST_NO_PROGRAM, BLAST_UNSAFE_NAME };
 blast_start_result start_blast(const blast_request& r, const char* name, const char* text, blast_run* run,
                                std::string* why);

@@ -2,8 +2,9 @@
 // a PIR file opened through the dialog and its two sequences aligned and
 // saved, a FASTA file larger than the read may take ended with a box, the
 // alignment preferences, what the windows show while a report is read, a
-// real PSI-BLAST search that runs while the window stays responsive, one
-// refused a database named as a shell command, and one that is cancelled.
+// real PSI-BLAST search that runs while the window stays responsive, ones
+// refused a database name that the program would misread, and one that is
+// cancelled.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -450,38 +451,47 @@ TEST_F(AlignWindowTest, TypedPathsCountLikeChosenOnes) {
     EXPECT_STREQ(last()->name, "1UBQ_A");
 }
 
-// A colleague's file in a shared data folder offers a database named as a
-// shell command. With blastpgp, which hands the name to a shell, Run on it
-// shows a box that names it and tells why, nothing runs, and the dialog
-// stays for another choice: a search of the real database then finds its
-// hit.
-TEST_F(AlignWindowTest, BlastpgpIsNotStartedOnADatabaseNamedAsACommand) {
+// A colleague's file in a shared data folder offers a database under a name
+// that the program would misread: blastpgp hands the name to a shell, and
+// psiblast ends its quoted database at a '"', so "proteins\"x" would search
+// "proteins". Run on it shows a box that names it and tells why, nothing
+// runs, and the dialog stays for another choice: a search of the real
+// database then finds its hit.
+struct planted_name {
+    const char* program;
+    const char* planted;
+    const char* box;
+};
+
+class PlantedNameTest : public AlignWindowTest, public ::testing::WithParamInterface<planted_name> {};
+
+TEST_P(PlantedNameTest, RunOnItIsRefusedAndTheDialogStays) {
+    const planted_name& c = GetParam();
     bool ok = false;
-    std::string blastpgp = run_program({"sh", "-c", "command -v blastpgp"}, &ok);
-    if (!ok) GTEST_SKIP() << "blastpgp is not installed";
+    std::string program = run_program({"sh", "-c", std::string("command -v ") + c.program}, &ok);
+    if (!ok) GTEST_SKIP() << c.program << " is not installed";
     run_program({"makeblastdb", "-in", data("proteins.fa"), "-dbtype", "prot", "-out", dir_ + "/proteins"}, &ok);
     ASSERT_TRUE(ok);
-    const char* planted = "x;id>PWNED;";
-    write(dir_ + "/" + planted + ".pin", "not a database\n");
+    write(dir_ + "/" + c.planted + ".pin", "not a database\n");
     std::string temporary = dir_ + "/temporary";
     ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
     snprintf(temp_files_path, sizeof temp_files_path, "%s", temporary.c_str());
-    snprintf(blast_exe_path, sizeof blast_exe_path, "%s", blastpgp.substr(0, blastpgp.find('\n')).c_str());
+    snprintf(blast_exe_path, sizeof blast_exe_path, "%s", program.substr(0, program.find('\n')).c_str());
     snprintf(blast_data_path, sizeof blast_data_path, "%s", dir_.c_str());
     blast_evalue = 1e-14f;
     blast_iterations = 1;
     int before = seq_count();
     std::vector<std::string> boxes;
     {
-        RealMessages shown("blastpgp_planted_database.png");
+        RealMessages shown(QString(c.program) + "_planted_database.png");
         on_next_modal([&](QWidget* w) {
             w->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
             auto* databases = w->findChild<QComboBox*>("ComboBox1");
             auto* run = w->findChild<QPushButton*>("BitBtn1");
             ASSERT_EQ(databases->count(), 2);
-            ASSERT_GE(databases->findText(planted), 0);
-            databases->setCurrentIndex(databases->findText(planted));
+            ASSERT_GE(databases->findText(c.planted), 0);
+            databases->setCurrentIndex(databases->findText(c.planted));
             QTest::mouseClick(run, Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.texts.empty(); }, 5000)) << "no box came";
             EXPECT_TRUE(w->isVisible());
@@ -493,15 +503,24 @@ TEST_F(AlignWindowTest, BlastpgpIsNotStartedOnADatabaseNamedAsACommand) {
         seq_trigger("Sea&rch", "Run PSI-BLAST search");
         EXPECT_EQ(shown.texts, boxes) << "a box of the search with the real database";
     }
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot run blastpgp with the database \"x;id>PWNED;\": the name holds "
-                                               "characters other than letters, digits, \".\", \"_\", \"+\" and "
-                                               "\"-\", and blastpgp hands it to a shell."}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{c.box}));
     EXPECT_EQ(run_program({"find", dir_, "-name", "PWNED*"}, &ok), "") << "the planted command ran";
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
     EXPECT_FALSE(RunBlast->isVisible());
     ASSERT_EQ(seq_count(), before + 1) << "the search found its hit";
     EXPECT_STREQ(last()->name, "1UBQ_A");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, PlantedNameTest,
+    ::testing::Values(planted_name{"blastpgp", "x;id>PWNED;",
+                                   "Cannot run blastpgp with the database \"x;id>PWNED;\": the name holds characters "
+                                   "other than letters, digits, \".\", \"_\", \"+\" and \"-\", and blastpgp hands it "
+                                   "to a shell."},
+                      planted_name{"psiblast", "proteins\"x",
+                                   "Cannot run psiblast with the database \"proteins\"x\": psiblast ends the database "
+                                   "it is given at the '\"' in it, and would search another database."}),
+    [](const ::testing::TestParamInfo<planted_name>& info) { return std::string(info.param.program); });
 
 // The controls write their settings at once; an unfinished number stops
 // Run with the conversion message and leaves the dialog open.

@@ -2,9 +2,10 @@
 // both programs, the query and report files, failures, cancelling, a real
 // psiblast search whose report we read as Biopython reads the same search's
 // XML, a large real search whose report is read whole, a real report that
-// gzip packs tightly read whole compressed, searches whose folder another
-// user keeps exchanging with theirs, and names that the older program
-// would hand to a shell.
+// gzip packs tightly read whole compressed, a relative data path and data
+// folders and names that a program would misread, searches whose folder
+// another user keeps exchanging with theirs, and names that the older
+// program would hand to a shell.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -154,26 +156,34 @@ TEST(BlastArguments, PsiblastTakesItsOwnOptionNames) {
 // The program runs in a folder of ours, so the database must be named so
 // that it is found from there: psiblast by its whole path, quoted (psiblast
 // splits "-db" at blanks); the older program by name, with the data folder
-// ahead of the user's own search path in its environment.
+// ahead of the user's own search path in its environment. A relative data
+// path is taken from the folder the program was started in, the name alone
+// is quoted as well.
 TEST(BlastArguments, TheDatabaseIsFoundOutsideTheDataFolder) {
     struct database_case {
         const char* exe;
         const char* data_dir;
         const char* database;
-        const char* argument;
+        std::string argument;
         std::vector<std::string> environment;
     };
+    const std::string start = starting_folder();
+    ASSERT_EQ(start.rfind('/', 0), 0u);
     const database_case cases[] = {
         {"psiblast", "/team data/", "pdbaa", "\"/team data/pdbaa\"", {}},
-        {"psiblast", "", "pdbaa", "pdbaa", {}},
+        {"psiblast", "", "pdbaa", "\"pdbaa\"", {}},
+        {"psiblast", "", "my proteins", "\"my proteins\"", {}},
         {"psiblast", "/data", "", "", {}},
+        {"psiblast", "dbs", "pdbaa", "\"" + start + "/dbs/pdbaa\"", {}},
+        {"psiblast", "../team/dbs", "pdbaa", "\"" + start + "/../team/dbs/pdbaa\"", {}},
         {"blastpgp", "/team data", "pdbaa", "pdbaa", {"BLASTDB=/team data:/mine", "BLASTMAT=/team data"}},
         {"/opt/blast/blastpgp", "/data", "", "", {"BLASTDB=/data:/mine", "BLASTMAT=/data"}},
         {"blastpgp", "", "pdbaa", "pdbaa", {}},
+        {"blastpgp", "dbs", "pdbaa", "pdbaa", {"BLASTDB=" + start + "/dbs:/mine", "BLASTMAT=" + start + "/dbs"}},
     };
     setenv("BLASTDB", "/mine", 1);
     for (const database_case& c : cases) {
-        SCOPED_TRACE(std::string(c.exe) + " in \"" + c.data_dir + "\"");
+        SCOPED_TRACE(std::string(c.exe) + " in \"" + c.data_dir + "\" with \"" + c.database + "\"");
         blast_request r = {c.exe, c.data_dir, c.database, "", 1, 1, 0.001};
         std::vector<std::string> a = blast_arguments(r, "/t/in", "/t/out");
         auto db = std::find_if(a.begin(), a.end(), [](const std::string& s) { return s == "-db" || s == "-d"; });
@@ -317,7 +327,8 @@ TEST_F(BlastRunTest, CancelEndsTheChildByItsProcessId) {
 // The older program hands the database and matrix names to a shell: a name
 // with any character but letters, digits, '.', '_', '+' and '-' is refused
 // before anything is written or started, and the message names it. psiblast
-// takes its arguments as they stand and is given every name.
+// takes its arguments as they stand and is given every name but a database
+// name holding a '"' or a '\', which it would misread.
 TEST_F(BlastRunTest, OlderProgramIsNotStartedOnNamesAShellWouldRead) {
     const char* refused[] = {
         "x;id>PWNED;", "$(id)", "${IFS}", "`id`", "a|b", "a&b", "a<b", "a>b", "(a)", "{a,b}", "a#b", "a!b",
@@ -345,8 +356,13 @@ TEST_F(BlastRunTest, OlderProgramIsNotStartedOnNamesAShellWouldRead) {
             EXPECT_EQ(why, std::string("Cannot run blastpgp with the ") + roles[role] + " \"" + one_line_text(name) +
                                "\": the name holds characters other than letters, digits, \".\", \"_\", \"+\" "
                                "and \"-\", and blastpgp hands it to a shell.");
-            ASSERT_EQ(start_blast(with_name(psiblast, role, name), "q", "A", &run, &why), BLAST_STARTED) << why;
-            EXPECT_EQ(wait(&run, &message), 1) << message;
+            bool misread = role == 0 && strpbrk(name, "\"\\");
+            ASSERT_EQ(start_blast(with_name(psiblast, role, name), "q", "A", &run, &why),
+                      misread ? BLAST_UNSAFE_NAME : BLAST_STARTED)
+                << why;
+            if (!misread) {
+                EXPECT_EQ(wait(&run, &message), 1) << message;
+            }
         }
         for (const char* name : accepted) {
             SCOPED_TRACE(std::string(roles[role]) + " \"" + name + "\"");
@@ -360,6 +376,66 @@ TEST_F(BlastRunTest, OlderProgramIsNotStartedOnNamesAShellWouldRead) {
             for (size_t k = 1; k < given.size(); k++) args += given[k] + "\n";
             EXPECT_EQ(read_file(path("args")), args);
         }
+    }
+}
+
+// psiblast ends its quoted "-db" at a '"' and takes a '\' for a '/'; the
+// older program gets the data folder in BLASTDB, a list split at ':', and
+// hands it to psiblast. A database name or data folder that the program
+// would read so is refused before anything is written or started, with a
+// message naming it; every other one is handed over whole.
+TEST_F(BlastRunTest, NamesAndFoldersTheProgramWouldSplitAreRefused) {
+    std::string body = "printf '%s\\n' \"$@\" > '" + path("args") + "'; echo report > \"$4\"";
+    std::string older = script("blastpgp", body), psiblast = script("psiblast_fake", body);
+    const std::string quote_end = "psiblast ends the database it is given at the '\"' in it, and would search "
+                                  "another database.",
+                      backslash = " takes the '\\' in it for a '/', and would search another folder.",
+                      colon = "blastpgp finds databases through a list of folders split at ':', and would search "
+                              "the folder before the ':' in it.",
+                      folder = "Cannot run blastpgp with the data folder \"";
+    struct name_case {
+        std::string exe, data_dir, database, refusal;
+    };
+    const name_case cases[] = {
+        {psiblast, dir_, "proteins\"x", "Cannot run psiblast with the database \"proteins\"x\": " + quote_end},
+        {psiblast, dir_, "a\" \"b", "Cannot run psiblast with the database \"a\" \"b\": " + quote_end},
+        {psiblast, dir_, "sub\\nr", "Cannot run psiblast with the database \"sub\\nr\": psiblast" + backslash},
+        {psiblast, dir_ + "/a\"b", "nr",
+         "Cannot run psiblast with the data folder \"" + dir_ + "/a\"b\": " + quote_end},
+        {psiblast, dir_ + "/a\\b", "nr",
+         "Cannot run psiblast with the data folder \"" + dir_ + "/a\\b\": psiblast" + backslash},
+        {older, dir_ + "/my:data", "nr", folder + dir_ + "/my:data\": " + colon},
+        {older, "my:data", "nr", folder + starting_folder() + "/my:data\": " + colon},
+        {older, dir_ + "/a\\b", "nr", folder + dir_ + "/a\\b\": blastpgp" + backslash},
+        {older, dir_ + "/a\\b", "", folder + dir_ + "/a\\b\": blastpgp" + backslash},
+        // Taken whole.
+        {psiblast, dir_, "my proteins, v2;\t'x'\n:~$*", ""},
+        {psiblast, dir_ + "/my:data 2;'x'\t$", "nr", ""},
+        {psiblast, dir_ + "/a\"b", "", ""},
+        {older, dir_ + "/team \"data\";'x'\t$", "nr", ""},
+        {older, "", "nr", ""},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.exe + " in \"" + c.data_dir + "\" with \"" + c.database + "\"");
+        unlink(path("args").c_str());
+        blast_request r = {c.exe, c.data_dir, c.database, "", 1, 1, 0.001};
+        blast_run run;
+        std::string why, message;
+        blast_start_result started = start_blast(r, "q", "A", &run, &why);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(started, BLAST_UNSAFE_NAME);
+            EXPECT_EQ(why, c.refusal);
+            EXPECT_EQ(run.pid, -1);
+            EXPECT_TRUE(run.input.empty()) << "a query was written";
+            EXPECT_EQ(access(path("args").c_str(), F_OK), -1) << "the program was started";
+            continue;
+        }
+        ASSERT_EQ(started, BLAST_STARTED) << why;
+        EXPECT_EQ(wait(&run, &message), 1) << message;
+        std::vector<std::string> given = blast_arguments(r, CHILD_INPUT_NAME, CHILD_OUTPUT_NAME);
+        std::string args;
+        for (size_t k = 1; k < given.size(); k++) args += given[k] + "\n";
+        EXPECT_EQ(read_file(path("args")), args);
     }
 }
 
@@ -526,6 +602,148 @@ TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
         EXPECT_GE(last - first, 20u) << s->name;
         EXPECT_EQ(letters.substr(first, last + 1 - first), query.substr(first, last + 1 - first)) << s->name;
     }
+}
+
+// ---- The data folder ------------------------------------------------------------
+
+// Haemoglobin alpha, which finds the two 2HHB chains of the test proteins.
+const char* const HBA_START =
+    "VLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKL";
+
+class DataFolderTest : public BlastRunTest {
+protected:
+    // A search for HBA_START as `r` asks: how it started, and the report of
+    // a run that ended well (empty otherwise, with the reason in *why).
+    blast_start_result search_hba(const blast_request& r, std::string* report, std::string* why) {
+        blast_run run;
+        std::string message;
+        blast_start_result started = start_blast(r, "HBA", HBA_START, &run, why);
+        if (started == BLAST_STARTED && wait(&run, &message) == 1)
+            *report = report_text(run);
+        else if (started == BLAST_STARTED)
+            *why = message;
+        return started;
+    }
+    // A database `name` made in `folder` in the older format, whose files
+    // do not hold their own name, so that they may take any name (makeblastdb
+    // splits its "-out" at blanks and quotes).
+    static bool make_database_named(const std::string& fasta, const std::string& folder, const std::string& name) {
+        bool ok = false;
+        run_program({"env", "-C", folder, "makeblastdb", "-in", fasta, "-dbtype", "prot", "-blastdb_version", "4",
+                     "-out", "renamed"},
+                    &ok);
+        for (const char* ext : {".pin", ".phr", ".psq"})
+            ok = ok && rename((folder + "/renamed" + ext).c_str(), (folder + "/" + name + ext).c_str()) == 0;
+        return ok;
+    }
+};
+
+// A folder made for the test in the folder it was started in, removed with
+// all it holds at its end.
+struct folder_in_starting_folder {
+    std::string path;
+    folder_in_starting_folder() : path(starting_folder() + "/blastdata-XXXXXX") {
+        if (!mkdtemp(&path[0])) path.clear();
+    }
+    ~folder_in_starting_folder() {
+        bool ok = false;
+        if (!path.empty()) run_program({"rm", "-rf", path}, &ok);
+    }
+};
+
+// A relative data path ("blastdata-...", as "dbs") names a folder in the
+// folder the program was started in, for the dialog's lists and for the
+// search, whatever folder we work in later: a folder of the same name
+// where we work, with a database of the same name (ubiquitin alone), is
+// neither listed nor searched.
+class RelativeDataPathTest : public DataFolderTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RelativeDataPathTest, IsTakenFromTheFolderTheProgramWasStartedIn) {
+    const char* program = GetParam();
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (!installed(program)) GTEST_SKIP() << program << " is not installed";
+    folder_in_starting_folder made;
+    if (made.path.empty()) GTEST_SKIP() << "no folder can be made in " << starting_folder();
+    std::string relative = made.path.substr(starting_folder().size() + 1);
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", made.path, "proteins"));
+    write_file(made.path + "/only_there.pin", "");
+    std::string decoy = path(relative.c_str());
+    ASSERT_EQ(mkdir(decoy.c_str(), 0700), 0);
+    write_file(path("ubiquitin.fa"),
+               ">DECOY_1UBQ\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG\n");
+    ASSERT_TRUE(make_database(path("ubiquitin.fa"), decoy, "proteins"));
+
+    char working[4096];
+    ASSERT_TRUE(getcwd(working, sizeof working));
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    blast_data_lists lists = scan_blast_data_directory(relative.c_str());
+    std::string report, why;
+    blast_start_result started = search_hba({program, relative, "proteins", "", 1, 1, 0.001}, &report, &why);
+    EXPECT_EQ(chdir(working), 0);
+    EXPECT_EQ(sorted(lists.databases), (std::vector<std::string>{"only_there", "proteins"}));
+    ASSERT_EQ(started, BLAST_STARTED) << why;
+    EXPECT_NE(report.find("2HHB_A"), std::string::npos) << why;
+    EXPECT_EQ(report.find("DECOY"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RelativeDataPathTest, ::testing::Values("psiblast", "blastpgp"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The user's data folder "my:data" stands beside "my", which holds a
+// database of the same name (a colleague's, in the team's folder). The
+// older program, which gets the data folder in BLASTDB, a list split at
+// ':', would search that one: it is refused before anything starts.
+// psiblast, which gets the database by its whole path, searches the user's.
+TEST_F(DataFolderTest, AColonInTheDataFolderIsRefusedForBlastpgpOnly) {
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (!installed("blastpgp")) GTEST_SKIP() << "blastpgp is not installed";
+    std::string mine = path("my:data"), beside = path("my");
+    ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(beside.c_str(), 0700), 0);
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", mine, "proteins"));
+    write_file(path("planted.fa"), std::string(">PLANTED_HBA\n") + HBA_START + "\n");
+    ASSERT_TRUE(make_database(path("planted.fa"), beside, "proteins"));
+
+    std::string report, why;
+    ASSERT_EQ(search_hba({"psiblast", mine, "proteins", "", 1, 1, 0.001}, &report, &why), BLAST_STARTED) << why;
+    EXPECT_NE(report.find("2HHB_A"), std::string::npos) << why;
+    EXPECT_EQ(report.find("PLANTED"), std::string::npos);
+
+    report.clear();
+    EXPECT_EQ(search_hba({"blastpgp", mine, "proteins", "", 1, 1, 0.001}, &report, &why), BLAST_UNSAFE_NAME);
+    EXPECT_EQ(why, "Cannot run blastpgp with the data folder \"" + mine +
+                       "\": blastpgp finds databases through a list of folders split at ':', and would search the "
+                       "folder before the ':' in it.");
+    EXPECT_EQ(report, "");
+}
+
+// Database names that psiblast would misread, planted beside the user's
+// databases "proteins" and "sub/proteins": "proteins\"x" would end at the
+// '"' and search "proteins", "sub\\proteins" would search "sub/proteins".
+// Both are listed and refused with a message naming them; a name holding
+// blanks, a comma and a "'" is searched whole.
+TEST_F(DataFolderTest, DatabaseNamesPsiblastWouldMisreadAreRefused) {
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", dir_, "proteins"));
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+    ASSERT_TRUE(make_database(ZEL_TEST_DATA "/proteins.fa", path("sub"), "proteins"));
+    const std::string quoted = "proteins\"x", backslashed = "sub\\proteins", odd = "my proteins, v2's";
+    for (const std::string& planted : {quoted, backslashed})
+        write_file(path((planted + ".pin").c_str()), "not a database\n");
+    ASSERT_TRUE(make_database_named(ZEL_TEST_DATA "/proteins.fa", dir_, odd));
+    blast_data_lists lists = scan_blast_data_directory(dir_.c_str());
+    EXPECT_EQ(sorted(lists.databases), sorted({quoted, odd, "proteins", backslashed}));
+
+    for (const std::string& planted : {quoted, backslashed}) {
+        SCOPED_TRACE(planted);
+        std::string report, why;
+        EXPECT_EQ(search_hba({"psiblast", dir_, planted, "", 1, 1, 0.001}, &report, &why), BLAST_UNSAFE_NAME);
+        EXPECT_EQ(why.rfind("Cannot run psiblast with the database \"" + planted + "\": psiblast ", 0), 0u) << why;
+        EXPECT_EQ(report, "");
+    }
+    std::string report, why;
+    ASSERT_EQ(search_hba({"psiblast", dir_, odd, "", 1, 1, 0.001}, &report, &why), BLAST_STARTED) << why;
+    EXPECT_NE(report.find("2HHB_A"), std::string::npos) << why;
 }
 
 // ---- Another user's folder in our place ---------------------------------------
