@@ -372,7 +372,10 @@ void TZelWindow::UpdateWorldStatus() {
     status_panel1->setText(QString::asprintf("World %d of %d: %d molecule(s), %d atom(s).", cur_world->number,
                                              world_count, cur_world->nmols, cur_world->natoms));
     animation_panel_show_world(cur_world->number, world_count);
-    if (cur_world->view->mv || cur_world->view->mb) EnableTimer();
+    // A world whose ride is on is current again: the ride goes on instead
+    // of standing on the close-up its world's first frame drew.
+    const ::view* v = cur_world->view;
+    if (v->mv || v->mb || v->rc) EnableTimer();
     setWindowTitle(cur_world->name ? QString("Zelmoranthe - ") + QString::fromLocal8Bit(cur_world->name)
                                    : QString("Zelmoranthe"));
     SyncClipboardItems();

@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/anim_timer.h"
 #include "core/config.h"
+#include "core/hooks.h"
 #include "app/mouse_gestures.h"
 #include "model/records.h"
 #include "render/overlays.h"
@@ -137,6 +138,11 @@ void TZelWindow::MotionBlur1Click() {
     if (flip_switch(&view::mb)) EnableTimer();
 }
 
+// Switched off, the ride's last close-up would stay on the screen until
+// something else drew the view: the normal view is drawn at once.
 void TZelWindow::Rollercoaster1Click() {
-    if (flip_switch(&view::rc)) EnableTimer();
+    if (flip_switch(&view::rc))
+        EnableTimer();
+    else
+        render_frame();
 }

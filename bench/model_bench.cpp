@@ -1,6 +1,7 @@
 // Builds and frees a large world through the model's constructors and
 // reports the time and the memory per atom (records, strings and the
-// allocator's bookkeeping), so the model is known to hold a million atoms.
+// allocator's bookkeeping), so the model is known to hold a million atoms;
+// and fits that world to a view, seen along its axes and turned.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 
 #include "model/memdebug.h"
 #include "model/records.h"
+#include "model/transform.h"
 #include "model/worlds.h"
 
 static const char* atom_names[] = {"N", "CA", "C", "O", "CB", "CG", "CD", "CE"};
@@ -81,5 +83,28 @@ static void BM_BuildAndFreeWorld(benchmark::State& state) {
         benchmark::Counter((double)natoms * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BuildAndFreeWorld)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Fit to a 500 x 1000 view of the million-atom world: argument 0 seen along
+// the model's axes, 1 turned as a drag turns it.
+static void BM_FitToWindow(benchmark::State& state) {
+    const int natoms = 1000000;
+    memdebug_init();
+    init_data_model();
+    build_world(natoms);
+    if (state.range(0)) {
+        rotate_view_y(0.7f);
+        rotate_view_x(-1.1f);
+        rotate_view_z(0.4f);
+    }
+    for (auto _ : state) {
+        fit_to_window(500.0f, 1000.0f);
+        benchmark::DoNotOptimize(cur_world->view->sc);
+    }
+    state.counters["scale"] = cur_world->view->sc;
+    state.counters["atoms_per_second"] =
+        benchmark::Counter((double)natoms * state.iterations(), benchmark::Counter::kIsRate);
+    destroy_all();
+}
+BENCHMARK(BM_FitToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

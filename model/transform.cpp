@@ -269,27 +269,76 @@ void center_world() {
         for (int i = 0; i < 3; i++) m->shift[i] -= mid[i];
 }
 
-static bounds displayed_bounds(world* w) {
-    bounds b = empty_bounds();
+// The box of the displayed atoms along the model's axes, and the spread of
+// the same atoms along the view's horizontal and vertical axes (rows rotx
+// and roty of R): what the view shows of the world as it is turned now.
+struct fit_extents {
+    bounds box;
+    f64 lo[2], hi[2];
+};
+
+// A point's coordinate along a row of R.
+template <class F>
+static f64 along_row(const f64* row, const F* p) {
+    return row[0] * p[0] + row[1] * p[1] + row[2] * p[2];
+}
+
+static fit_extents measure_for_fit(world* w) {
+    const f64* rows[2] = {w->view->rotx, w->view->roty};
+    fit_extents f;
+    f.box = empty_bounds();
+    for (int k = 0; k < 2; k++) {
+        f.lo[k] = 1e300;
+        f.hi[k] = -1e300;
+    }
     for (molecule* m = w->molecules; m; m = m->next)
         each_atom(m, [&](atom* a) {
-            f32 v[3];
-            frame_point(a, m->shift, v);
-            extend(b, v);
+            f32 p[3];
+            frame_point(a, m->shift, p);
+            extend(f.box, p);
+            for (int k = 0; k < 2; k++) {
+                f64 s = along_row(rows[k], p);
+                if (s < f.lo[k]) f.lo[k] = s;
+                if (s > f.hi[k]) f.hi[k] = s;
+            }
         });
-    return b;
+    return f;
+}
+
+// The extent the world takes across the view: twice the farthest any atom
+// lies from the box's centre along the view's horizontal or vertical axis.
+// The callers centre the box in the view, so that is what must fit; for a
+// view seen along the model's axes it is the box's extent along those two
+// axes.
+static f64 extent_across_view(const view* v, const fit_extents& f) {
+    const f64* rows[2] = {v->rotx, v->roty};
+    f64 c[3];
+    for (int i = 0; i < 3; i++) c[i] = 0.5 * ((f64)f.box.lo[i] + (f64)f.box.hi[i]);
+    f64 reach = 0.0;
+    for (int k = 0; k < 2; k++) {
+        f64 mid = along_row(rows[k], c);
+        reach = fmax(reach, fmax(f.hi[k] - mid, mid - f.lo[k]));
+    }
+    return 2.0 * reach;
 }
 
 void fit_to_window(f32 width, f32 height) {
     world* w = cur_world;
     if (!w) return;
-    bounds b = displayed_bounds(w);
+    fit_extents f = measure_for_fit(w);
+    const bounds& b = f.box;
     // Without atoms the box keeps its starting bounds, whose negative extent
     // would give a negative scale: there is nothing to fit.
     if (!b.count) return;
     f32 e = b.hi[0] - b.lo[0];
     for (int i = 1; i < 3; i++)
         if (b.hi[i] - b.lo[i] > e) e = b.hi[i] - b.lo[i];
+    // The largest extent along the model's axes is what a view seen along
+    // them needs; a turned view can show the world wider than that (a box
+    // seen across its diagonal), and then its extent across the view is
+    // fitted instead.
+    f32 across = (f32)extent_across_view(w->view, f);
+    if (across > e) e = across;
     w->maxdist = e;
     // The view is 2 units high and 2 width / height wide: 0.003 a pixel of
     // the shorter side keeps the world inside views up to 600 pixels high.

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QToolBar>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -88,12 +87,6 @@ public:
         QTest::mouseClick(ZelWindow->view(), Qt::MiddleButton, Qt::NoModifier, hit);
         ASSERT_GT(cur_world->nsel, 0) << "the click picked nothing";
         ASSERT_LT(cur_world->nsel, cur_world->natoms);
-    }
-    void click_tool(const char* caption) {
-        QAction* a = tool_item(caption);
-        ASSERT_NE(a, nullptr) << caption;
-        for (QToolBar* t : ZelWindow->findChildren<QToolBar*>())
-            if (QWidget* b = t->widgetForAction(a)) QTest::mouseClick(b, Qt::LeftButton);
     }
 
     // Saves through the file dialog that `open` raises: the path typed into

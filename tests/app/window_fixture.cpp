@@ -214,6 +214,13 @@ QAction* WindowTest::tool_item(const char* caption, const char* dropdown) {
     return nullptr;
 }
 
+void WindowTest::click_tool(const char* caption, click_at click) {
+    QAction* a = tool_item(caption);
+    ASSERT_NE(a, nullptr) << caption;
+    for (QToolBar* bar : ZelWindow->findChildren<QToolBar*>())
+        if (QWidget* b = bar->widgetForAction(a)) click(b, b->rect().center());
+}
+
 void WindowTest::on_next_modal(std::function<void(QWidget*)> check) {
     QTimer::singleShot(0, [check] {
         QWidget* w = QApplication::activeModalWidget();

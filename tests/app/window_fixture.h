@@ -79,6 +79,8 @@ public:
     // The toolbar button with this caption, or the item of the drop-down
     // of that object name ("TBSubmenuItem1" ...).
     static QAction* tool_item(const char* caption, const char* dropdown = nullptr);
+    // Clicks the toolbar button with this caption in its middle.
+    static void click_tool(const char* caption, click_at click = event_click);
     // Runs check with the modal window that the next modal loop shows (null
     // when none is); the check ends that window itself.
     static void on_next_modal(std::function<void(QWidget*)> check);

@@ -299,6 +299,27 @@ TEST_F(TransformTest, FitCountsEveryAtomWithItsMoleculeShift) {
     EXPECT_FLOAT_EQ(cur_view()->sc, 0.03f);
 }
 
+// A turned view shows the world across other axes: two atoms 40 apart along
+// x and along y lie 40 * sqrt(2) apart along the screen's y axis once the
+// view is turned by 45 degrees about its z axis. Where the world lies does
+// not matter, only how far it reaches from its box's centre.
+TEST_F(TransformTest, FitMeasuresTheWorldAcrossTheTurnedView) {
+    molecule* m = add_molecule();
+    residuum* r = add_residuum(m, "LIG", 1);
+    add_atom(r, "C1", 0, 0, 0);
+    add_atom(r, "C2", 40, 40, 0);
+    m->shift[0] = -100;
+    rotate_view_z(0.785398163f);
+    fit_to_window(800, 600);
+    const f32 diagonal = 40.0f * std::sqrt(2.0f);
+    EXPECT_NEAR(cur_world->maxdist, diagonal, 1e-4);
+    EXPECT_NEAR(cur_view()->sc, 0.003f * 600 / diagonal, 1e-7);
+    reset_view();
+    fit_to_window(800, 600);
+    EXPECT_EQ(cur_world->maxdist, 40.0f);
+    EXPECT_FLOAT_EQ(cur_view()->sc, 0.045f);
+}
+
 TEST_F(TransformTest, FitOfAnEmptyWorldLeavesScaleAndExtent) {
     add_molecule();
     cur_world->maxdist = 12;
