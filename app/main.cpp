@@ -1,5 +1,6 @@
 // The entry point: one copy of the program at a time unless the registry
-// allows more, the splash while the windows are made, then the event loop.
+// allows more, the splash while the windows are made, then the event loop;
+// a signal that ends the program clears its temporary folders first.
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include "app/Splash.h"
 #include "app/window_forms.h"
 #include "model/colors.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 
@@ -33,6 +35,9 @@ static void show_exception(const char* what) {
 }
 
 int WinMain(int argc, char** argv) {
+    // Ended by a logout, a session manager or kill, the program leaves no
+    // temporary folder behind.
+    clear_temp_dirs_on_signals();
     TGLView::use_view_format();
 
     QApplication app(argc, argv);

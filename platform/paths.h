@@ -23,6 +23,14 @@ std::string from_starting_folder(const std::string& path);
 // stands for it and no folder inside it (a TINKER run's, with that program's
 // results) is still there. Empty when it cannot be created.
 const char* private_temp_dir();
+// From here on SIGTERM, SIGHUP and SIGINT (unless we were started to ignore
+// one) clear our temporary folders as the exit does (and do nothing else of
+// the exit), then end the program by that signal, so that whoever started
+// it sees how it ended. The clearing needs nothing of the thread that was running:
+// a program stuck in a long piece of work is cleared up all the same.
+// Called on the thread that makes and lets go of the folders, which is the
+// one that clears; a signal that reaches another thread is passed on to it.
+void clear_temp_dirs_on_signals();
 // The folder for our temporary files in `base`, the user's temporary files
 // setting: `base` itself when it is private_temp_dir(), else a folder of our
 // own (mode 0700) made inside it on first use and kept for the run, so that
@@ -33,14 +41,21 @@ const char* private_temp_dir();
 // opened is this user's alone. Every use through it (the *at calls,
 // fchdir) reaches our folder whatever another user of a shared folder
 // renames. The descriptor is given out while the name stands for the
-// folder; once it no longer does, the next call makes a new folder and the
-// old one is held only to be cleared at exit, so a caller keeping it past a
-// later call keeps a dup() of it. *path gets the folder's name for messages.
-// -1 when none can be had, with *why telling why.
+// folder; once it no longer does, the next call makes a new folder, and the
+// old one, wherever it went, is emptied of our files (the folder itself is
+// left: its name is someone else's now) and its descriptor closed as soon
+// as no caller holds it (hold_own_temp_dir), so a caller keeping it past a
+// later call holds it. *path gets the folder's name for messages. -1 when
+// none can be had, with *why telling why ("Too many open files" when we
+// have no descriptor left).
 int own_temp_dir_fd(const char* base, std::string* path, std::string* why);
 // The same folder as a descriptor of the caller's own (a dup, closed on
-// exec), for work that outlasts later calls; the caller closes it.
+// exec), for work that outlasts later calls (a run that writes its files
+// there); the caller gives it back with let_go_own_temp_dir.
 int hold_own_temp_dir(const char* base, std::string* path, std::string* why);
+// Closes a descriptor that hold_own_temp_dir gave; a folder whose name was
+// taken is emptied and let go once the last of them is given back.
+void let_go_own_temp_dir(int fd);
 // For the user: no folder of our own could be had in `base`, `why` (as the
 // two above give it) telling why.
 std::string no_own_temp_dir(const char* base, const std::string& why);

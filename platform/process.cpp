@@ -170,7 +170,7 @@ int start_browser(const std::string& address, std::string* error) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     int pid = spawn_child({"xdg-open", address}, &actions, &attributes, {}, error);
     posix_spawnattr_destroy(&attributes);
-    close(own);
+    let_go_own_temp_dir(own);
     return pid;
 }
 

@@ -146,8 +146,14 @@ void let_go(int* fd) {
     *fd = -1;
 }
 
+// The run gives our folder back.
+void let_go_folder(blast_run* run) {
+    let_go_own_temp_dir(run->held_folder);
+    run->held_folder = -1;
+}
+
 void release_run(blast_run* run) {
-    let_go(&run->held_folder);
+    let_go_folder(run);
     let_go(&run->held_report);
     let_go(&run->held_errors);
 }
@@ -289,7 +295,7 @@ int poll_blast(blast_run* run, std::string* message) {
     struct stat st;
     // The report is made empty before the run.
     if (state == 1 && status == 0 && fstat(run->held_report, &st) == 0 && st.st_size > 0) {
-        let_go(&run->held_folder);
+        let_go_folder(run);
         let_go(&run->held_errors);
         return 1;
     }

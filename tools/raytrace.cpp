@@ -174,7 +174,7 @@ FILE* new_run_file(const raytrace_run& run, const char* stem, const std::string&
 void release_run(raytrace_run* run) {
     for (const std::string* path : {&run->rendered, &run->errors})
         if (!path->empty()) unlinkat(run->folder, file_name_of(*path).c_str(), 0);
-    close(run->folder);
+    let_go_own_temp_dir(run->folder);
     run->folder = -1;
 }
 

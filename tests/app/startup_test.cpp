@@ -4,6 +4,7 @@
 // a box, and where the copies meet). The program's windows are found by
 // their titles in the X server's window tree.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -104,11 +106,15 @@ private:
     QProcess p_;
 };
 
+void write_file_at(const std::string& path, const QByteArray& bytes) {
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path;
+    f.write(bytes);
+}
+
 std::string write_file(const std::string& name, const QByteArray& bytes) {
     std::string path = make_temp_dir() + "/" + name;
-    QFile f(QString::fromStdString(path));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    write_file_at(path, bytes);
     return path;
 }
 
@@ -433,6 +439,14 @@ QPoint bright_point_in_middle(const QImage& shown, int reach = 0) {
     return best;
 }
 
+// A directory of its own for a copy of the program: the program reads and
+// writes its configuration beside itself, and the build's copy stays as it
+// was.
+struct ProgramDirectory {
+    QDir dir{QString::fromStdString(make_temp_dir())};
+    ~ProgramDirectory() { dir.removeRecursively(); }
+};
+
 // The program built with the sanitizers, closed through its File menu after
 // the user exported the view as PostScript, changed the styles and picked
 // an atom: every display list it recorded, and whatever the pick and the
@@ -445,12 +459,7 @@ TEST(ProgramExit, ClosingAfterExportsAndStyleChangesLeavesNoLeak) {
     if (!ZEL_PROGRAM_SANITIZED) GTEST_SKIP() << "the program is built without the sanitizers";
     XInput input;
     ASSERT_TRUE(input.ok()) << "no X server with the test extension";
-    // The program writes its configuration beside itself when it closes: a
-    // copy in a directory of its own leaves the build's copy as it was.
-    struct Directory {
-        QDir dir{QString::fromStdString(make_temp_dir())};
-        ~Directory() { dir.removeRecursively(); }
-    } own;
+    ProgramDirectory own;
     QString program = own.dir.filePath("zelmoranthe");
     ASSERT_TRUE(QFile::copy(ZEL_PROGRAM, program));
     ProgramCopy copy;
@@ -528,6 +537,93 @@ TEST(ProgramExit, ClosingAfterExportsAndStyleChangesLeavesNoLeak) {
         EXPECT_GT(coloured_pixels(page), 1000) << "the " << e.name << " export shows no protein";
     }
 }
+
+// ---- Ended by a signal --------------------------------------------------------------
+
+struct EndingSignalCase {
+    const char* name;
+    int sig;
+};
+
+void PrintTo(const EndingSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramEndedBySignal : public WindowTest, public ::testing::WithParamInterface<EndingSignalCase> {};
+
+// The names in the folder, in order, each after a blank.
+std::string names_in(const std::string& folder) {
+    std::string names;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        names += " " + name.toStdString();
+    return names;
+}
+
+// A logout, a session manager or kill ends the program by SIGTERM, SIGHUP or
+// SIGINT while a ray trace runs, with "Confirm exit" on: its private folder
+// and its folder in the temporary files folder, which holds the scene, go as
+// at File > Exit, no question is asked, and the program ends by that
+// signal. The user's folders and files beside them stay, and the ray
+// tracer, a program of its own, is left running.
+TEST_P(ProgramEndedBySignal, LeavesNoFolderBehind) {
+    XInput input;
+    ASSERT_TRUE(input.ok()) << "no X server with the test extension";
+    std::string base = make_temp_dir();
+    std::string tmp = base + "/tmp", temp = base + "/temp", mine = tmp + "/zelmoranthe-mine";
+    for (const std::string& folder : {tmp, temp, mine}) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    std::string povray = base + "/povray", started = base + "/povray.pid";
+    write_file_at(tmp + "/notes.txt", "my notes");
+    write_file_at(mine + "/draft.pdb", "my draft");
+    write_file_at(temp + "/report.txt", "my report");
+    // The ray tracer says who it is and draws for as long as the test runs.
+    write_file_at(povray, QByteArray::fromStdString("#!/bin/sh\necho $$ > " + started + "\nexec sleep 600\n"));
+    ASSERT_EQ(chmod(povray.c_str(), 0755), 0);
+    ProgramDirectory own;
+    QString program = own.dir.filePath("zelmoranthe");
+    ASSERT_TRUE(QFile::copy(ZEL_PROGRAM, program));
+    write_file_at(own.dir.filePath("zel.cfg").toStdString(),
+                  QByteArray::fromStdString("Confirm exit: 1\nTemporary files path: " + temp +
+                                            "\nPOV-Ray executable path: " + povray + "\n"));
+    ProgramCopy copy;
+    copy.set("TMPDIR", tmp.c_str());
+    copy.start(std::string(ZEL_TEST_DATA "/1ubq.pdb"), program);
+    qint64 pid = copy.process().processId();
+    ASSERT_TRUE(wait_for_window(pid, "Zelmoranthe - 1ubq.pdb"));
+    QRect window = window_area(shown_window(pid, "Zelmoranthe - 1ubq.pdb"));
+    input.move_pointer(window.x() + window.width() / 16, window.y() + window.height() / 2);
+    input.click_left();
+    ASSERT_TRUE(open_menu(input, "f", window)) << "the File menu did not open";
+    input.chord({"r"});
+    ASSERT_TRUE(wait_for_window(pid, "Raytracing Setup", 20000)) << "no Raytrace dialog";
+    ASSERT_TRUE(input.focus(shown_window(pid, "Raytracing Setup")));
+    input.chord({"Alt_L", "t"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !read_file(started).empty(); }, 30000)) << "the ray tracer never ran";
+    pid_t tracer = atoi(read_file(started).c_str());
+    keep_screen(QString("signal_%1_ray_trace").arg(GetParam().name));
+    const std::regex our_folder(" zelmoranthe-[A-Za-z0-9]{6}");
+    std::smatch in_temp;
+    ASSERT_TRUE(std::regex_search(names_in(tmp), our_folder)) << "no private folder:" << names_in(tmp);
+    std::string temp_names = names_in(temp);
+    ASSERT_TRUE(std::regex_search(temp_names, in_temp, our_folder)) << "no folder of ours in " << temp;
+    EXPECT_NE(names_in(temp + "/" + in_temp.str().substr(1)).find(" zelmoranthe.pov"), std::string::npos);
+    ASSERT_EQ(kill(pid, GetParam().sig), 0);
+    ASSERT_TRUE(copy.process().waitForFinished(30000)) << "the program did not end";
+    EXPECT_EQ(copy.process().exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(copy.process().exitCode(), GetParam().sig) << errors_of(copy).toStdString();
+    EXPECT_EQ(names_in(tmp), " notes.txt zelmoranthe-mine");
+    EXPECT_EQ(names_in(mine), " draft.pdb");
+    EXPECT_EQ(names_in(temp), " report.txt");
+    EXPECT_EQ(read_file(tmp + "/notes.txt"), "my notes");
+    EXPECT_EQ(read_file(mine + "/draft.pdb"), "my draft");
+    EXPECT_EQ(read_file(temp + "/report.txt"), "my report");
+    EXPECT_EQ(kill(tracer, 0), 0) << "the ray tracer was ended with the program";
+    kill(tracer, SIGKILL);
+    QDir(QString::fromStdString(base)).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramEndedBySignal,
+                         ::testing::Values(EndingSignalCase{"Term", SIGTERM}, EndingSignalCase{"Hangup", SIGHUP},
+                                           EndingSignalCase{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndingSignalCase>& i) { return std::string(i.param.name); });
 
 // In the test's own process: the chooser raised by the command-line file
 // offers the type its name suggests.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -62,6 +63,60 @@ bool plant_link(const std::string& to, const std::string& link) {
 bool make_team_folder(const std::string& parent, const std::string& path) {
     return make_shared_folder(parent, path, false) && chown(path.c_str(), 0, other_gid()) == 0 &&
            chmod(path.c_str(), 02775) == 0;
+}
+
+bool start_renaming(renaming_colleague* c) {
+    int ask[2], answer[2];
+    if (pipe2(ask, O_CLOEXEC) != 0) return false;
+    if (pipe2(answer, O_CLOEXEC) != 0) {
+        close(ask[0]);
+        close(ask[1]);
+        return false;
+    }
+    c->pid = fork();
+    if (c->pid == 0) {
+        // Requests come on standard input, answers go to standard output;
+        // nothing else of ours stays open to them.
+        if (dup2(ask[0], STDIN_FILENO) < 0 || dup2(answer[1], STDOUT_FILENO) < 0 || close_range(3, ~0U, 0) != 0 ||
+            setgroups(0, nullptr) != 0 || setgid(other_gid()) != 0 || setuid(other_uid()) != 0)
+            _exit(3);
+        char from[PATH_MAX], to[PATH_MAX];
+        while (fgets(from, sizeof from, stdin) && fgets(to, sizeof to, stdin)) {
+            from[strcspn(from, "\n")] = 0;
+            to[strcspn(to, "\n")] = 0;
+            std::string theirs = std::string(from) + "/theirs.txt";
+            FILE* f = rename(from, to) == 0 && mkdir(from, 0755) == 0 ? fopen(theirs.c_str(), "w") : nullptr;
+            bool done = f && fputs("their notes\n", f) >= 0;
+            if (f && fclose(f) != 0) done = false;
+            char said = done ? '1' : '0';
+            if (write(STDOUT_FILENO, &said, 1) != 1) break;
+        }
+        _exit(0);
+    }
+    close(ask[0]);
+    close(answer[1]);
+    c->ask = ask[1];
+    c->answer = answer[0];
+    if (c->pid > 0) return true;
+    stop_renaming(c);
+    return false;
+}
+
+bool colleague_renames(renaming_colleague* c, const std::string& from, const std::string& to) {
+    std::string request = from + "\n" + to + "\n";
+    char said = 0;
+    return write(c->ask, request.data(), request.size()) == (ssize_t)request.size() && read(c->answer, &said, 1) == 1 &&
+           said == '1';
+}
+
+void stop_renaming(renaming_colleague* c) {
+    for (int* fd : {&c->ask, &c->answer}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    int status;
+    if (c->pid > 0) waitpid(c->pid, &status, 0);
+    c->pid = -1;
 }
 
 namespace {

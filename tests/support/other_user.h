@@ -42,6 +42,18 @@ struct folder_exchanger {
     int stop[2] = {-1, -1};
     std::string said;
 };
+// A colleague who, as the other user, renames things on request, one after
+// another: a process of theirs kept for many requests.
+struct renaming_colleague {
+    pid_t pid = -1;
+    int ask = -1, answer = -1;
+};
+bool start_renaming(renaming_colleague* c);
+// The colleague renames `from` to `to` and puts a folder of theirs under
+// the name `from`, holding their file "theirs.txt"; true when all was done.
+bool colleague_renames(renaming_colleague* c, const std::string& from, const std::string& to);
+void stop_renaming(renaming_colleague* c);
+
 // Starts exchanging with `theirs` what appears in `shared`.
 void start_exchanging(folder_exchanger* x, const std::string& shared, const std::string& theirs);
 // Stops and tells how many exchanges were made.
