@@ -192,6 +192,28 @@ static long status_kb(const char* key) {
     return 0;
 }
 
+// What one read takes for each letter it keeps: the growth of the peak
+// resident set over the read (after the freed memory went back to the
+// system), and of the bytes the allocator holds once it is done, which the
+// sequence file readers weigh their records at as they read.
+struct letter_cost {
+    long rss_before = 0;
+    size_t held_before = 0;
+    double peak = 0, held = 0;  // bytes a letter, the most of the reads measured
+};
+
+static void begin_letter_cost(letter_cost* c) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    c->rss_before = status_kb("VmRSS:");
+    c->held_before = memdebug_held_bytes();
+}
+
+static void end_letter_cost(letter_cost* c, long letters) {
+    c->peak = std::max(c->peak, (double)(status_kb("VmHWM:") - c->rss_before) * 1024 / (double)letters);
+    c->held = std::max(c->held, ((double)memdebug_held_bytes() - (double)c->held_before) / (double)letters);
+}
+
 // A file of the benchmark's own in the temporary directory.
 static std::string bench_file(const char* name, const std::string& text) {
     std::string path = std::string(P_tmpdir) + "/sequence_bench_" + std::to_string(getpid()) + "_" + name;
@@ -255,15 +277,22 @@ static void read_lettered_records(benchmark::State& state, bool pir, bool compre
     }
     const char* name = pir ? "lettered.pir" : "lettered.fa";
     std::string path = compressed ? gzip_bench_file(name, text) : bench_file(name, text);
+    letter_cost cost;
     for (auto _ : state) {
+        state.PauseTiming();
+        begin_letter_cost(&cost);
+        state.ResumeTiming();
         (pir ? read_pir_alignment : read_fasta_sequences)(path.c_str());
         state.PauseTiming();
+        end_letter_cost(&cost, records * 300L);
         if (seq_count() != records) state.SkipWithError("not every record was read");
         clear_sequences_and_rows();
         state.ResumeTiming();
     }
     state.counters["records"] = records;
     state.counters["MB"] = (double)text.size() / (1 << 20);
+    state.counters["peak_bytes_per_letter"] = cost.peak;
+    state.counters["held_bytes_per_letter"] = cost.held;
     remove(path.c_str());
     destroy_all();
 }
@@ -278,9 +307,8 @@ static void BM_ReadLetteredFastaGzip(benchmark::State& state) { read_lettered_re
 BENCHMARK(BM_ReadLetteredFastaGzip)->Unit(benchmark::kMillisecond);
 
 // One long sequence, as a chromosome's FASTA holds: 6 million letters in
-// lines of 60, gzip-compressed. Besides the time, what the read takes from
-// the system per letter: the growth of the peak resident set (after the
-// freed memory went back to the system) over the letters read.
+// lines of 60, gzip-compressed. Besides the time, what the read takes per
+// letter.
 static void BM_ReadOneLongSequence(benchmark::State& state) {
     memdebug_init();
     init_data_model();
@@ -293,24 +321,23 @@ static void BM_ReadOneLongSequence(benchmark::State& state) {
     gzputs(out, ">chromosome\n");
     for (long n = 0; n < lines; n++) gzwrite(out, line.data(), (unsigned)line.size());
     gzclose(out);
-    double bytes_per_letter = 0;
+    letter_cost cost;
     bool whole = true;
     for (auto _ : state) {
         state.PauseTiming();
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        long before = status_kb("VmRSS:");
+        begin_letter_cost(&cost);
         state.ResumeTiming();
         read_fasta_sequences(path.c_str());
         state.PauseTiming();
         whole = whole && seq_list && seq_list->length == letters;
-        bytes_per_letter = std::max(bytes_per_letter, (double)(status_kb("VmHWM:") - before) * 1024 / letters);
+        end_letter_cost(&cost, letters);
         clear_sequences_and_rows();
         state.ResumeTiming();
     }
     if (!whole) state.SkipWithError("the sequence was not read whole");
     state.counters["letters"] = (double)letters;
-    state.counters["peak_bytes_per_letter"] = bytes_per_letter;
+    state.counters["peak_bytes_per_letter"] = cost.peak;
+    state.counters["held_bytes_per_letter"] = cost.held;
     remove(path.c_str());
     destroy_all();
 }
@@ -416,22 +443,28 @@ static std::string real_shape_blast_report(long pairs, long query_length) {
 // The report read as the sequence window reads it, with the rows of its grid
 // built. Before each read the freed memory goes back to the system and the
 // process's peak resident set is reset, so the peak's growth is what the
-// read took.
+// read took; its growth over the read alone, before the rows are built, for
+// each slot, is what the reader weighs a slot at (reports of one-letter
+// pairs: gaps; reports of real shape: letters).
 static void read_blast_report_measured(benchmark::State& state, const std::string& report, long pairs,
                                        long query_length, bool compressed = false) {
     memdebug_init();
     init_data_model();
     std::string path = compressed ? gzip_bench_file("report_read", report) : bench_file("report_read", report);
     int result = -1;
-    double peak_mb = 0;
+    double peak_mb = 0, read_peak_kb = 0;
     for (auto _ : state) {
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         long before = status_kb("VmRSS:");
         auto start = std::chrono::steady_clock::now();
         result = read_blast_report(path.c_str());
+        auto read = std::chrono::steady_clock::now();
+        read_peak_kb = std::max(read_peak_kb, (double)(status_kb("VmHWM:") - before));
+        auto rows = std::chrono::steady_clock::now();
         build_seq_rows();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(read - start + (end - rows)).count());
         peak_mb = std::max(peak_mb, (double)(status_kb("VmHWM:") - before) / 1024);
         clear_sequences_and_rows();
     }
@@ -441,6 +474,7 @@ static void read_blast_report_measured(benchmark::State& state, const std::strin
     state.counters["query_length"] = (double)query_length;
     state.counters["slots"] = (double)(pairs * query_length);
     state.counters["peak_growth_MB"] = peak_mb;
+    state.counters["read_bytes_per_slot"] = read_peak_kb * 1024 / (double)(pairs * query_length);
     remove(path.c_str());
     destroy_all();
 }

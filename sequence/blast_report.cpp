@@ -1,5 +1,6 @@
 #include "sequence/blast_report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,8 @@ struct report_reader {
     std::string query;
     blast_pair pair;
     std::vector<blast_pair> pairs;
+    // Their letters (the slots that are no gaps).
+    size_t letters = 0;
     // The memory the report's sequences may take, read when the first pair
     // is weighed.
     size_t budget = 0;
@@ -205,8 +208,8 @@ bool within_stored_bytes(report_reader* rd, size_t pairs) {
 }
 
 // The sequences must fit into the memory the report may take.
-bool within_budget(report_reader* rd, size_t pairs) {
-    size_t need = blast_report_bytes(pairs, rd->query_length);
+bool within_budget(report_reader* rd, size_t pairs, size_t letters) {
+    size_t need = blast_report_bytes(pairs, rd->query_length, letters);
     if (!rd->budget_known) {
         rd->budget = memory_budget_bytes();
         rd->budget_known = true;
@@ -221,7 +224,12 @@ bool within_budget(report_reader* rd, size_t pairs) {
 
 void finish_pair(report_reader* rd) {
     size_t pairs = rd->pairs.size() + 1;
-    if (within_stored_bytes(rd, pairs) && within_budget(rd, pairs)) rd->pairs.push_back(std::move(rd->pair));
+    const std::string& subject = rd->pair.letters;
+    size_t letters = rd->letters + (size_t)(subject.size() - std::count(subject.begin(), subject.end(), '-'));
+    if (within_stored_bytes(rd, pairs) && within_budget(rd, pairs, letters)) {
+        rd->pairs.push_back(std::move(rd->pair));
+        rd->letters = letters;
+    }
     rd->open = rd->has_subject = false;
 }
 
@@ -330,16 +338,22 @@ bool make_sequences(const report_reader& rd, std::vector<sequence*>* made) {
 
 }  // namespace
 
-size_t blast_report_bytes(size_t pairs, int query_length) {
-    // A slot's record and its three-letter name, each a block of its own, the
-    // slot's pointer and its ownership flag.
-    const size_t block_overhead = 16;
-    const size_t per_slot = sizeof(residuum) + 4 + 2 * block_overhead + sizeof(residuum*) + 1;
-    const size_t per_pair = sizeof(sequence) + block_overhead;
+size_t blast_report_bytes(size_t pairs, int query_length, size_t letters) {
+    // What reading a report takes, measured as the growth of the peak
+    // resident set over the read for each slot (the sequence bench's
+    // read_bytes_per_slot): 90.1 bytes on reports of one-letter pairs, whose
+    // slots are gaps (a record of 80 bytes in the allocator's slot of that
+    // size with its share of the slab's bookkeeping, the slot's pointer and
+    // its ownership flag), and 108.3 on reports of real shape, whose slots
+    // are letters (a three-letter name in a slot of 16 bytes besides, and
+    // the letter as read, kept until the sequences are made). Rounded up,
+    // with the sequence of each pair, its name and the pair as read.
+    const size_t per_slot = 91, per_letter = 18, per_pair = 512;
     if (query_length < 0) return 0;
     size_t per_sequence = (size_t)query_length * per_slot + per_pair;
-    if (pairs > SIZE_MAX / per_sequence) return SIZE_MAX;
-    return pairs * per_sequence;
+    if (pairs > SIZE_MAX / per_sequence || letters > SIZE_MAX / per_letter) return SIZE_MAX;
+    size_t sequences = pairs * per_sequence;
+    return sequences > SIZE_MAX - letters * per_letter ? SIZE_MAX : sequences + letters * per_letter;
 }
 
 namespace {

@@ -34,20 +34,22 @@ namespace {
 
 // ---- Reading ---------------------------------------------------------------
 
-size_t read_budget_override = 0;  // set by the tests; 0: the share of the moment
+// Set by the tests, for a share of what is free; 0: the share of the moment.
+size_t read_budget_override = 0;
 
 // Why a read ended before the end of its file.
 enum read_stop { READ_ON, STOP_BUDGET, STOP_OUT_OF_MEMORY };
 
 // One read of a sequence file: the slots of the sequence being read, which
 // it takes when it is complete, and the memory the read has taken. Each
-// letter costs a record of its own (some 120 bytes with its name and slot,
-// as the sequence bench measures), so a genome or a file of repeated
-// letters would take all memory: the read stops before it passes its
-// budget, taken once when it begins, and at once when memory runs out.
+// letter costs a record of its own (107 bytes with its name and slot, 118
+// at the peak of reading one long sequence, as the sequence bench
+// measures), so a genome or a file of repeated letters would take all
+// memory: the read stops before it passes its budget, taken once when it
+// begins, and at once when memory runs out.
 struct slot_list {
     std::vector<residuum*> records;
-    size_t budget = 0;         // bytes the read may take
+    memory_budget budget{};    // what the read may take, and what set it
     size_t held_at_start = 0;  // the allocator's held bytes when it began
     i32 sequences = 0;         // sequences appended by this read
     long long letters = 0;     // slots they hold (or will hold once installed)
@@ -55,7 +57,7 @@ struct slot_list {
 };
 
 void begin_read(slot_list* l) {
-    l->budget = read_budget_override ? read_budget_override : memory_budget_bytes();
+    l->budget = read_budget_override ? memory_budget{read_budget_override, BUDGET_AVAILABLE, 0} : memory_budget_now();
     l->held_at_start = memdebug_held_bytes();
 }
 
@@ -73,7 +75,7 @@ size_t taken_with(const slot_list* l, size_t more) {
 
 // False, the read stopped, when `more` bytes would pass its budget.
 bool room_for(slot_list* l, size_t more) {
-    if (l->stop == READ_ON && taken_with(l, more) > l->budget) l->stop = STOP_BUDGET;
+    if (l->stop == READ_ON && taken_with(l, more) > l->budget.bytes) l->stop = STOP_BUDGET;
     return l->stop == READ_ON;
 }
 
@@ -161,6 +163,20 @@ std::string size_text(size_t bytes) {
     return text;
 }
 
+// What set a read's budget, named as the message gives it.
+std::string budget_reason(const memory_budget& b) {
+    switch (b.bound) {
+    case BUDGET_ADDRESS_SPACE:
+        return "a share of the room left under the program's address-space limit of " + size_text(b.limit);
+    case BUDGET_CONTROL_GROUP:
+        return "a share of the room left under the memory limit of " + size_text(b.limit) +
+               " of the program's control group";
+    case BUDGET_AVAILABLE:
+        break;
+    }
+    return "a share of what is free, so that the machine stays usable";
+}
+
 // Closes the file; a read that stopped says why and what it kept, any other
 // as close_text_lines does.
 void end_read(text_lines* in, const slot_list* l) {
@@ -171,9 +187,8 @@ void end_read(text_lines* in, const slot_list* l) {
     end_text_lines(in);
     std::string why = l->stop == STOP_OUT_OF_MEMORY
                           ? std::string("memory ran out")
-                          : "the rest would take more than the " + size_text(l->budget) +
-                                " of memory that reading a file may take now (a share of what is free, so that "
-                                "the machine stays usable)";
+                          : "the rest would take more than the " + size_text(l->budget.bytes) +
+                                " of memory that reading a file may take now (" + budget_reason(l->budget) + ")";
     error_printf("Reading %s stopped after %d sequence(s) of %lld letters in all: %s. What was read before is kept.\n",
                  in->path, l->sequences, l->letters, why.c_str());
 }

@@ -13,8 +13,8 @@
 // at a line longer than TEXT_LINE_MAX, at compressed data that is cut short
 // or damaged, when memory runs out, and before what it read would take
 // more than a share of the memory available when it began (see
-// memory_budget_bytes), and says so; what it read before is kept. Each
-// reader closes its file.
+// memory_budget_now), and says so, naming what set that share; what it
+// read before is kept. Each reader closes its file.
 int read_monsster_seq(const char* path);
 int read_pir_alignment(const char* path);
 int read_fasta_sequences(const char* path);

@@ -148,11 +148,12 @@ TEST_F(BlastReportTest, GzipCompressedReportsReadAsThePlainOnes) {
 
 // The costliest report that the bound on the bytes read lets through, as
 // small as gzip makes it: a megabyte of one-letter pairs, each padded to a
-// query of 1,472 letters (64 slots for each byte read), packs into less
-// than 3 KB and once took 6 GB. It is refused at the first pair past what its
-// bytes as stored may add, long before the rest of it is decompressed,
-// though the memory it may take would hold more; the message gives its
-// sizes.
+// query of 6,400 letters (256 slots for each byte read), packs into less
+// than 3 KB and would take 24 GB. It is refused at the first pair past what
+// its bytes as stored may add, after a third of it is decompressed (the
+// bound is set from real reports, which gzip packs up to 124 times, where
+// this one packs 410 times), though the memory it may take would hold
+// more; the message gives its sizes.
 TEST_F(BlastReportTest, BombShapedGzipReportIsRefusedAtOnce) {
     const std::string pair = "Query 1 A\nSbjct 1 A\n\n\n\n";
     const long pairs = (1 << 20) / (long)pair.size();
@@ -167,9 +168,9 @@ TEST_F(BlastReportTest, BombShapedGzipReportIsRefusedAtOnce) {
     ASSERT_LT(stored * 300, report.size());
 
     append_letters("kept", "AC");
-    const size_t budget = 1u << 30;
+    const size_t budget = (size_t)64 << 30;
     const unsigned long long most = stored * BLAST_SLOTS_PER_STORED_BYTE;
-    ASSERT_LT(blast_report_bytes(most / query, (int)query), budget);
+    ASSERT_LT(blast_report_bytes(most / query, (int)query, most / query), budget);
     EXPECT_EQ(read_blast_report_within(packed.c_str(), budget), -2);
     EXPECT_EQ(list_names(), "kept");
     ASSERT_EQ(calls().errors.size(), 1u);
@@ -191,7 +192,7 @@ TEST_F(BlastReportTest, BombShapedGzipReportIsRefusedAtOnce) {
     unsigned long long decompressed = std::stoull(said.substr(begins.size()));
     EXPECT_GE(decompressed, first * pair.size());
     EXPECT_LT(decompressed, (first + 1) * pair.size() + 20);
-    EXPECT_LT(decompressed * 5, report.size());
+    EXPECT_LT(decompressed * 5, report.size() * 2);
 }
 
 // What zlib gives of the gzip file at `path` before it meets damage.
@@ -343,7 +344,7 @@ TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
     append_letters("kept", "AC");
     const size_t budget = 10u << 20;
     size_t first_too_many = 1;
-    while (blast_report_bytes(first_too_many, 20000) <= budget) first_too_many++;
+    while (blast_report_bytes(first_too_many, 20000, first_too_many) <= budget) first_too_many++;
     ASSERT_LT(first_too_many, 8u);
     write_file(path_, padded(one_letter_pairs(20000, 8), bytes_for(8 * 20000)));
     EXPECT_EQ(read_blast_report_within(path_.c_str(), budget), -2);
@@ -351,7 +352,7 @@ TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
     ASSERT_EQ(calls().errors.size(), 1u);
     EXPECT_EQ(calls().errors[0], "BLAST report " + path_ + ": its first " + std::to_string(first_too_many) +
                                      " pairs, each padded to the query's 20000 letters, need " +
-                                     std::to_string(blast_report_bytes(first_too_many, 20000) >> 20) +
+                                     std::to_string(blast_report_bytes(first_too_many, 20000, first_too_many) >> 20) +
                                      " MB, more than the 10 MB it may take now; the report was not read.");
     write_file(path_, padded(one_letter_pairs(20000, 2), bytes_for(8 * 20000)));
     EXPECT_EQ(read_blast_report_within(path_.c_str(), budget), 0);
@@ -366,7 +367,7 @@ TEST_F(BlastReportTest, PairsThatDoNotFitIntoMemoryAreRefusedWhole) {
 TEST_F(BlastReportTest, ProcessLimitsBoundTheMemoryAReportMayTake) {
     const int query = 100000, pairs = 64;
     const size_t room = 512u << 20;
-    ASSERT_GT(blast_report_bytes(pairs, query), room);
+    ASSERT_GT(blast_report_bytes(pairs, query, pairs), room);
     write_file(path_, padded(one_letter_pairs(query, pairs), bytes_for((long)query * pairs)));
     int status = in_child_with_address_room(room, [&] {
         if (read_blast_report(path_.c_str()) != -2 || calls().errors.size() != 1) return 1;
@@ -424,8 +425,8 @@ TEST_P(BlastBoundTest, SlotsAreBoundedByTheReportsBytes) {
 }
 
 const bound_case bound_cases[] = {
-    {"ManyPairsAtTheBound", 6400, 10, 0},
-    {"ManyPairsAByteShort", 6400, 10, 1},
+    {"ManyPairsAtTheBound", 100 * (int)BLAST_SLOTS_PER_BYTE, 10, 0},
+    {"ManyPairsAByteShort", 100 * (int)BLAST_SLOTS_PER_BYTE, 10, 1},
     {"LongestQueryAtTheBound", 100000, 1, 0},
     {"LongestQueryAByteShort", 100000, 1, 1},
     // 800,000 slots claimed by 400 bytes.

@@ -1,13 +1,15 @@
-// The sequence file readers run alone, for the tests that read under an
-// address-space limit (AddressSanitizer cannot run under one, so this
-// program is built without the sanitizers):
-//     read_sequence_file fasta|pir|seq PATH [BUDGET_BYTES]
+// The sequence file readers and the BLAST report reader run alone, for the
+// tests that read under an address-space limit (AddressSanitizer cannot run
+// under one, so this program is built without the sanitizers):
+//     read_sequence_file fasta|pir|seq|blast PATH [BUDGET_BYTES]
 // reads the file with that reader, in a budget of its own when one is
-// given, and writes what it holds afterwards to standard output:
+// given (sequence files only), and writes what it holds afterwards to
+// standard output:
 //     sequences N letters L first F peak_growth G
 // (the sequences and their letters, the letters of the first, and the
 // growth of the peak resident set over the read, in bytes).
-// The readers' boxes go to standard error.
+// The readers' boxes go to standard error; a report that is refused ends
+// the program with status 3.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "model/memdebug.h"
 #include "model/records.h"
+#include "sequence/blast_report.h"
 #include "sequence/seq_files.h"
 #include "sequence/sequences.h"
 
@@ -36,14 +39,15 @@ size_t status_bytes(const char* key) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s fasta|pir|seq PATH [BUDGET_BYTES]\n", argv[0]);
+        fprintf(stderr, "usage: %s fasta|pir|seq|blast PATH [BUDGET_BYTES]\n", argv[0]);
         return 2;
     }
     std::string kind = argv[1];
-    int (*reader)(const char*) = kind == "fasta" ? read_fasta_sequences
-                                 : kind == "pir" ? read_pir_alignment
-                                 : kind == "seq" ? read_monsster_seq
-                                                 : nullptr;
+    int (*reader)(const char*) = kind == "fasta"   ? read_fasta_sequences
+                                 : kind == "pir"   ? read_pir_alignment
+                                 : kind == "seq"   ? read_monsster_seq
+                                 : kind == "blast" ? read_blast_report
+                                                   : nullptr;
     if (!reader) return 2;
     memdebug_init();
     init_data_model();

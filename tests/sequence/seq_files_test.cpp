@@ -13,12 +13,14 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "files/pdb_reader.h"
 #include "model/memdebug.h"
 #include "model/residues.h"
+#include "platform/memory.h"
 #include "sequence/gathering.h"
 #include "sequence/blast_report.h"
 #include "sequence/seq_files.h"
@@ -735,8 +737,13 @@ std::string stopped_message(const std::string& file, int sequences, long long le
     return "Reading " + file + " stopped after " + std::to_string(sequences) + " sequence(s) of " +
            std::to_string(letters) + " letters in all: " + why + ". What was read before is kept.\n";
 }
-const char* const over_budget = " of memory that reading a file may take now (a share of what is free, so that the "
-                                "machine stays usable)";
+// What ends the message of a read that stopped at its budget of `mb` MB,
+// the share that `reason` names.
+std::string over_budget(size_t mb, const std::string& reason) {
+    return "the rest would take more than the " + std::to_string(mb) +
+           " MB of memory that reading a file may take now (" + reason + ")";
+}
+const char* const what_is_free = "a share of what is free, so that the machine stays usable";
 
 long long letters_in_list() {
     long long n = 0;
@@ -763,8 +770,8 @@ TEST_F(SeqFileTest, AFileLargerThanItsBudgetIsReadInPart) {
         long long letters = letters_in_list();
         EXPECT_GT(letters, (long long)budget / 400) << f.name;
         ASSERT_EQ(calls().errors.size(), 1u) << f.name;
-        EXPECT_EQ(calls().errors[0], stopped_message(path(f.name), seq_count(), letters,
-                                                     "the rest would take more than the 16 MB" + std::string(over_budget)));
+        EXPECT_EQ(calls().errors[0],
+                  stopped_message(path(f.name), seq_count(), letters, over_budget(16, what_is_free)));
         const sequence* last = seq_last();
         ASSERT_NE(last, nullptr);
         if (f.first) {
@@ -808,8 +815,10 @@ struct child_run {
 };
 
 // Runs argv (argv[0] a path) with an address-space limit of `limit` bytes
-// (none when 0), its output kept in files of `dir`.
-child_run run_limited(const std::vector<std::string>& argv, rlim_t limit, const std::string& dir) {
+// (none when 0), in the control group `group` when one is named, its output
+// kept in files of `dir`.
+child_run run_limited(const std::vector<std::string>& argv, rlim_t limit, const std::string& dir,
+                      const std::string& group = "") {
     std::string out_path = dir + "/child.out", err_path = dir + "/child.err";
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -817,12 +826,14 @@ child_run run_limited(const std::vector<std::string>& argv, rlim_t limit, const 
     for (const std::string& a : argv) args.push_back((char*)a.c_str());
     args.push_back(nullptr);
     child_run r;
+    fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out, 1);
         dup2(err, 2);
         rlimit lim = {limit, limit};
         if (limit && setrlimit(RLIMIT_AS, &lim) != 0) _exit(126);
+        if (!group.empty() && !enter_group(group)) _exit(126);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -846,74 +857,226 @@ child_run run_limited(const std::vector<std::string>& argv, rlim_t limit, const 
     return r;
 }
 
-// The readers in a program of their own (built without the sanitizers) under
-// a limit of 2,000,000 KB of address space, as "ulimit -v 2000000" sets:
-// the file of hundreds of millions of letters stops at the read's budget,
-// which the limit lowers, with its message; where memory runs out before
-// the budget is reached (a budget above the limit), at once with its
-// message; a file of a proteome's size is read whole. Each program ends of
-// itself, none by a signal.
-TEST_F(SeqFileTest, UnderAnAddressSpaceLimitLargeFilesStopWithAMessage) {
-    const rlim_t limit = 2000000ull * 1024;
-    std::string huge = path("chromosome.fa.gz");
-    write_gzip_repeating(huge, "> short\nACDEF\n> long\n", megabyte_of_letters(), 300);
-    // 6,000 proteins of 500 letters, as a yeast's proteome.
+// A FASTA file of `proteins` records of `letters` letters each (a multiple
+// of 50), in lines of 50.
+std::string proteome_fasta(int proteins, int letters) {
     std::string proteome, line = megabyte_of_letters().substr(0, 50) + "\n";
-    for (int k = 0; k < 6000; k++) {
+    for (int k = 0; k < proteins; k++) {
         proteome += "> protein_" + std::to_string(k) + "\n";
-        for (int l = 0; l < 10; l++) proteome += line;
+        for (int l = 0; l < letters / 50; l++) proteome += line;
     }
-    write_file(path("proteome.fa"), proteome);
-    const struct {
-        const char* name;
-        std::string file, budget;
-        const char* said;  // what ends the message, null for no message
-        int sequences;
-        long long least_letters;
-    } cases[] = {
-        {"the budget", huge, "", over_budget, 2, 5000000},
-        {"memory running out", huge, std::to_string(1ull << 40), "memory ran out", 2, 1000000},
-        {"a proteome", path("proteome.fa"), "", nullptr, 6000, 3000000},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> argv = {ZEL_READ_SEQUENCE_FILE, "fasta", c.file};
-        if (!c.budget.empty()) argv.push_back(c.budget);
-        auto start = std::chrono::steady_clock::now();
-        child_run r = run_limited(argv, limit, dir_);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_TRUE(r.ended) << c.name << ": still reading after two minutes";
-        ASSERT_TRUE(WIFEXITED(r.status)) << c.name << ": ended by signal " << WTERMSIG(r.status) << "\n" << r.err;
-        ASSERT_EQ(WEXITSTATUS(r.status), 0) << c.name << "\n" << r.err;
-        size_t growth = 0;
-        int sequences = 0, first = 0;
-        long long letters = 0;
-        ASSERT_EQ(sscanf(r.out.c_str(), "sequences %d letters %lld first %d peak_growth %zu", &sequences, &letters,
-                         &first, &growth),
-                  4)
-            << r.out;
-        EXPECT_EQ(sequences, c.sequences) << c.name;
-        EXPECT_EQ(first, c.sequences == 2 ? 5 : 500) << c.name;
-        EXPECT_GE(letters, c.least_letters) << c.name;
+    return proteome;
+}
+
+// The file of hundreds of millions of letters: a short sequence, then one
+// that goes on.
+std::string write_chromosome(const std::string& path) {
+    write_gzip_repeating(path, "> short\nACDEF\n> long\n", megabyte_of_letters(), 300);
+    return path;
+}
+
+// A read by the reader program: its reader and file, the budget given
+// (empty: the read's own), how its message ends (empty: no message), the
+// sequences it keeps, the letters of the first and the letters it keeps at
+// least (all of them when there is no message).
+struct limited_read {
+    const char* name;
+    const char* kind;  // "fasta", "blast"...
+    std::string file, budget;
+    enum { WHOLE, AT_BUDGET, OUT_OF_MEMORY } end;
+    std::string reason;  // at the budget: what set it
+    int sequences, first;
+    long long least_letters;
+};
+
+// Runs the read under the address-space limit (none when 0) in the group
+// (none when empty), and checks that it ended of itself, none by a signal,
+// as the case says, and that what a read stopped at its budget took stayed
+// within that budget, which left room under the limit for the rest of the
+// program.
+void check_limited_read(const limited_read& c, rlim_t limit, const std::string& group, const std::string& dir) {
+    std::vector<std::string> argv = {ZEL_READ_SEQUENCE_FILE, c.kind, c.file};
+    if (!c.budget.empty()) argv.push_back(c.budget);
+    auto start = std::chrono::steady_clock::now();
+    child_run r = run_limited(argv, limit, dir, group);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(r.ended) << c.name << ": still reading after two minutes";
+    ASSERT_TRUE(WIFEXITED(r.status)) << c.name << ": ended by signal " << WTERMSIG(r.status) << "\n" << r.err;
+    ASSERT_EQ(WEXITSTATUS(r.status), 0) << c.name << "\n" << r.err;
+    size_t growth = 0;
+    int sequences = 0, first = 0;
+    long long letters = 0;
+    ASSERT_EQ(sscanf(r.out.c_str(), "sequences %d letters %lld first %d peak_growth %zu", &sequences, &letters, &first,
+                     &growth),
+              4)
+        << r.out;
+    EXPECT_EQ(sequences, c.sequences) << c.name;
+    EXPECT_EQ(first, c.first) << c.name;
+    EXPECT_GE(letters, c.least_letters) << c.name;
+    if (c.end == limited_read::WHOLE) {
+        EXPECT_EQ(letters, c.least_letters) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+    } else if (c.end == limited_read::AT_BUDGET) {
         // The budget the read took, as its message gives it.
         size_t budget_mb = 0;
         size_t at = r.err.find("more than the ");
         if (at != std::string::npos) sscanf(r.err.c_str() + at, "more than the %zu MB", &budget_mb);
-        if (!c.said) {
-            EXPECT_EQ(letters, 3000000) << c.name;
-            EXPECT_EQ(r.err, "") << c.name;
-        } else if (c.said == over_budget) {
-            EXPECT_GT(budget_mb, 0u) << r.err;
-            std::string why = "the rest would take more than the " + std::to_string(budget_mb) + " MB" + over_budget;
-            EXPECT_EQ(r.err, headless_box(stopped_message(c.file, sequences, letters, why))) << c.name;
-            // What the read took stayed within its budget, which left room
-            // under the limit for the rest of the program.
-            EXPECT_LE(growth, (budget_mb + 1) << 20) << c.name;
-        } else {
-            EXPECT_EQ(r.err, headless_box(stopped_message(c.file, sequences, letters, c.said))) << c.name;
-        }
-        std::cout << c.name << ": " << letters << " letters in " << seconds << " s, peak growth " << (growth >> 20)
-                  << " MB\n";
+        EXPECT_GT(budget_mb, 0u) << r.err;
+        EXPECT_EQ(r.err, headless_box(stopped_message(c.file, sequences, letters, over_budget(budget_mb, c.reason))))
+            << c.name;
+        EXPECT_LE(growth, (budget_mb + 1) << 20) << c.name;
+    } else {
+        EXPECT_EQ(r.err, headless_box(stopped_message(c.file, sequences, letters, "memory ran out"))) << c.name;
     }
+    std::cout << c.name << ": " << letters << " letters in " << seconds << " s, peak growth " << (growth >> 20)
+              << " MB\n";
+}
+
+// The readers in a program of their own (built without the sanitizers) under
+// a limit of 2,000,000 KB of address space, as "ulimit -v 2000000" sets:
+// the file of hundreds of millions of letters stops at the read's budget,
+// which the limit lowers, with its message naming that limit; where memory
+// runs out before the budget is reached (a budget above the limit), at once
+// with its message; a file of a proteome's size is read whole.
+TEST_F(SeqFileTest, UnderAnAddressSpaceLimitLargeFilesStopWithAMessage) {
+    const rlim_t limit = 2000000ull * 1024;
+    std::string huge = write_chromosome(path("chromosome.fa.gz"));
+    // 6,000 proteins of 500 letters, as a yeast's proteome.
+    write_file(path("proteome.fa"), proteome_fasta(6000, 500));
+    const limited_read cases[] = {
+        {"the budget", "fasta", huge, "", limited_read::AT_BUDGET,
+         "a share of the room left under the program's address-space limit of 1953 MB", 2, 5, 5000000},
+        {"memory running out", "fasta", huge, std::to_string(1ull << 40), limited_read::OUT_OF_MEMORY, "", 2, 5,
+         1000000},
+        {"a proteome", "fasta", path("proteome.fa"), "", limited_read::WHOLE, "", 6000, 500, 3000000},
+    };
+    for (const limited_read& c : cases) check_limited_read(c, limit, "", dir_);
+}
+
+// A report in psiblast's HTML layout: `pairs` hits, each one pair as long as
+// the query of `length` letters, in blocks of 60 letters.
+std::string full_length_pairs_report(int pairs, int length) {
+    std::string query;
+    for (int k = 0; k < length; k++) query += "ACDEFGHIKLMNPQRSTVWY"[(k * 7 + k / 11) % 20];
+    std::string report = "<b>Query=</b> query\n\nLength=" + std::to_string(length) + "\n\n";
+    for (int p = 0; p < pairs; p++) {
+        report += "><a name=BL_ORD_ID:" + std::to_string(p) + "></a> hom" + std::to_string(p) +
+                  "\nLength=" + std::to_string(length) + "\n\n Score = 6000 bits (15000),  Expect = 0.0\n\n";
+        for (int at = 0; at < length; at += 60) {
+            std::string letters = query.substr(at, 60), from = std::to_string(at + 1),
+                        to = std::to_string(at + (int)letters.size()), pad(7 - from.size(), ' ');
+            report += "Query  " + from + pad + letters + "  " + to + "\n             " + letters + "\nSbjct  " + from +
+                      pad + letters + "  " + to + "\n\n";
+        }
+    }
+    return report;
+}
+
+// The largest report that a search with the dialog's settings brings (the
+// 250 hits psiblast shows by default, each one pair as long as a query of
+// 32,000 letters: 8 million slots, all letters) is read whole under a limit
+// of 1,300,000 KB of address space, as "ulimit -v 1300000" sets, in the
+// some 870 MB it takes.
+TEST_F(SeqFileTest, UnderAnAddressSpaceLimitTheLargestReportOfADefaultSearchIsRead) {
+    if (available_memory_bytes() / 2 < (1u << 30)) GTEST_SKIP() << "less than 2 GB free for 8 million slots";
+    write_file(path("report.html"), full_length_pairs_report(250, 32000));
+    check_limited_read({"a report of 8 M slots", "blast", path("report.html"), "", limited_read::WHOLE, "", 250,
+                        32000, 8000000},
+                       1300000ull * 1024, "", dir_);
+}
+
+// A report psiblast writes here of the query against `entries` identical
+// entries titled with one letter, each the query's letters from `from` on,
+// `letters` of them: `rounds` rounds with the expectation value `evalue`,
+// in HTML or plain text. Empty when psiblast or its database failed.
+std::string psiblast_report(const std::string& dir, const std::string& query, int entries, int from, int letters,
+                            const char* evalue, int rounds, bool html) {
+    std::string fasta;
+    for (int k = 0; k < entries; k++) fasta += ">a\n" + query.substr(from, letters) + "\n";
+    write_file(dir + "/entries.fa", fasta);
+    write_file(dir + "/query.fa", ">query\n" + query + "\n");
+    bool ok = false;
+    // Both programs split their file names at blanks: they run in the folder.
+    run_program({"env", "-C", dir, "makeblastdb", "-in", "entries.fa", "-dbtype", "prot", "-out", "entries"}, &ok);
+    if (!ok) return "";
+    std::vector<std::string> argv = {"env",         "-C",      dir,    "psiblast", "-query", "query.fa",
+                                     "-db",         "entries", "-out", "report",   "-evalue", evalue,
+                                     "-num_iterations", std::to_string(rounds)};
+    if (html) argv.push_back("-html");
+    run_program(argv, &ok);
+    return ok ? dir + "/report" : "";
+}
+
+// psiblast's reports of the densest kinds, made here by the real program: a
+// query of 35,000 letters (as long as the longest proteins) against
+// identical entries titled with one letter, each a short piece of it, in two
+// rounds with a large expectation value, so that every hit is a few short
+// pairs of some 250 bytes, each as long as the query once read. In HTML
+// (one entry of 15 letters) the report holds more than 64 slots a byte, in
+// plain text (100 entries of 8 letters) gzip -9 packs it to more than 3,072
+// slots a stored byte: bounds that once refused such reports. Each reads
+// whole, plain and compressed, in the reader program (some 650 MB for the
+// plain text's 7 million slots).
+TEST_F(SeqFileTest, TheDensestReportsOfPsiblastAreReadWhole) {
+    if (!command_succeeds("command -v psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    if (available_memory_bytes() / 2 < (1u << 30)) GTEST_SKIP() << "less than 2 GB free for 7 million slots";
+    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::minstd_rand random(23);
+    std::string query;
+    for (int k = 0; k < 35000; k++) query += letters[random() % 20];
+    const struct {
+        const char* name;
+        int entries, piece;
+        const char* evalue;
+        bool html;
+    } kinds[] = {{"html", 1, 15, "1000", true}, {"text", 100, 8, "10", false}};
+    for (const auto& kind : kinds) {
+        std::string report = psiblast_report(dir_, query, kind.entries, 17500, kind.piece, kind.evalue, 2, kind.html);
+        ASSERT_FALSE(report.empty()) << kind.name << ": psiblast did not end well";
+        std::string text = read_file(report), packed = path("report.gz");
+        unsigned long long stored = write_gzip_file(packed, text, 9);
+        ASSERT_GT(stored, 0u);
+        int pairs = 0;
+        for (size_t at = text.find("\n Score = "); at != std::string::npos; at = text.find("\n Score = ", at + 1))
+            pairs++;
+        const long long slots = 35000LL * pairs;
+        EXPECT_GT(slots, 64LL * (long long)text.size()) << kind.name;
+        if (!kind.html) {
+            EXPECT_GT(slots, 3072LL * (long long)stored) << kind.name;
+        }
+        for (const std::string& file : {report, packed})
+            check_limited_read({kind.name, "blast", file, "", limited_read::WHOLE, "", pairs, 35000, slots}, 0, "",
+                               dir_);
+    }
+}
+
+// In a control group of 256 MB that has just read a file of 200 MB, whose
+// cache the kernel drops when the group needs the room, a proteome of
+// 5,000 proteins of 200 letters (some 110 MB) is read whole: only what the
+// group cannot give back counts as used. The file of hundreds of millions
+// of letters stops at the read's budget, which the group's limit sets, and
+// the message names that limit.
+TEST_F(SeqFileTest, InAControlGroupTheFileCacheLeavesRoomAndTheLimitIsNamed) {
+    std::string group = limited_group(256u << 20);
+    if (group.empty()) GTEST_SKIP() << "no control group with a memory limit can be made here";
+    if (available_memory_bytes() / 2 <= (1u << 30)) GTEST_SKIP() << "less than 2 GB free: what is free sets the budget";
+    write_file(path("proteome.fa"), proteome_fasta(5000, 200));
+    std::string huge = write_chromosome(path("chromosome.fa.gz"));
+    // The cache file stays while the group reads: removing it drops its cache.
+    size_t usage = fill_group_file_cache(group, path("cache"), 200u << 20);
+    if (usage >= (180u << 20)) {
+        const limited_read cases[] = {
+            {"a proteome after a large file", "fasta", path("proteome.fa"), "", limited_read::WHOLE, "", 5000, 200,
+             1000000},
+            {"the group's budget", "fasta", huge, "", limited_read::AT_BUDGET,
+             "a share of the room left under the memory limit of 256 MB of the program's control group", 2, 5,
+             500000},
+        };
+        for (const limited_read& c : cases) check_limited_read(c, 0, group, dir_);
+    }
+    unlink(path("cache").c_str());
+    rmdir(group.c_str());
+    if (usage < (180u << 20)) GTEST_SKIP() << "the file read left " << (usage >> 20) << " MB in the group's cache";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/fixtures.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -252,4 +253,66 @@ int in_child_with_address_room(size_t room, const std::function<int()>& work) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status) == no_limit ? -2 : WEXITSTATUS(status);
+}
+
+std::string limited_group(size_t limit) {
+    std::ifstream in("/proc/self/cgroup");
+    std::string line, v1, v2;
+    while (std::getline(in, line)) {
+        size_t first = line.find(':'), second = line.find(':', first + 1);
+        std::string controllers = line.substr(first + 1, second - first - 1), path = line.substr(second + 1);
+        if (controllers == "memory") v1 = "/sys/fs/cgroup/memory" + path;
+        if (line.compare(0, 3, "0::") == 0) v2 = "/sys/fs/cgroup" + path;
+    }
+    static int made = 0;
+    const std::string name = "/zel-budget-" + std::to_string(getpid()) + "-" + std::to_string(made++);
+    for (auto [base, file] : {std::pair{v1, "memory.limit_in_bytes"}, std::pair{v2, "memory.max"}}) {
+        if (base.empty() || mkdir((base + name).c_str(), 0755) != 0) continue;
+        std::ofstream(base + name + "/" + file) << limit;
+        std::ifstream check(base + name + "/" + file);
+        size_t set = 0;
+        if (check >> set && set == limit) return base + name;
+        rmdir((base + name).c_str());
+    }
+    return "";
+}
+
+bool enter_group(const std::string& group) {
+    std::ofstream procs(group + "/cgroup.procs");
+    procs << getpid() << std::flush;
+    return (bool)procs;
+}
+
+size_t group_usage(const std::string& group) {
+    size_t usage = 0;
+    for (const char* file : {"memory.current", "memory.usage_in_bytes"}) {
+        std::ifstream in(group + "/" + file);
+        if (in >> usage) return usage;
+    }
+    return 0;
+}
+
+size_t fill_group_file_cache(const std::string& group, const std::string& path, size_t bytes) {
+    std::string block(1 << 20, 'x');
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (size_t done = 0; fd >= 0 && done < bytes; done += block.size())
+        if (write(fd, block.data(), block.size()) != (ssize_t)block.size()) ADD_FAILURE() << "cannot write " << path;
+    // Written back and dropped, so that the pages come in anew, charged to
+    // the group that reads them.
+    if (fd < 0 || fsync(fd) != 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0)
+        ADD_FAILURE() << "cannot write " << path;
+    if (fd >= 0) close(fd);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!enter_group(group)) _exit(1);
+        int in = open(path.c_str(), O_RDONLY);
+        while (in >= 0 && read(in, &block[0], block.size()) > 0) {
+        }
+        _exit(in >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "the group's file cache could not be filled";
+    return group_usage(group);
 }

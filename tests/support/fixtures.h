@@ -73,3 +73,19 @@ int with_file_size_limit(long bytes, const std::function<int()>& write);
 // signal, as when memory runs out under the sanitizers), -2 when the limit
 // could not be set.
 int in_child_with_address_room(size_t room, const std::function<int()>& work);
+
+// A control group of its own for child processes, limited to `limit` bytes,
+// in the memory controller's hierarchy (version 1) or the unified one;
+// empty when none can be made here (no such hierarchy, or not allowed to).
+// Remove it with rmdir once no process is left in it.
+std::string limited_group(size_t limit);
+// Moves the calling process into the group; false when it cannot.
+bool enter_group(const std::string& group);
+// What the group uses now as its limit counts it, file cache included
+// (memory.current, or memory.usage_in_bytes); 0 when it cannot be read.
+size_t group_usage(const std::string& group);
+// Fills the group's file cache as reading a file of `bytes` bytes does: the
+// file is made at `path` and dropped from the cache, then read once by a
+// child in the group, whose pages stay charged to the group after it ended.
+// Returns what the group then uses.
+size_t fill_group_file_cache(const std::string& group, const std::string& path, size_t bytes);
