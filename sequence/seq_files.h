@@ -13,7 +13,9 @@
 // at a line longer than TEXT_LINE_MAX, at compressed data that is cut short
 // or damaged, when memory runs out, and before what it read would take
 // more than a share of the memory available when it began (see
-// memory_budget_bytes), and says so; what it read before is kept. Each
+// memory_budget_bytes), and says so; what it read before is kept. The part
+// kept of a sequence it stopped in is named so: its name followed by
+// " (cut after N letters)", N counting its slots ("1 letter" for one). Each
 // reader closes its file.
 int read_monsster_seq(const char* path);
 int read_pir_alignment(const char* path);
