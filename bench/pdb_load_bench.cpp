@@ -1,11 +1,15 @@
 // Loads a PDB file of about a million atoms, made by tiling a real entry
 // (each copy its own chain, shifted clear of the others, with hybrid-36
-// serials past 99999), and reports the reader's rate, the whole load through
-// the open driver (parse, bonds, backbone, secondary structure, colours,
-// centring and fitting) and the peak memory.
+// serials past 99999), and reports the reader's rate on it plain and
+// gzip-compressed, the whole load through the open driver (parse, bonds,
+// backbone, secondary structure, colours, centring and fitting) and the
+// peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "bench/tiled_entry.h"
@@ -19,11 +23,10 @@
 
 namespace {
 
-// The reader alone: records to atoms, backbone, colours, secondary
-// structure; no bond perception and no centring.
-void BM_ReadPdb(benchmark::State& state) {
-    size_t bytes;
-    const std::string& path = tiled_entry_file(&bytes);
+// The reader alone on the file at `path`, of `bytes` bytes of text:
+// records to atoms, backbone, colours, secondary structure; no bond
+// perception and no centring.
+void time_read_pdb(benchmark::State& state, const std::string& path, size_t bytes) {
     reset_config_defaults();
     make_color_ramp(RAMP_BLUE_GREEN_RED);
     opt_rebuild_bonds = 0;
@@ -32,14 +35,34 @@ void BM_ReadPdb(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fresh_model();
-        gzFile in = gzopen(path.c_str(), "rb");
+        gz_input* in = gz_open_for_reading(path.c_str());
         state.ResumeTiming();
         atoms = read_pdb(in);
-        gzclose(in);
+        gz_close(in);
     }
     state.SetBytesProcessed((int64_t)bytes * state.iterations());
     state.counters["atoms"] = atoms;
     fresh_model();
+}
+
+void BM_ReadPdb(benchmark::State& state) {
+    size_t bytes;
+    const std::string& path = tiled_entry_file(&bytes);
+    time_read_pdb(state, path, bytes);
+}
+
+// The same file gzip-compressed (gzip's default level): decompressing on
+// the way.
+void BM_ReadPdbGzip(benchmark::State& state) {
+    size_t bytes;
+    const std::string& plain = tiled_entry_file(&bytes);
+    std::string path = plain + ".gz";
+    std::ifstream in(plain, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gzFile out = gzopen(path.c_str(), "wb");
+    bool written = out && gzwrite(out, text.data(), (unsigned)text.size()) == (int)text.size();
+    if (!out || gzclose(out) != Z_OK || !written) state.SkipWithError("cannot write the gzip file");
+    time_read_pdb(state, path, bytes);
 }
 
 double seconds(const timeval& t) { return (double)t.tv_sec + 1e-6 * (double)t.tv_usec; }
@@ -104,6 +127,7 @@ void BM_OpenHeapedAtoms(benchmark::State& state) {
 
 BENCHMARK(BM_OpenHeapedAtoms)->Arg(1200)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadPdb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadPdbGzip)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

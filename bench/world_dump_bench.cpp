@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -137,10 +136,10 @@ void time_reading(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         state.PauseTiming();
         fresh_model();
-        gzFile in = gzopen(path.c_str(), "rb");
+        gz_input* in = gz_open_for_reading(path.c_str());
         state.ResumeTiming();
         read_world_dump(in);
-        gzclose(in);
+        gz_close(in);
     }
 }
 

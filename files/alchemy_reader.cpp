@@ -116,7 +116,7 @@ i32 read_bonds(small_reader* r, gz_lines* in, i32 count) {
 
 }  // namespace
 
-int read_alc(gzFile file) {
+int read_alc(gz_input* file) {
     small_reader r;
     if (!small_start(&r, false, true)) return READ_FAILED;
     c_numeric_scope numeric;

@@ -28,7 +28,7 @@ bool atom_line(char* line, atom_values* v) {
 
 }  // namespace
 
-int read_car(gzFile file) {
+int read_car(gz_input* file) {
     small_reader r;
     if (!small_start(&r, true, false)) return READ_FAILED;
     c_numeric_scope numeric;

@@ -1,8 +1,7 @@
 // Reader of Insight CAR (archive) files (plain or gzip-compressed).
 #pragma once
-#include <zlib.h>
-
 #include "files/file_types.h"
+#include "files/gz_input.h"
 
 // Reads every atom line of the file into one molecule of the current world
 // with one residuum "UNK"; bonds are perceived by distance when
@@ -12,4 +11,4 @@
 // 1, 2, ... in file order. Returns the number of atoms made, or READ_FAILED
 // (reason shown with error_box, nothing kept) when the file holds no atom or
 // cannot be read to its end. The caller opens and closes the file.
-int read_car(gzFile file);
+int read_car(gz_input* file);

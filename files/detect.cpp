@@ -69,7 +69,7 @@ int prefix_type(char* text, size_t n) {
     return type;
 }
 
-int prefix_type(gzFile file) {
+int prefix_type(gz_input* file) {
     char* text = (char*)memdebug_malloc(DETECT_PREFIX + 1);
     if (!text) return -1;
     bool failed;
@@ -84,15 +84,11 @@ int prefix_type(gzFile file) {
 
 int detect_file_type_fd(int fd) {
     // The copy shares the file's position, which is set back to the start
-    // once the gzip reader has closed the copy.
-    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    gzFile file = copy >= 0 ? gzdopen(copy, "rb") : nullptr;
-    if (!file) {
-        if (copy >= 0) close(copy);
-        return -1;
-    }
+    // once the reader has closed the copy.
+    gz_input* file = gz_open_fd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!file) return -1;
     int type = prefix_type(file);
-    gzclose(file);
+    gz_close(file);
     return lseek(fd, 0, SEEK_SET) == 0 ? type : -1;
 }
 

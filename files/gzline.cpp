@@ -1,7 +1,5 @@
 #include "files/gzline.h"
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -10,29 +8,10 @@
 #include <thread>
 
 #include "model/memdebug.h"
-#include "platform/open_plain.h"
 
 namespace {
 
 enum : size_t { CHUNK = 1u << 18, FIRST_LINE_CAP = 256 };
-// What one gzread asks for of compressed data. zlib drops all that one
-// read decompressed when it meets damaged data, so the data before the
-// damage are read in pieces of this size and handed out; twice zlib's own
-// buffer (8 KB), so that each piece is decompressed straight into ours.
-// Plain data are read in chunks.
-enum : size_t { PIECE = 1u << 14 };
-
-// What gzread's result n says about reading on: true while there is data;
-// otherwise *failed tells an error from the plain end of the data. zlib
-// reports a compressed file that ends early as Z_BUF_ERROR once all the
-// data it could decompress has been handed out.
-bool read_result(gzFile file, int n, bool* failed) {
-    if (n > 0) return true;
-    int err = Z_OK;
-    gzerror(file, &err);
-    *failed = n < 0 || (err != Z_OK && err != Z_STREAM_END);
-    return false;
-}
 
 }  // namespace
 
@@ -43,9 +22,9 @@ bool read_result(gzFile file, int n, bool* failed) {
 struct gz_read_ahead {
     enum : size_t { CHUNKS = 4 };
     char* chunks[CHUNKS];
-    int sizes[CHUNKS];  // gzread's result; one of 0 or below is the last
+    size_t sizes[CHUNKS];  // the bytes read into each; 0 for the last
+    bool failed[CHUNKS];   // the read ended at a failure
     bool full[CHUNKS];
-    bool failed;  // how the last one ended
     bool stopping;
     size_t next_take;
     bool taking;  // the chunk before next_take is being read from
@@ -56,30 +35,29 @@ struct gz_read_ahead {
 
 namespace {
 
-void read_ahead(gzFile file, gz_read_ahead* a) {
+void read_ahead(gz_input* file, gz_read_ahead* a) {
     for (size_t i = 0;; i = (i + 1) % gz_read_ahead::CHUNKS) {
         {
             std::unique_lock<std::mutex> hold(a->lock);
             a->emptied.wait(hold, [a, i] { return a->stopping || !a->full[i]; });
             if (a->stopping) return;
         }
-        int n = gzread(file, a->chunks[i], (unsigned)CHUNK);
         bool failed = false;
-        bool more = read_result(file, n, &failed);
+        size_t n = gz_read_up_to(file, a->chunks[i], CHUNK, &failed);
         {
             std::lock_guard<std::mutex> hold(a->lock);
             a->sizes[i] = n;
+            a->failed[i] = failed;
             a->full[i] = true;
-            a->failed = failed;
         }
         a->filled.notify_one();
-        if (!more) return;
+        if (n == 0) return;
     }
 }
 
-// Hands the chunk read from back to the thread and takes the next one, of
-// n bytes; otherwise as read_result.
-bool take_chunk(gz_lines* r, int* n, bool* failed) {
+// Hands the chunk read from back to the thread and takes the next one;
+// returns its bytes, as gz_read_up_to does.
+size_t take_chunk(gz_lines* r, bool* failed) {
     gz_read_ahead* a = r->ahead;
     const size_t count = gz_read_ahead::CHUNKS;
     std::unique_lock<std::mutex> hold(a->lock);
@@ -89,11 +67,11 @@ bool take_chunk(gz_lines* r, int* n, bool* failed) {
     }
     a->filled.wait(hold, [a] { return a->full[a->next_take]; });
     r->in = a->chunks[a->next_take];
-    *n = a->sizes[a->next_take];
+    size_t n = a->sizes[a->next_take];
+    *failed = a->failed[a->next_take];
     a->next_take = (a->next_take + 1) % count;
     a->taking = true;
-    *failed = a->failed;
-    return *n > 0;
+    return n;
 }
 
 // Refills the input chunk; false at the end of the data or on a failure.
@@ -101,10 +79,8 @@ bool take_chunk(gz_lines* r, int* n, bool* failed) {
 // meets the failure again.
 bool refill(gz_lines* r) {
     if (r->at_end) return false;
-    int taken = 0;
     bool failed = false;
-    size_t n = r->ahead ? (take_chunk(r, &taken, &failed) ? (size_t)taken : 0)
-                        : gz_read_up_to(r->file, r->in, CHUNK, &failed);
+    size_t n = r->ahead ? take_chunk(r, &failed) : gz_read_up_to(r->file, r->in, CHUNK, &failed);
     if (n == 0) {
         r->failed = failed;
         r->at_end = 1;
@@ -139,27 +115,7 @@ bool append(gz_lines* r, const char* p, size_t n) {
 
 }  // namespace
 
-gzFile gz_open_for_reading(const char* path, std::string* refusal) {
-    int fd = open_plain_file(path, refusal);
-    if (fd < 0) return nullptr;
-    gzFile file = gzdopen(fd, "rb");
-    if (!file) close(fd);
-    return file;
-}
-
-size_t gz_read_up_to(gzFile file, char* buf, size_t n, bool* failed) {
-    size_t got = 0, piece = gzdirect(file) ? (size_t)CHUNK : (size_t)PIECE;
-    *failed = false;
-    while (got < n) {
-        size_t ask = n - got < piece ? n - got : piece;
-        int k = gzread(file, buf + got, (unsigned)ask);
-        if (!read_result(file, k, failed)) break;
-        got += (size_t)k;
-    }
-    return got;
-}
-
-bool gzline_begin(gz_lines* r, gzFile file) {
+bool gzline_begin(gz_lines* r, gz_input* file) {
     memset(r, 0, sizeof *r);
     r->file = file;
     r->in = (char*)memdebug_malloc(CHUNK);
@@ -175,7 +131,7 @@ bool gzline_begin(gz_lines* r, gzFile file) {
     return true;
 }
 
-bool gzline_begin_ahead(gz_lines* r, gzFile file) {
+bool gzline_begin_ahead(gz_lines* r, gz_input* file) {
     if (!gzline_begin(r, file)) return false;
     void* memory = memdebug_malloc(sizeof(gz_read_ahead));
     if (!memory) return true;
@@ -237,14 +193,8 @@ const char* gzline_error(const gz_lines* r) {
     if (!r->failed) return "";
     if (r->oom) return "out of memory";
     if (!r->file) return "no file";
-    int err = Z_OK;
-    const char* text = gzerror(r->file, &err);
-    if (!text || !*text) return "read error";
-    // zlib puts the name it knows the file by before its message, and a
-    // file opened by descriptor it knows as "<fd:N>": our callers name the
-    // file themselves.
-    const char* after = strstr(text, ">: ");
-    return strncmp(text, "<fd:", 4) == 0 && after ? after + 3 : text;
+    const char* text = gz_failure(r->file);
+    return *text ? text : "read error";
 }
 
 void gzline_end(gz_lines* r) {

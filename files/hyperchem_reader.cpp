@@ -30,7 +30,7 @@ void atom_line(small_reader* r, char** w, int n, i32* index) {
 
 }  // namespace
 
-int read_hin(gzFile file) {
+int read_hin(gz_input* file) {
     small_reader r;
     if (!small_start(&r, true, false)) return READ_FAILED;
     c_numeric_scope numeric;

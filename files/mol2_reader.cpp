@@ -130,7 +130,7 @@ void read_molecule(mol2_file* f) {
 
 }  // namespace
 
-int read_mol2(gzFile file) {
+int read_mol2(gz_input* file) {
     mol2_file f = {};
     if (!small_start(&f.r, true, true)) return READ_FAILED;
     c_numeric_scope numeric;

@@ -1,8 +1,7 @@
 // Reader of Sybyl MOL2 files (plain or gzip-compressed).
 #pragma once
-#include <zlib.h>
-
 #include "files/file_types.h"
+#include "files/gz_input.h"
 
 // Reads every "@<TRIPOS>MOLECULE" record into a molecule of the current
 // world named by the record's name line, with one residuum per substructure
@@ -13,4 +12,4 @@
 // the next "@<TRIPOS>" line. Returns the number of atoms made, or READ_FAILED
 // (reason shown with error_box, nothing kept) when no atom could be read or
 // the file cannot be read to its end. The caller opens and closes the file.
-int read_mol2(gzFile file);
+int read_mol2(gz_input* file);

@@ -58,22 +58,22 @@ char* directory_of(const char* path) {
     return dir;
 }
 
-gzFile open_in_dir(const char* dir, const char* name, std::string* refusal) {
+gz_input* open_in_dir(const char* dir, const char* name, std::string* refusal) {
     size_t n = strlen(dir) + strlen(name) + 2;
     char* path = (char*)memdebug_malloc(n);
     if (!path) return nullptr;
     snprintf(path, n, "%s%s%s", dir, *dir && dir[strlen(dir) - 1] == '/' ? "" : "/", name);
-    gzFile f = gz_open_for_reading(path, refusal);
+    gz_input* f = gz_open_for_reading(path, refusal);
     memdebug_free(path);
     return f;
 }
 
 // A SEQ that is no plain file is not read, and not passed over for "seq".
-gzFile open_seq_file(const char* seq_dir, const char* data_path, std::string* refusal) {
+gz_input* open_seq_file(const char* seq_dir, const char* data_path, std::string* refusal) {
     char* own = nullptr;
     const char* dir = seq_dir;
     if (!dir || !*dir) dir = own = directory_of(data_path);
-    gzFile f = nullptr;
+    gz_input* f = nullptr;
     if (dir && !(f = open_in_dir(dir, "SEQ", refusal)) && refusal->empty()) f = open_in_dir(dir, "seq", refusal);
     memdebug_free(own);
     return f;
@@ -99,7 +99,7 @@ bool read_seq_lines(gz_lines* in, sequence_codes* seq) {
 void read_seq_file(sequence_codes* seq, const char* seq_dir, const char* data_path) {
     *seq = {};
     std::string refusal;
-    gzFile f = open_seq_file(seq_dir, data_path, &refusal);
+    gz_input* f = open_seq_file(seq_dir, data_path, &refusal);
     if (!refusal.empty()) error_printf("The SEQ file was not read: %s\nThe residues get no names.\n", refusal.c_str());
     if (!f) return;
     gz_lines in;
@@ -107,7 +107,7 @@ void read_seq_file(sequence_codes* seq, const char* seq_dir, const char* data_pa
     if (!read_seq_lines(&in, seq) || gzline_failed(&in))
         error_printf("The SEQ file could not be read to its end; %d residue name(s) were read from it.\n", seq->count);
     gzline_end(&in);
-    gzclose(f);
+    gz_close(f);
 }
 
 // ---- The chain of C-alpha atoms ----------------------------------------------
@@ -363,7 +363,7 @@ int read_monsster_trajectory(FILE* file, const char* seq_dir, const char* data_p
     return result;
 }
 
-int read_chain(gzFile file, const char* seq_dir, const char* data_path) {
+int read_chain(gz_input* file, const char* seq_dir, const char* data_path) {
     if (!cur_world) return READ_FAILED;
     c_numeric_scope numeric;
     sequence_codes seq;

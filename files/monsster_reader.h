@@ -2,11 +2,10 @@
 // trajectory (a stream of frames) and a CHAIN file (one set of points), each
 // with the SEQ file that names the residues.
 #pragma once
-#include <zlib.h>
-
 #include <cstdio>
 
 #include "files/file_types.h"
+#include "files/gz_input.h"
 
 // The SEQ file is looked for as "SEQ", then "seq", in `seq_dir`; when
 // `seq_dir` is null or empty, in the directory of `data_path` (the file being
@@ -33,4 +32,4 @@ int read_monsster_trajectory(FILE* file, const char* seq_dir, const char* data_p
 // the two end points); then one triple per line, of which the first and the
 // last point are dropped. A file shorter than announced makes the atoms it
 // holds and says so.
-int read_chain(gzFile file, const char* seq_dir, const char* data_path);
+int read_chain(gz_input* file, const char* seq_dir, const char* data_path);

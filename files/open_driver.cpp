@@ -24,7 +24,7 @@ namespace {
 
 // The open file as its reader takes it.
 struct input {
-    gzFile gz;
+    gz_input* gz;
     FILE* plain;
     const char* path;  // the MONSSTER readers look for the SEQ file beside it
 };
@@ -68,13 +68,13 @@ bool open_input(const format_entry& f, int fd, const char* path, input* in) {
     if (f.plain)
         in->plain = fdopen(fd, "rb");
     else
-        in->gz = gzdopen(fd, "rb");
-    if (!in->gz && !in->plain) close(fd);
+        in->gz = gz_open_fd(fd);
+    if (f.plain && !in->plain) close(fd);
     return in->gz || in->plain;
 }
 
 void close_input(input* in) {
-    if (in->gz) gzclose(in->gz);
+    gz_close(in->gz);
     if (in->plain) fclose(in->plain);
 }
 

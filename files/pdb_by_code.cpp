@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -112,13 +111,12 @@ void load_entry(const char* token) {
         set_status_text(text);
         return;
     }
-    gzFile file = gzdopen(fd, "rb");
+    gz_input* file = gz_open_fd(fd);
     if (!file) {
-        close(fd);
         error_box("Can't open input file!\n");
     } else {
         int atoms = read_pdb(file);
-        gzclose(file);
+        gz_close(file);
         if (atoms > 0) {
             if (opt_auto_center) {
                 f32 width = 0, height = 0;

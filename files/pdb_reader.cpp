@@ -538,7 +538,7 @@ void read_lines(reader* r, gz_lines* in) {
 
 }  // namespace
 
-int read_pdb(gzFile file) {
+int read_pdb(gz_input* file) {
     if (!cur_world) return READ_FAILED;
     c_numeric_scope numeric;
     reader r;

@@ -1,8 +1,7 @@
 // Reader of Protein Data Bank coordinate files (plain or gzip-compressed).
 #pragma once
-#include <zlib.h>
-
 #include "files/file_types.h"
+#include "files/gz_input.h"
 #include "files/pdb_element.h"
 
 // Reads the PDB file into the current world: molecules split at TER and END
@@ -14,4 +13,4 @@
 // be read to its end, holds no ATOM or HETATM record, or memory runs out:
 // the reason is shown with error_box and nothing of the file is kept. The
 // caller opens and closes the file.
-int read_pdb(gzFile file);
+int read_pdb(gz_input* file);

@@ -3,10 +3,10 @@
 // backbone traces, monitors and labels) as a text file of keyed lines,
 // written compressed. The open and save drivers open and close the file.
 #pragma once
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdio>
+
+#include "files/gz_input.h"
 
 // The compression levels of the dump's gzip members, taken in turn.
 extern const int world_dump_gzip_levels[];
@@ -22,4 +22,4 @@ int write_world_dump(FILE* file, const char* file_name);
 // appending the worlds read, as `opt_replace_worlds` says; the first world
 // read becomes current. A damaged or truncated file keeps the records that
 // were read whole and says what was wrong through error_box. Returns 0.
-int read_world_dump(gzFile file);
+int read_world_dump(gz_input* file);

@@ -772,7 +772,7 @@ void report_damage(const damage& h, const char* read_error) {
 
 }  // namespace
 
-int read_world_dump(gzFile file) {
+int read_world_dump(gz_input* file) {
     c_numeric_scope numeric;
     reader d = {};
     molecule_links_init(&d.links);

@@ -93,13 +93,46 @@ void push(slot_list* l, residuum* r) {
     }
 }
 
-// Gives s the slots read (all its own); on failure they are freed and the
-// read stops.
-void install(sequence* s, slot_list* l) {
-    long long n = (long long)l->records.size();
-    if (install_own_slots(s, &l->records)) return;
-    l->letters -= n;
+// What is kept of a sequence that the read stopped in says so in its name,
+// so that no later save passes the part off as the whole sequence: the
+// name's words (its first, the identifier, among them) and then how many of
+// its letters were read. A part whose name cannot be marked is dropped.
+void mark_cut(slot_list* l, sequence* s) {
+    char mark[64];
+    snprintf(mark, sizeof mark, " (cut after %d letter%s)", s->length, s->length == 1 ? "" : "s");
+    size_t n = (s->name ? strlen(s->name) : 0) + strlen(mark) + 1;
+    char* name = (char*)memdebug_malloc(n);
+    bool marked = false;
+    if (name) {
+        snprintf(name, n, "%s%s", s->name ? s->name : "", mark);
+        seq_set_name(s, name);
+        memdebug_free(name);
+        marked = s->name != nullptr;
+    }
+    if (marked) return;
+    l->sequences--;
+    l->letters -= s->length;
     l->stop = STOP_OUT_OF_MEMORY;
+    seq_remove(s);
+}
+
+// Gives s the slots read (all its own); on failure they are freed and the
+// read stops. `whole` is false when the read stopped inside s; s is then
+// marked cut, as it is when its slots are lost.
+void install(sequence* s, slot_list* l, bool whole = true) {
+    long long n = (long long)l->records.size();
+    if (!install_own_slots(s, &l->records)) {
+        l->letters -= n;
+        l->stop = STOP_OUT_OF_MEMORY;
+        whole = false;
+    }
+    if (!whole) mark_cut(l, s);
+}
+
+// True when the read ended before the end of its file: stopped by its
+// budget or by memory, or at a line it could not read whole.
+bool read_stopped(const text_lines* in, const slot_list* l) {
+    return l->stop != READ_ON || in->lines.cut || gzline_failed(&in->lines);
 }
 
 // A residue letter of a PIR or FASTA line: upper-cased; "-" a gap of type 20,
@@ -238,8 +271,8 @@ struct pir_reader {
     slot_list slots;
     bool closed = true;             // a "*" line was read since the last ">" (or none yet)
     bool skip_description = false;  // the next line is a description
-    void finish() {
-        if (open) install(open, &slots);
+    void finish(bool whole = true) {
+        if (open) install(open, &slots, whole);
         open = nullptr;
     }
 };
@@ -534,7 +567,7 @@ int read_monsster_seq(const char* path) {
     if (!slots.records.empty()) {
         sequence* s = append_sequence(&slots, "SEQ");
         if (s)
-            install(s, &slots);
+            install(s, &slots, !read_stopped(&in, &slots));
         else
             discard(&slots);
     }
@@ -549,7 +582,7 @@ int read_pir_alignment(const char* path) {
     begin_read(&rd.slots);
     read_lines(&in, &rd.slots,
                [&](const char* line, size_t len) { pir_line(&rd, line, pir_line_length(line, len)); });
-    rd.finish();
+    rd.finish(!read_stopped(&in, &rd.slots));
     end_read(&in, &rd.slots);
     return 0;
 }
@@ -571,7 +604,7 @@ int read_fasta_sequences(const char* path) {
         for (size_t k = 0; open && k < len && slots.stop == READ_ON; k++)
             if ((unsigned char)line[k] > 32 && line[k] != '*') push_letter(&slots, line[k]);
     });
-    if (open) install(open, &slots);
+    if (open) install(open, &slots, !read_stopped(&in, &slots));
     end_read(&in, &slots);
     return 0;
 }

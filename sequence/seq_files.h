@@ -14,7 +14,9 @@
 // or damaged, when memory runs out, and before what it read would take
 // more than a share of the memory available when it began (see
 // memory_budget_now), and says so, naming what set that share; what it
-// read before is kept. Each reader closes its file.
+// read before is kept. The part kept of a sequence it stopped in is named
+// so: its name followed by " (cut after N letters)", N counting its slots
+// ("1 letter" for one). Each reader closes its file.
 int read_monsster_seq(const char* path);
 int read_pir_alignment(const char* path);
 int read_fasta_sequences(const char* path);

@@ -5,7 +5,6 @@
 #include "platform/open_plain.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -24,13 +23,9 @@ bool open_text_lines_fd(text_lines* in, int fd, const char* path) {
     in->compressed_bytes = 0;
     struct stat st;
     off_t size = fd >= 0 && fstat(fd, &st) == 0 ? st.st_size : 0;
-    in->file = fd < 0 ? nullptr : gzdopen(fd, "rb");
-    if (!in->file) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    // zlib looks at the file's start to tell a gzip stream from plain data.
-    if (!gzdirect(in->file)) in->compressed_bytes = (unsigned long long)size;
+    in->file = gz_open_fd(fd);
+    if (!in->file) return false;
+    if (gz_compressed(in->file)) in->compressed_bytes = (unsigned long long)size;
     // Without memory for its buffers the reader reads as a failed file.
     if (gzline_begin(&in->lines, in->file)) in->lines.stop_at_cut = 1;
     return true;
@@ -50,7 +45,7 @@ void close_text_lines(text_lines* in) {
 
 void end_text_lines(text_lines* in) {
     gzline_end(&in->lines);
-    gzclose(in->file);
+    gz_close(in->file);
 }
 
 bool install_own_slots(sequence* s, std::vector<residuum*>* records) {

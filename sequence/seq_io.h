@@ -22,7 +22,7 @@ enum : size_t { TEXT_LINE_MAX = GZLINE_MAX };
 //     close_text_lines(&in);
 struct text_lines {
     const char* path;
-    gzFile file;
+    gz_input* file;
     gz_lines lines;  // the current line, without its line end
     // The file's size as stored when it is gzip-compressed, 0 when it is
     // plain: what its lines cost may then be weighed against what it took.

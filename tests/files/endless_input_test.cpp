@@ -212,8 +212,9 @@ TEST_F(EndlessInputTest, SequenceFilesAndBlastReports) {
 }
 
 // A line longer than any sequence file holds stops the reader there: what
-// came before it is kept, nothing after it is read, and the user is told;
-// the same in a gzip-compressed file.
+// came before it is kept, the sequence it stopped in named cut, nothing
+// after it is read, and the user is told; the same in a gzip-compressed
+// file.
 TEST_F(EndlessInputTest, ASequenceFileIsReadUpToALineTooLong) {
     std::string text = ">first\nACDE\n>second\n" + std::string(TEXT_LINE_MAX + 1, 'A') + "\n>third\nGG\n";
     for (const std::string& path : {put("three.fa", text), put_gzip("three.fa.gz", text)}) {
@@ -224,7 +225,7 @@ TEST_F(EndlessInputTest, ASequenceFileIsReadUpToALineTooLong) {
         ASSERT_EQ(seq_count(), 2);
         EXPECT_STREQ(seq_list->name, "first");
         EXPECT_EQ(seq_list->length, 4);
-        EXPECT_STREQ(seq_list->next->name, "second");
+        EXPECT_STREQ(seq_list->next->name, "second (cut after 0 letters)");
         EXPECT_EQ(seq_list->next->length, 0);
         EXPECT_EQ(calls().errors, std::vector<std::string>{path + " holds a line longer than 1048576 bytes, which no "
                                                                   "sequence file has; it was read no further.\n"});

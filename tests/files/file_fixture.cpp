@@ -36,11 +36,11 @@ std::string FileTest::put_gzip(const std::string& name, const std::string& conte
 }
 
 int FileTest::read_pdb_file(const std::string& path) {
-    gzFile in = gzopen(path.c_str(), "rb");
+    gz_input* in = gz_open_for_reading(path.c_str());
     EXPECT_TRUE(in != nullptr) << path;
     if (!in) return -100;
     int n = read_pdb(in);
-    gzclose(in);
+    gz_close(in);
     return n;
 }
 

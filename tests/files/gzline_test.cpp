@@ -15,20 +15,21 @@ namespace {
 // decompressing ahead.
 class GzLineTest : public FileTest, public ::testing::WithParamInterface<bool> {
 protected:
-    bool begin(gz_lines* in, gzFile f) { return GetParam() ? gzline_begin_ahead(in, f) : gzline_begin(in, f); }
+    bool begin(gz_lines* in, gz_input* f) { return GetParam() ? gzline_begin_ahead(in, f) : gzline_begin(in, f); }
 
-    // Every line of the file, and whether reading failed.
-    std::vector<std::string> lines_of(const std::string& path, bool* failed = nullptr) {
+    // Every line of the file, whether reading failed and why.
+    std::vector<std::string> lines_of(const std::string& path, bool* failed = nullptr, std::string* why = nullptr) {
         std::vector<std::string> lines;
-        gzFile f = gz_open_for_reading(path.c_str());
+        gz_input* f = gz_open_for_reading(path.c_str());
         EXPECT_TRUE(f != nullptr) << path;
         if (!f) return lines;
         gz_lines in;
         if (begin(&in, f))
             while (gzline_next(&in)) lines.emplace_back(in.line, in.len);
         if (failed) *failed = gzline_failed(&in);
+        if (why) *why = gzline_error(&in);
         gzline_end(&in);
-        gzclose(f);
+        gz_close(f);
         return lines;
     }
 };
@@ -77,7 +78,7 @@ TEST_P(GzLineTest, ACutLineEndsTheReadingWhenAskedTo) {
     std::string content = "first\n" + std::string(GZLINE_MAX + 1, 'y') + "\r\nend\n";
     for (bool stop : {false, true})
         for (const std::string& path : {put("cut", content), put_gzip("cut.gz", content)}) {
-            gzFile f = gz_open_for_reading(path.c_str());
+            gz_input* f = gz_open_for_reading(path.c_str());
             ASSERT_TRUE(f != nullptr);
             gz_lines in;
             ASSERT_TRUE(begin(&in, f));
@@ -89,7 +90,7 @@ TEST_P(GzLineTest, ACutLineEndsTheReadingWhenAskedTo) {
             EXPECT_EQ(lines, expected) << path << " " << stop;
             EXPECT_FALSE(gzline_failed(&in)) << path << " " << stop;
             gzline_end(&in);
-            gzclose(f);
+            gz_close(f);
         }
 }
 
@@ -118,14 +119,98 @@ TEST_P(GzLineTest, TruncatedCompressedFileFails) {
     for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(lines[i], "ATOM line " + std::to_string(i * 7919 % 100003));
 }
 
+// A compressed file cut at any of its bytes fails with the cut named, and
+// hands out the lines before the cut whole (all of them when the cut is in
+// the member's trailer). zlib's own reader took some
+// cuts for the end of the file: those where what was decompressed filled
+// the piece asked for, and the cut after the first byte (a plain file).
+TEST_P(GzLineTest, EveryCutOfACompressedFileFails) {
+    const int records = 20000;
+    std::string text;
+    for (int k = 0; k < records; k++) text += ">a\nACD\n";
+    std::string packed = dir_ + "/whole.gz";
+    ASSERT_GT(write_gzip_file(packed, text, 9), 0u);
+    bool failed = true;
+    EXPECT_EQ(lines_of(packed, &failed).size(), 2u * records);
+    EXPECT_FALSE(failed);
+    std::string whole = read_file(packed);
+    for (size_t cut = 1; cut < whole.size(); cut++) {
+        std::string why;
+        std::vector<std::string> lines = lines_of(put("cut.gz", whole.substr(0, cut)), &failed, &why);
+        EXPECT_TRUE(failed) << "cut at " << cut << " of " << whole.size() << ": " << lines.size() << " lines";
+        EXPECT_EQ(why, "unexpected end of file") << cut;
+        EXPECT_LE(lines.size(), 2u * records) << cut;
+        size_t wrong = 0;
+        for (size_t i = 0; i < lines.size(); i++) wrong += lines[i] != (i % 2 ? "ACD" : ">a");
+        EXPECT_EQ(wrong, 0u) << cut;
+    }
+}
+
+// Members that follow each other are one file; bytes after the last member
+// that begin no member are ignored, as gzip ignores them; data that end
+// inside a member fail, also after its first byte alone.
+TEST_P(GzLineTest, MembersAndWhatFollowsThem) {
+    const std::string one = gzip_member("a\nb\n"), two = gzip_member("c\n");
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::string> lines;
+        const char* why;  // null: no failure
+    } cases[] = {
+        {"two members", one + two, {"a", "b", "c"}, nullptr},
+        {"bytes after the last member", one + "no member\n", {"a", "b"}, nullptr},
+        {"a second member cut after its first byte", one + "\x1f", {"a", "b"}, "unexpected end of file"},
+        {"a second member cut in its header", one + two.substr(0, 5), {"a", "b"}, "unexpected end of file"},
+        {"a member cut in its trailer", one.substr(0, one.size() - 1), {"a", "b"}, "unexpected end of file"},
+        {"the first byte of a member alone", "\x1f", {}, "unexpected end of file"},
+        {"a plain file beginning with that byte", "\x1fx\n", {"\x1fx"}, nullptr},
+        {"a damaged second member", one + "\x1f\x8b\x09" + two.substr(3), {"a", "b"}, "unknown compression method"},
+    };
+    for (const auto& c : cases) {
+        bool failed = false;
+        std::string why;
+        EXPECT_EQ(lines_of(put("members", c.content), &failed, &why), c.lines) << c.name;
+        EXPECT_EQ(failed, c.why != nullptr) << c.name;
+        EXPECT_EQ(why, c.why ? c.why : "") << c.name;
+    }
+}
+
+// Every line before the damage is handed out, whatever the damage and
+// wherever it lies; zlib's own reader dropped all it had decompressed in the
+// read that met it.
+TEST_P(GzLineTest, EveryLineBeforeTheDamageIsHandedOut) {
+    std::string text;
+    std::vector<std::string> expected;
+    for (int k = 0; k < 30000; k++) {
+        expected.push_back("line " + std::to_string(k * 7919 % 100003));
+        text += expected.back() + "\n";
+    }
+    const struct {
+        const char* name;
+        std::string content;
+        const char* why;
+    } cases[] = {
+        {"inside a member", gzip_damaged_after(text), "invalid block type"},
+        {"in a second member's header", gzip_member(text) + "\x1f\x8b\x09" + std::string(40, '\0'),
+         "unknown compression method"},
+    };
+    for (const auto& c : cases) {
+        bool failed = false;
+        std::string why;
+        EXPECT_EQ(lines_of(put("damaged.gz", c.content), &failed, &why), expected) << c.name;
+        EXPECT_TRUE(failed) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+}
+
 // A reader that stops early ends the thread reading ahead, which may be
-// waiting for room or inside a read, and the file can be used again.
+// waiting for room or inside a read, and the file can be read on to its end.
 TEST_P(GzLineTest, StoppingEarlyLeavesTheFileUsable) {
     std::string content;
     for (int i = 0; i < 200000; i++) content += "line " + std::to_string(i) + "\n";
     std::string path = put_gzip("big.gz", content);
     for (int taken : {0, 1, 30000, 150000}) {
-        gzFile f = gz_open_for_reading(path.c_str());
+        gz_input* f = gz_open_for_reading(path.c_str());
         ASSERT_TRUE(f != nullptr);
         gz_lines in;
         ASSERT_TRUE(begin(&in, f));
@@ -134,11 +219,13 @@ TEST_P(GzLineTest, StoppingEarlyLeavesTheFileUsable) {
             ASSERT_EQ(std::string(in.line, in.len), "line " + std::to_string(i));
         }
         gzline_end(&in);
-        EXPECT_EQ(gzrewind(f), 0) << taken;
-        char first[8] = {};
-        EXPECT_EQ(gzread(f, first, 7), 7) << taken;
-        EXPECT_STREQ(first, "line 0\n") << taken;
-        gzclose(f);
+        std::string rest(content.size(), '\0');
+        bool failed = true;
+        size_t n = gz_read_up_to(f, &rest[0], rest.size(), &failed);
+        EXPECT_FALSE(failed) << taken;
+        ASSERT_LE(n, content.size()) << taken;
+        EXPECT_EQ(rest.substr(0, n), content.substr(content.size() - n)) << taken;
+        gz_close(f);
     }
 }
 
@@ -171,10 +258,10 @@ TEST_F(GzLinePathTest, OnlyPlainFilesAreOpened) {
     };
     for (const auto& c : cases) {
         std::string refusal = "not cleared";
-        gzFile f = gz_open_for_reading(c.path.c_str(), &refusal);
+        gz_input* f = gz_open_for_reading(c.path.c_str(), &refusal);
         EXPECT_EQ(f != nullptr, c.opened) << c.path;
         EXPECT_EQ(refusal, c.refusal) << c.path;
-        if (f) gzclose(f);
+        gz_close(f);
     }
 }
 

@@ -2,7 +2,6 @@
 // position for: every reader that perceives bonds loads them without testing
 // the heap's pairs, bonds none of its atoms, and still bonds the placed ones.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -72,7 +71,7 @@ std::string mol2_file() {
 
 struct heap_case {
     const char* name;
-    int (*reader)(gzFile);
+    int (*reader)(gz_input*);
     std::string (*text)();
 };
 
@@ -87,10 +86,10 @@ protected:
 
 TEST_P(HeapedAtoms, LoadWithoutTestingTheHeapsPairs) {
     std::string path = put("heap", GetParam().text());
-    gzFile in = gzopen(path.c_str(), "rb");
+    gz_input* in = gz_open_for_reading(path.c_str());
     ASSERT_TRUE(in != nullptr);
     int atoms = GetParam().reader(in);
-    gzclose(in);
+    gz_close(in);
     ASSERT_EQ(atoms, HEAP + 4);
     ASSERT_EQ(cur_world->nmols, 1);
     // The pairs tested are those of the four placed atoms, not of the heap.

@@ -33,11 +33,11 @@ protected:
         return n;
     }
     int read_chain_file(const std::string& path, const char* seq_dir) {
-        gzFile f = gzopen(path.c_str(), "rb");
+        gz_input* f = gz_open_for_reading(path.c_str());
         EXPECT_TRUE(f != nullptr) << path;
         if (!f) return -100;
         int n = read_chain(f, seq_dir, path.c_str());
-        gzclose(f);
+        gz_close(f);
         return n;
     }
 };

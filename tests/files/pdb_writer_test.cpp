@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 #include <clocale>
 #include <cmath>
@@ -472,10 +471,10 @@ TEST_F(PdbWriterTest, OurReaderReadsBackTheOnScreenOrientation) {
     std::string path = write_world_to_file(dir);
 
     clear_world();
-    gzFile in = gzopen(path.c_str(), "rb");
+    gz_input* in = gz_open_for_reading(path.c_str());
     ASSERT_TRUE(in);
     EXPECT_EQ(read_pdb(in), (int)want.size());
-    gzclose(in);
+    gz_close(in);
     expect_same_atoms(world_rows(false), want);
     std::filesystem::remove_all(dir);
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-typedef int (*reader_fn)(gzFile);
+typedef int (*reader_fn)(gz_input*);
 
 class SmallReaderTest : public FileTest {
 protected:
@@ -35,11 +35,11 @@ protected:
     }
 
     int read(reader_fn reader, const std::string& path) {
-        gzFile in = gzopen(path.c_str(), "rb");
+        gz_input* in = gz_open_for_reading(path.c_str());
         EXPECT_TRUE(in != nullptr) << path;
         if (!in) return -100;
         int n = reader(in);
-        gzclose(in);
+        gz_close(in);
         return n;
     }
     int read_text(reader_fn reader, const std::string& content) {

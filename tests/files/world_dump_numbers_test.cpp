@@ -1,8 +1,6 @@
 // The world dump reader takes every number spelling as the C library's
 // strtod and strtoll take it: the same value, bit for bit, and the same end,
 // so that the values after it on the line read the same too.
-#include <zlib.h>
-
 #include <cfloat>
 #include <cctype>
 #include <cstdlib>
@@ -44,10 +42,10 @@ protected:
 
     void read_text(const std::string& text) {
         std::string path = put("numbers" + std::to_string(serial_++) + ".zel", text);
-        gzFile in = gzopen(path.c_str(), "rb");
+        gz_input* in = gz_open_for_reading(path.c_str());
         ASSERT_NE(in, nullptr);
         read_world_dump(in);
-        gzclose(in);
+        gz_close(in);
     }
 
     atom* the_atom() { return cur_world->molecules->residua->atoms; }

@@ -1,7 +1,5 @@
 // The world dump: round trips of every key, replace and append modes, names,
 // links by atom number, and damaged files of every kind.
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -132,10 +130,10 @@ protected:
 
     void read_text(const std::string& text) {
         std::string path = put("d" + std::to_string(serial_++) + ".zel", text);
-        gzFile in = gzopen(path.c_str(), "rb");
+        gz_input* in = gz_open_for_reading(path.c_str());
         ASSERT_NE(in, nullptr);
         EXPECT_EQ(read_world_dump(in), 0);
-        gzclose(in);
+        gz_close(in);
     }
 
     void expect_gzip_accepts(const std::string& path) {

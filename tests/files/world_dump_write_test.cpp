@@ -69,10 +69,10 @@ TEST_F(WorldDumpWriteTest, LargeAndSmallMoleculesKeepTheirOrder) {
     EXPECT_TRUE(got == want) << got.size() << " atom blocks, " << want.size() << " atoms";
 
     opt_replace_worlds = 1;
-    gzFile in = gzopen(path.c_str(), "rb");
+    gz_input* in = gz_open_for_reading(path.c_str());
     ASSERT_TRUE(in);
     read_world_dump(in);
-    gzclose(in);
+    gz_close(in);
     EXPECT_TRUE(numbers_in_model() == want);
 }
 

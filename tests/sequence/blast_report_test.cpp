@@ -146,6 +146,78 @@ TEST_F(BlastReportTest, GzipCompressedReportsReadAsThePlainOnes) {
     EXPECT_NE(said.find("unexpected end of file); the report was not read."), std::string::npos) << said;
 }
 
+// `pairs` hits of one pair each, the same letters under different names, in
+// the BLAST+ layout.
+std::string report_of_pairs(int pairs) {
+    std::string report = "Length=9\n";
+    for (int k = 0; k < pairs; k++)
+        report += "> hit" + std::to_string(k) +
+                  "\nQuery  1 ACDEFGHIK 9\n          ACDEFGHIK\nSbjct  1 ACDEFGHIK 9\n\n\n";
+    return report;
+}
+
+// A compressed report cut at any of its bytes is refused whole, the cut
+// named. zlib's own reader took some cuts for the report's end, where what
+// it had decompressed filled the piece asked for, and read the pairs
+// before them as the whole report.
+TEST_F(BlastReportTest, EveryCutOfACompressedReportIsRefused) {
+    std::string packed = path_ + ".gz", cut_path = path_ + ".cut.gz";
+    ASSERT_GT(write_gzip_file(packed, report_of_pairs(800), 9), 0u);
+    ASSERT_EQ(read_blast_report(packed.c_str()), 0);
+    ASSERT_EQ(seq_count(), 800);
+    seq_free_all();
+    const std::string whole = read_file(packed);
+    const std::string ends =
+        ": the file could not be read to its end (unexpected end of file); the report was not read.";
+    for (size_t cut = 1; cut < whole.size(); cut++) {
+        write_file(cut_path, whole.substr(0, cut));
+        calls() = recorded_calls();
+        EXPECT_EQ(read_blast_report(cut_path.c_str()), -2) << "cut at " << cut << " of " << whole.size();
+        EXPECT_EQ(seq_count(), 0) << cut;
+        seq_free_all();
+        EXPECT_EQ(calls().errors.size(), 1u) << cut;
+        if (calls().errors.size() != 1) continue;
+        const std::string& said = calls().errors[0];
+        EXPECT_EQ(said.rfind("BLAST report " + cut_path + ", line ", 0), 0u) << said;
+        ASSERT_GT(said.size(), ends.size()) << said;
+        EXPECT_EQ(said.substr(said.size() - ends.size()), ends) << said;
+    }
+}
+
+// A compressed report damaged after its first lines is refused at the line
+// in which the damage was met, the one after them, wherever the damage lies:
+// inside the member or in the header of a second one. zlib's own reader
+// dropped what it had decompressed in the read that met the damage, so the
+// line it named lay up to a piece of 16 KB earlier.
+TEST_F(BlastReportTest, DamagedCompressedReportIsRefusedAtTheDamagedLine) {
+    const std::string report = report_of_pairs(1500);
+    const size_t middle = report.find("> hit777\n");
+    const std::string head = report.substr(0, middle);
+    const long lines = (long)std::count(head.begin(), head.end(), '\n');
+    const struct {
+        const char* name;
+        std::string content;
+        const char* why;
+    } cases[] = {
+        {"inside the member", gzip_damaged_after(head), "invalid block type"},
+        {"in a second member's header",
+         gzip_member(head) + "\x1f\x8b\x09" + gzip_member(report.substr(middle)).substr(3),
+         "unknown compression method"},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = path_ + ".damaged.gz";
+        write_file(damaged, c.content);
+        calls() = recorded_calls();
+        EXPECT_EQ(read_blast_report(damaged.c_str()), -2) << c.name;
+        EXPECT_EQ(seq_count(), 0) << c.name;
+        ASSERT_EQ(calls().errors.size(), 1u) << c.name;
+        EXPECT_EQ(calls().errors[0], "BLAST report " + damaged + ", line " + std::to_string(lines + 1) +
+                                         ": the file could not be read to its end (" + c.why +
+                                         "); the report was not read.")
+            << c.name;
+    }
+}
+
 // The costliest report that the bound on the bytes read lets through, as
 // small as gzip makes it: a megabyte of one-letter pairs, each padded to a
 // query of 6,400 letters (256 slots for each byte read), packs into less

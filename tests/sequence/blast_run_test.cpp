@@ -2,10 +2,10 @@
 // both programs, the query and report files, failures, cancelling, a real
 // psiblast search whose report we read as Biopython reads the same search's
 // XML, a large real search whose report is read whole, a real report that
-// gzip packs tightly read whole compressed, a relative data path and data
-// folders and names that a program would misread, searches whose folder
-// another user keeps exchanging with theirs, and names that the older
-// program would hand to a shell.
+// gzip packs tightly read whole compressed, and refused cut or damaged,
+// a relative data path and data folders and names that a program would
+// misread, searches whose folder another user keeps exchanging with
+// theirs, and names that the older program would hand to a shell.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -601,6 +601,69 @@ TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
         ASSERT_LT(last, 6030u) << s->name;
         EXPECT_GE(last - first, 20u) << s->name;
         EXPECT_EQ(letters.substr(first, last + 1 - first), query.substr(first, last + 1 - first)) << s->name;
+    }
+}
+
+// A real report, gzip -9, cut at any of its bytes, is refused whole with the
+// cut named; damaged after its first half, inside its member or in the
+// header of a second member, it is refused at the line in which the damage
+// was met. zlib's own reader took some cuts for the report's end and read
+// the pairs before them, and named a line up to 16 KB before the damage.
+TEST_F(BlastRunTest, CutOrDamagedRealReportIsRefusedWhereItBreaks) {
+    if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
+    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::minstd_rand random(5);
+    std::string query, entries;
+    for (int k = 0; k < 300; k++) query += letters[random() % 20];
+    // psiblast shows 250 hits at most.
+    for (int k = 0; k < 250; k++) entries += ">entry" + std::to_string(k) + "\n" + query.substr(100, 40) + "\n";
+    blast_run run;
+    ASSERT_TRUE(search("entries", entries, query, 1, &run));
+    const std::string report = read_file(run.output);
+    ASSERT_EQ(score_lines(report), 250u);
+    const std::string packed = path("report.gz"), broken = path("broken.gz");
+    ASSERT_GT(write_gzip_file(packed, report, 9), 0u);
+    ASSERT_EQ(read_blast_report(packed.c_str()), 0);
+    seq_free_all();
+
+    const std::string whole = read_file(packed);
+    const std::string cut_ends = "(unexpected end of file); the report was not read.";
+    for (size_t cut = 1; cut < whole.size(); cut++) {
+        write_file(broken, whole.substr(0, cut));
+        calls() = recorded_calls();
+        EXPECT_EQ(read_blast_report(broken.c_str()), -2) << "cut at " << cut << " of " << whole.size();
+        EXPECT_EQ(seq_count(), 0) << cut;
+        seq_free_all();
+        EXPECT_EQ(calls().errors.size(), 1u) << cut;
+        if (calls().errors.size() != 1) continue;
+        const std::string& said = calls().errors[0];
+        EXPECT_EQ(said.rfind("BLAST report " + broken + ", line ", 0), 0u) << said;
+        EXPECT_EQ(said.substr(said.size() - std::min(said.size(), cut_ends.size())), cut_ends) << said;
+    }
+
+    const size_t middle = report.find("\n Score = ", report.size() / 2) + 1;
+    const std::string head = report.substr(0, middle);
+    const long line = 1 + (long)std::count(head.begin(), head.end(), '\n');
+    const struct {
+        const char* name;
+        std::string content;
+        const char* why;
+    } damages[] = {
+        {"inside its member", gzip_damaged_after(head), "invalid block type"},
+        {"in a second member's header",
+         gzip_member(head) + "\x1f\x8b\x09" + gzip_member(report.substr(middle)).substr(3),
+         "unknown compression method"},
+    };
+    for (const auto& d : damages) {
+        write_file(broken, d.content);
+        calls() = recorded_calls();
+        EXPECT_EQ(read_blast_report(broken.c_str()), -2) << d.name;
+        EXPECT_EQ(seq_count(), 0) << d.name;
+        EXPECT_EQ(calls().errors, std::vector<std::string>{"BLAST report " + broken + ", line " +
+                                                           std::to_string(line) +
+                                                           ": the file could not be read to its end (" + d.why +
+                                                           "); the report was not read."})
+            << d.name;
     }
 }
 

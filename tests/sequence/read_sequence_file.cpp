@@ -6,8 +6,10 @@
 // given (sequence files only), and writes what it holds afterwards to
 // standard output:
 //     sequences N letters L first F peak_growth G
-// (the sequences and their letters, the letters of the first, and the
-// growth of the peak resident set over the read, in bytes).
+//     last NAME
+// (the sequences and their letters, the letters of the first, the growth
+// of the peak resident set over the read, in bytes, and the name of the
+// last sequence).
 // The readers' boxes go to standard error; a report that is refused ends
 // the program with status 3.
 #include <cstdio>
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
     size_t growth = status_bytes("VmHWM:") - before;
     long long letters = 0;
     for (const sequence* s = seq_list; s; s = s->next) letters += s->length;
-    printf("sequences %d letters %lld first %d peak_growth %zu\n", seq_count(), letters,
-           seq_list ? seq_list->length : 0, growth);
+    const sequence* last = seq_last();
+    printf("sequences %d letters %lld first %d peak_growth %zu\nlast %s\n", seq_count(), letters,
+           seq_list ? seq_list->length : 0, growth, last && last->name ? last->name : "");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <initializer_list>
@@ -24,6 +25,7 @@
 #include "sequence/gathering.h"
 #include "sequence/blast_report.h"
 #include "sequence/seq_files.h"
+#include "sequence/seq_io.h"
 #include "sequence/seq_rows.h"
 #include "tests/sequence/align_fixture.h"
 #include "tests/support/external_tool.h"
@@ -323,10 +325,10 @@ TEST_F(SeqFileTest, BiopythonAndSeqretReadOurPirAndFasta) {
 }
 
 void read_entry(const std::string& path) {
-    gzFile in = gzopen(path.c_str(), "rb");
+    gz_input* in = gz_open_for_reading(path.c_str());
     ASSERT_TRUE(in != nullptr) << path;
     EXPECT_GT(read_pdb(in), 0) << path;
-    gzclose(in);
+    gz_close(in);
 }
 
 std::string test_data(const char* file) { return std::string(ZEL_TEST_DATA) + "/" + file; }
@@ -702,6 +704,106 @@ TEST_F(SeqFileTest, DamagedGzipFilesAreReported) {
     }
 }
 
+// What a reader keeps of the sequence it stopped in is named so: the name,
+// then how many letters were read.
+std::string cut_name(const std::string& name, int letters) {
+    return name + " (cut after " + std::to_string(letters) + (letters == 1 ? " letter)" : " letters)");
+}
+
+// A compressed FASTA file cut at any of its bytes is read up to the cut,
+// the user is told, and the sequence the cut fell in is named cut. zlib's
+// own reader took some cuts for the end of the file, without a word.
+TEST_F(SeqFileTest, EveryCutOfACompressedFastaIsReported) {
+    std::string text;
+    for (int k = 0; k < 3000; k++) text += ">a\nACD\n";
+    std::string packed = path("whole.fa.gz"), cut_path = path("cut.fa.gz");
+    ASSERT_GT(write_gzip_file(packed, text, 9), 0u);
+    const std::string whole = read_file(packed);
+    const std::vector<std::string> said = {cut_path +
+                                           " could not be read to its end (unexpected end of file); what was read "
+                                           "before is kept.\n"};
+    for (size_t cut = 1; cut < whole.size(); cut++) {
+        write_file(cut_path, whole.substr(0, cut));
+        seq_free_all();
+        calls() = recorded_calls();
+        EXPECT_EQ(read_fasta_sequences(cut_path.c_str()), 0);
+        EXPECT_EQ(calls().errors, said) << "cut at " << cut << " of " << whole.size() << ": " << seq_count()
+                                        << " sequences";
+        const sequence* last = seq_last();
+        int wrong = 0;
+        for (const sequence* s = seq_list; s != last; s = s->next)
+            wrong += std::string(s->name) != "a" || slot_letters(s) != "ACD";
+        EXPECT_EQ(wrong, 0) << cut;
+        if (!last) continue;
+        EXPECT_EQ(std::string(last->name), cut_name("a", last->length)) << cut;
+        EXPECT_EQ(std::string("ACD").rfind(slot_letters(last), 0), 0u) << cut;
+    }
+}
+
+// The sequence a read stopped in keeps the letters read under a name that
+// says so; one the read had finished keeps its name.
+TEST_F(SeqFileTest, TheSequenceAReadStoppedInIsNamedSo) {
+    const std::string too_long(TEXT_LINE_MAX + 1, 'G');
+    const struct {
+        const char* name;
+        int (*reader)(const char*);
+        std::string content;
+        const char* list;
+    } cases[] = {
+        {"FASTA damaged in a sequence", read_fasta_sequences,
+         gzip_damaged_after("> first one\nACDEF\n> second two\nGHIKL\nMNP\n"),
+         "first one ACDEF\nsecond two (cut after 8 letters) GHIKLMNP\n"},
+        {"PIR damaged in an entry", read_pir_alignment,
+         gzip_damaged_after(">P1;first\nfirst\nACDEF*\n>P1;second\nsecond\nGHIKL\nMNP\n"),
+         "first ACDEF\nsecond (cut after 8 letters) GHIKLMNP\n"},
+        {"PIR damaged after a closed entry", read_pir_alignment, gzip_damaged_after(">P1;first\nfirst\nACDEF*\n"),
+         "first ACDEF\n"},
+        {"MONSSTER SEQ damaged", read_monsster_seq, gzip_damaged_after("1 ALA 1\n2 CYS 2\n"),
+         "SEQ (cut after 2 letters) AC\n"},
+        {"FASTA with a line too long", read_fasta_sequences, "> x\nA\n" + too_long + "\n> y\nC\n",
+         "x (cut after 1 letter) A\n"},
+    };
+    for (const auto& c : cases) {
+        calls() = recorded_calls();
+        write_file(path("stopped"), c.content);
+        EXPECT_EQ(read_list(c.reader, path("stopped")), c.list) << c.name;
+        EXPECT_EQ(calls().errors.size(), 1u) << c.name;
+    }
+}
+
+// Saved as FASTA and as PIR, the part of a cut sequence is read back by
+// Biopython with the mark in its description and as many letters as the
+// mark says, and by our reader under the marked name.
+TEST_F(SeqFileTest, PeersReadTheMarkOfACutSequence) {
+    std::string letters;  // 300 of them, in lines of 60
+    for (int k = 1; k <= 300; k++) letters += std::string(1, "ACDEFGHIKLMNPQRSTVWY"[k % 20]) + (k % 60 ? "" : "\n");
+    write_file(path("cut.fa.gz"), gzip_damaged_after("> first one\nACDEF\n> second two\n" + letters));
+    ASSERT_EQ(read_fasta_sequences(path("cut.fa.gz").c_str()), 0);
+    ASSERT_EQ(seq_count(), 2);
+    ASSERT_STREQ(nth_sequence(1)->name, "second two (cut after 300 letters)");
+    ASSERT_EQ(write_alignment_fasta(path("ours.fa").c_str()), 0);
+    ASSERT_EQ(write_alignment_pir(path("ours.pir").c_str()), 0);
+    const std::string list = "first one ACDEF\n" + cut_name("second two", 300) + " " + slot_letters(nth_sequence(1)) +
+                             "\n";
+    EXPECT_EQ(read_list(read_fasta_sequences, path("ours.fa")), list);
+
+    bool ok = false;
+    run_program({"/usr/bin/python3", "-c", "import Bio"}, &ok);
+    if (!ok) GTEST_SKIP() << "Biopython is not installed";
+    write_file(path("read.py"),
+               "import sys\n"
+               "from Bio import SeqIO\n"
+               "for r in SeqIO.parse(sys.argv[1], sys.argv[2]):\n"
+               "    print(r.id, len(r.seq), 'cut after %d letters' % len(r.seq) in r.description)\n");
+    for (const char* format : {"fasta", "pir"}) {
+        std::string file = path(std::string(format) == "fasta" ? "ours.fa" : "ours.pir");
+        EXPECT_EQ(run_program({"/usr/bin/python3", path("read.py"), file, format}, &ok),
+                  "first 5 False\nsecond 300 True\n")
+            << format;
+        EXPECT_TRUE(ok) << format;
+    }
+}
+
 // ---- Files larger than memory ------------------------------------------------------
 
 // 1 MB of lines of residue letters, 60 a line.
@@ -752,8 +854,8 @@ long long letters_in_list() {
 }
 
 // A read stops before what it read takes more than its budget, keeps what
-// it read, the long sequence's letters read so far too, and says so; the
-// next read takes a new budget and reads the whole file.
+// it read, the long sequence's letters read so far too (named cut), and
+// says so; the next read takes a new budget and reads the whole file.
 TEST_F(SeqFileTest, AFileLargerThanItsBudgetIsReadInPart) {
     const size_t budget = 16u << 20;
     for (const endless_sequence_file& f : endless_sequence_files()) {
@@ -774,8 +876,11 @@ TEST_F(SeqFileTest, AFileLargerThanItsBudgetIsReadInPart) {
                   stopped_message(path(f.name), seq_count(), letters, over_budget(16, what_is_free)));
         const sequence* last = seq_last();
         ASSERT_NE(last, nullptr);
+        // The sequence the read stopped in says so; the one before is whole.
+        EXPECT_EQ(std::string(last->name), cut_name(f.first ? "long" : "SEQ", last->length)) << f.name;
         if (f.first) {
             ASSERT_EQ(seq_count(), 2) << f.name;
+            EXPECT_STREQ(seq_list->name, "short") << f.name;
             EXPECT_EQ(slot_letters(seq_list), f.first);
             std::string body_letters;
             for (char c : f.body.substr(0, 6100))
@@ -877,8 +982,10 @@ std::string write_chromosome(const std::string& path) {
 
 // A read by the reader program: its reader and file, the budget given
 // (empty: the read's own), how its message ends (empty: no message), the
-// sequences it keeps, the letters of the first and the letters it keeps at
-// least (all of them when there is no message).
+// sequences it keeps, the letters of the first, the letters it keeps at
+// least (all of them when there is no message) and the name of the last
+// (null: not looked at), which a read that stopped names cut after the
+// letters it kept of it (the cases that stop keep one whole sequence first).
 struct limited_read {
     const char* name;
     const char* kind;  // "fasta", "blast"...
@@ -887,6 +994,7 @@ struct limited_read {
     std::string reason;  // at the budget: what set it
     int sequences, first;
     long long least_letters;
+    const char* last;
 };
 
 // Runs the read under the address-space limit (none when 0) in the group
@@ -913,6 +1021,12 @@ void check_limited_read(const limited_read& c, rlim_t limit, const std::string& 
     EXPECT_EQ(sequences, c.sequences) << c.name;
     EXPECT_EQ(first, c.first) << c.name;
     EXPECT_GE(letters, c.least_letters) << c.name;
+    size_t last = r.out.find("\nlast ");
+    ASSERT_NE(last, std::string::npos) << r.out;
+    if (c.last) {
+        std::string kept = c.end == limited_read::WHOLE ? c.last : cut_name(c.last, (int)(letters - first));
+        EXPECT_EQ(r.out.substr(last + 6), kept + "\n") << c.name;
+    }
     if (c.end == limited_read::WHOLE) {
         EXPECT_EQ(letters, c.least_letters) << c.name;
         EXPECT_EQ(r.err, "") << c.name;
@@ -945,10 +1059,11 @@ TEST_F(SeqFileTest, UnderAnAddressSpaceLimitLargeFilesStopWithAMessage) {
     write_file(path("proteome.fa"), proteome_fasta(6000, 500));
     const limited_read cases[] = {
         {"the budget", "fasta", huge, "", limited_read::AT_BUDGET,
-         "a share of the room left under the program's address-space limit of 1953 MB", 2, 5, 5000000},
+         "a share of the room left under the program's address-space limit of 1953 MB", 2, 5, 5000000, "long"},
         {"memory running out", "fasta", huge, std::to_string(1ull << 40), limited_read::OUT_OF_MEMORY, "", 2, 5,
-         1000000},
-        {"a proteome", "fasta", path("proteome.fa"), "", limited_read::WHOLE, "", 6000, 500, 3000000},
+         1000000, "long"},
+        {"a proteome", "fasta", path("proteome.fa"), "", limited_read::WHOLE, "", 6000, 500, 3000000,
+         "protein_5999"},
     };
     for (const limited_read& c : cases) check_limited_read(c, limit, "", dir_);
 }
@@ -981,7 +1096,7 @@ TEST_F(SeqFileTest, UnderAnAddressSpaceLimitTheLargestReportOfADefaultSearchIsRe
     if (available_memory_bytes() / 2 < (1u << 30)) GTEST_SKIP() << "less than 2 GB free for 8 million slots";
     write_file(path("report.html"), full_length_pairs_report(250, 32000));
     check_limited_read({"a report of 8 M slots", "blast", path("report.html"), "", limited_read::WHOLE, "", 250,
-                        32000, 8000000},
+                        32000, 8000000, nullptr},
                        1300000ull * 1024, "", dir_);
 }
 
@@ -1045,7 +1160,7 @@ TEST_F(SeqFileTest, TheDensestReportsOfPsiblastAreReadWhole) {
             EXPECT_GT(slots, 3072LL * (long long)stored) << kind.name;
         }
         for (const std::string& file : {report, packed})
-            check_limited_read({kind.name, "blast", file, "", limited_read::WHOLE, "", pairs, 35000, slots}, 0, "",
+            check_limited_read({kind.name, "blast", file, "", limited_read::WHOLE, "", pairs, 35000, slots, nullptr}, 0, "",
                                dir_);
     }
 }
@@ -1067,10 +1182,10 @@ TEST_F(SeqFileTest, InAControlGroupTheFileCacheLeavesRoomAndTheLimitIsNamed) {
     if (usage >= (180u << 20)) {
         const limited_read cases[] = {
             {"a proteome after a large file", "fasta", path("proteome.fa"), "", limited_read::WHOLE, "", 5000, 200,
-             1000000},
+             1000000, "protein_4999"},
             {"the group's budget", "fasta", huge, "", limited_read::AT_BUDGET,
              "a share of the room left under the memory limit of 256 MB of the program's control group", 2, 5,
-             500000},
+             500000, "long"},
         };
         for (const limited_read& c : cases) check_limited_read(c, 0, group, dir_);
     }

@@ -182,23 +182,32 @@ std::string read_gz_file(const std::string& path) {
 
 namespace {
 
-// `text` as one gzip member.
-std::string gzip_member(const std::string& text) {
+// `text` compressed at gzip's best into a member that `flush` ends
+// (Z_FINISH) or leaves open at a byte boundary (Z_FULL_FLUSH).
+std::string gzip_deflated(const std::string& text, int flush) {
     z_stream z{};
     std::string out;
     if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-    out.resize(deflateBound(&z, (uLong)text.size()));
+    out.resize(deflateBound(&z, (uLong)text.size()) + 16);
     z.next_in = (Bytef*)text.data();
     z.avail_in = (uInt)text.size();
     z.next_out = (Bytef*)&out[0];
     z.avail_out = (uInt)out.size();
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) ADD_FAILURE() << "cannot compress";
+    int ret = deflate(&z, flush);
+    if (ret != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || z.avail_in) ADD_FAILURE() << "cannot compress";
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
 }
 
 }  // namespace
+
+std::string gzip_member(const std::string& text) { return gzip_deflated(text, Z_FINISH); }
+
+std::string gzip_damaged_after(const std::string& text) {
+    // The block header 0x07: the last block, of the reserved type 3.
+    return gzip_deflated(text, Z_FULL_FLUSH) + std::string("\x07\x00\x00\x00", 4);
+}
 
 void write_gzip_repeating(const std::string& path, const std::string& head, const std::string& body, long times) {
     std::ofstream out(path, std::ios::binary);

@@ -58,6 +58,12 @@ std::string read_gz_file(const std::string& path);
 // as bgzip writes them: hundreds of megabytes of text in a file of a few
 // hundred kilobytes, made in a moment.
 void write_gzip_repeating(const std::string& path, const std::string& head, const std::string& body, long times);
+// `text` as one gzip member, compressed at gzip's best.
+std::string gzip_member(const std::string& text);
+// `text` gzip-compressed, then damage that decompression meets right where
+// `text` ends ("invalid block type"): the member goes on after the text,
+// byte-aligned, with a block of a type that does not exist.
+std::string gzip_damaged_after(const std::string& text);
 // Writes `text` gzip-compressed at `level` (1 to 9) into `path`; the file's
 // size as stored, 0 when it could not be written.
 unsigned long long write_gzip_file(const std::string& path, const std::string& text, int level);
