@@ -185,16 +185,7 @@ TEST_P(GzLineTest, EveryLineBeforeTheDamageIsHandedOut) {
         expected.push_back("line " + std::to_string(k * 7919 % 100003));
         text += expected.back() + "\n";
     }
-    const struct {
-        const char* name;
-        std::string content;
-        const char* why;
-    } cases[] = {
-        {"inside a member", gzip_damaged_after(text), "invalid block type"},
-        {"in a second member's header", gzip_member(text) + "\x1f\x8b\x09" + std::string(40, '\0'),
-         "unknown compression method"},
-    };
-    for (const auto& c : cases) {
+    for (const gzip_damage& c : gzip_damages_after(text, "not read\n")) {
         bool failed = false;
         std::string why;
         EXPECT_EQ(lines_of(put("damaged.gz", c.content), &failed, &why), expected) << c.name;

@@ -248,6 +248,19 @@ bool put_file(int dir, const char* name) {
     return f && fputs("temporary\n", f) >= 0 && fclose(f) == 0;
 }
 
+// Runs `work` in a child process of this user with `tmp` as its TMPDIR, so
+// that the folders it makes and the limits it sets are its own; the exit
+// code and what it said, as as_user gives them.
+int in_own_child(const std::string& tmp, const std::function<bool(std::string* said)>& work, std::string* said) {
+    return as_user(
+        getuid(), getgid(),
+        [&](std::string* why_not) {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            return work(why_not);
+        },
+        said);
+}
+
 }  // namespace
 
 // In a team folder (no sticky bit), a colleague renames each new folder of
@@ -265,10 +278,9 @@ TEST(TakenFolders, AreLetGoAndDoNotUseUpDescriptors) {
     ASSERT_TRUE(make_team_folder(base, team));
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     std::string said;
-    int served = as_user(
-        getuid(), getgid(),
+    int served = in_own_child(
+        tmp,
         [&](std::string* why_not) {
-            setenv("TMPDIR", tmp.c_str(), 1);
             renaming_colleague colleague;
             if (!start_renaming(&colleague)) return false;
             rlimit limit = {1024, 1024};
@@ -310,14 +322,20 @@ TEST(TakenFolders, AreLetGoAndDoNotUseUpDescriptors) {
 // picture is still to come, a TINKER run in a folder inside it) keeps the
 // work's files until the last holder gives it back; then our files go, the
 // run's folder stays with its files, and the folder's descriptor is closed.
-TEST(TakenFolders, InUseAreClearedWhenGivenBack) {
+// A folder of the test's own, with the folder `shared` inside it taken as
+// the temporary files folder by a child of this user (see in_own_child).
+class OwnFolderInShared : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(mkdir(shared.c_str(), 0700), 0); }
+    void TearDown() override { fs::remove_all(base); }
     std::string base = make_temp_dir(), shared = base + "/shared";
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+};
+
+TEST_F(OwnFolderInShared, TakenWhileInUseIsClearedWhenGivenBack) {
     std::string said;
-    int done = as_user(
-        getuid(), getgid(),
+    int done = in_own_child(
+        base,
         [&](std::string* why_not) {
-            setenv("TMPDIR", base.c_str(), 1);
             std::string path, again, run_name, why;
             int run = hold_own_temp_dir(shared.c_str(), &path, &why), second = -1;
             if (run >= 0) second = hold_own_temp_dir(shared.c_str(), &path, &why);
@@ -347,20 +365,16 @@ TEST(TakenFolders, InUseAreClearedWhenGivenBack) {
         },
         &said);
     EXPECT_EQ(done, 0) << said;
-    fs::remove_all(base);
 }
 
 // With every descriptor in use, no folder is made that could not be held,
 // and the reason says that no more files can be opened; once descriptors
 // are free again, the folder is made.
-TEST(OwnFolderWithoutDescriptors, SaysSo) {
-    std::string base = make_temp_dir(), shared = base + "/shared";
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+TEST_F(OwnFolderInShared, WithoutDescriptorsTheReasonSaysSo) {
     std::string said;
-    int done = as_user(
-        getuid(), getgid(),
+    int done = in_own_child(
+        base,
         [&](std::string* why_not) {
-            setenv("TMPDIR", base.c_str(), 1);
             if (!*private_temp_dir()) return false;
             rlimit limit = {64, 64};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
@@ -378,7 +392,6 @@ TEST(OwnFolderWithoutDescriptors, SaysSo) {
     EXPECT_EQ(done, 0);
     EXPECT_EQ(said, "No folder of our own could be made in the temporary files folder " + shared +
                         ": Too many open files.");
-    fs::remove_all(base);
 }
 
 namespace {

@@ -19,4 +19,8 @@ void write_file(const std::string& path, const std::string& text);
 class SeqListTest : public SequenceTest {
 protected:
     void TearDown() override;
+    // The gzip report `packed`, cut at each of its bytes into `cut_path`, is
+    // refused whole every time, with one box naming the line where the cut
+    // was met and the cut.
+    void expect_every_cut_refused(const std::string& packed, const std::string& cut_path);
 };

@@ -166,22 +166,7 @@ TEST_F(BlastReportTest, EveryCutOfACompressedReportIsRefused) {
     ASSERT_EQ(read_blast_report(packed.c_str()), 0);
     ASSERT_EQ(seq_count(), 800);
     seq_free_all();
-    const std::string whole = read_file(packed);
-    const std::string ends =
-        ": the file could not be read to its end (unexpected end of file); the report was not read.";
-    for (size_t cut = 1; cut < whole.size(); cut++) {
-        write_file(cut_path, whole.substr(0, cut));
-        calls() = recorded_calls();
-        EXPECT_EQ(read_blast_report(cut_path.c_str()), -2) << "cut at " << cut << " of " << whole.size();
-        EXPECT_EQ(seq_count(), 0) << cut;
-        seq_free_all();
-        EXPECT_EQ(calls().errors.size(), 1u) << cut;
-        if (calls().errors.size() != 1) continue;
-        const std::string& said = calls().errors[0];
-        EXPECT_EQ(said.rfind("BLAST report " + cut_path + ", line ", 0), 0u) << said;
-        ASSERT_GT(said.size(), ends.size()) << said;
-        EXPECT_EQ(said.substr(said.size() - ends.size()), ends) << said;
-    }
+    expect_every_cut_refused(packed, cut_path);
 }
 
 // A compressed report damaged after its first lines is refused at the line
@@ -194,17 +179,7 @@ TEST_F(BlastReportTest, DamagedCompressedReportIsRefusedAtTheDamagedLine) {
     const size_t middle = report.find("> hit777\n");
     const std::string head = report.substr(0, middle);
     const long lines = (long)std::count(head.begin(), head.end(), '\n');
-    const struct {
-        const char* name;
-        std::string content;
-        const char* why;
-    } cases[] = {
-        {"inside the member", gzip_damaged_after(head), "invalid block type"},
-        {"in a second member's header",
-         gzip_member(head) + "\x1f\x8b\x09" + gzip_member(report.substr(middle)).substr(3),
-         "unknown compression method"},
-    };
-    for (const auto& c : cases) {
+    for (const gzip_damage& c : gzip_damages_after(head, report.substr(middle))) {
         std::string damaged = path_ + ".damaged.gz";
         write_file(damaged, c.content);
         calls() = recorded_calls();

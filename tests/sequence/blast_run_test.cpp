@@ -77,6 +77,19 @@ protected:
         if (state != 1) ADD_FAILURE() << message;
         return state == 1;
     }
+    // A search of a random query of `length` letters (from `seed`) in
+    // `entries` identical entries, each its `piece` letters from `from` on:
+    // the query in *query.
+    bool search_identical_pieces(unsigned seed, int length, int entries, int from, int piece, std::string* query,
+                                 blast_run* run) {
+        const char* letters = "ACDEFGHIKLMNPQRSTVWY";
+        std::minstd_rand random(seed);
+        std::string fasta;
+        for (int k = 0; k < length; k++) *query += letters[random() % 20];
+        for (int k = 0; k < entries; k++)
+            fasta += ">entry" + std::to_string(k) + "\n" + query->substr(from, piece) + "\n";
+        return search("entries", fasta, *query, 1, run);
+    }
     // Polls until the run ends (at most a minute).
     int wait(blast_run* run, std::string* message) {
         for (int k = 0; k < 6000; k++) {
@@ -567,13 +580,9 @@ std::string list_text() {
 // compressed report reads whole, as the plain one does.
 TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
     if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
-    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
-    std::minstd_rand random(11);
-    std::string query, entries;
-    for (int k = 0; k < 12000; k++) query += letters[random() % 20];
-    for (int k = 0; k < 100; k++) entries += ">entry" + std::to_string(k) + "\n" + query.substr(6000, 30) + "\n";
+    std::string query;
     blast_run run;
-    ASSERT_TRUE(search("entries", entries, query, 1, &run));
+    ASSERT_TRUE(search_identical_pieces(11, 12000, 100, 6000, 30, &query, &run));
 
     std::string report = read_file(run.output);
     size_t pairs = score_lines(report);
@@ -611,50 +620,22 @@ TEST_F(BlastRunTest, CompressedRealReportIsReadWhole) {
 // the pairs before them, and named a line up to 16 KB before the damage.
 TEST_F(BlastRunTest, CutOrDamagedRealReportIsRefusedWhereItBreaks) {
     if (!installed("psiblast")) GTEST_SKIP() << "psiblast (ncbi-blast+) is not installed";
-    const char* letters = "ACDEFGHIKLMNPQRSTVWY";
-    std::minstd_rand random(5);
-    std::string query, entries;
-    for (int k = 0; k < 300; k++) query += letters[random() % 20];
-    // psiblast shows 250 hits at most.
-    for (int k = 0; k < 250; k++) entries += ">entry" + std::to_string(k) + "\n" + query.substr(100, 40) + "\n";
+    std::string query;
     blast_run run;
-    ASSERT_TRUE(search("entries", entries, query, 1, &run));
+    // psiblast shows 250 hits at most.
+    ASSERT_TRUE(search_identical_pieces(5, 300, 250, 100, 40, &query, &run));
     const std::string report = read_file(run.output);
     ASSERT_EQ(score_lines(report), 250u);
     const std::string packed = path("report.gz"), broken = path("broken.gz");
     ASSERT_GT(write_gzip_file(packed, report, 9), 0u);
     ASSERT_EQ(read_blast_report(packed.c_str()), 0);
     seq_free_all();
-
-    const std::string whole = read_file(packed);
-    const std::string cut_ends = "(unexpected end of file); the report was not read.";
-    for (size_t cut = 1; cut < whole.size(); cut++) {
-        write_file(broken, whole.substr(0, cut));
-        calls() = recorded_calls();
-        EXPECT_EQ(read_blast_report(broken.c_str()), -2) << "cut at " << cut << " of " << whole.size();
-        EXPECT_EQ(seq_count(), 0) << cut;
-        seq_free_all();
-        EXPECT_EQ(calls().errors.size(), 1u) << cut;
-        if (calls().errors.size() != 1) continue;
-        const std::string& said = calls().errors[0];
-        EXPECT_EQ(said.rfind("BLAST report " + broken + ", line ", 0), 0u) << said;
-        EXPECT_EQ(said.substr(said.size() - std::min(said.size(), cut_ends.size())), cut_ends) << said;
-    }
+    expect_every_cut_refused(packed, broken);
 
     const size_t middle = report.find("\n Score = ", report.size() / 2) + 1;
     const std::string head = report.substr(0, middle);
     const long line = 1 + (long)std::count(head.begin(), head.end(), '\n');
-    const struct {
-        const char* name;
-        std::string content;
-        const char* why;
-    } damages[] = {
-        {"inside its member", gzip_damaged_after(head), "invalid block type"},
-        {"in a second member's header",
-         gzip_member(head) + "\x1f\x8b\x09" + gzip_member(report.substr(middle)).substr(3),
-         "unknown compression method"},
-    };
-    for (const auto& d : damages) {
+    for (const gzip_damage& d : gzip_damages_after(head, report.substr(middle))) {
         write_file(broken, d.content);
         calls() = recorded_calls();
         EXPECT_EQ(read_blast_report(broken.c_str()), -2) << d.name;

@@ -209,6 +209,13 @@ std::string gzip_damaged_after(const std::string& text) {
     return gzip_deflated(text, Z_FULL_FLUSH) + std::string("\x07\x00\x00\x00", 4);
 }
 
+std::vector<gzip_damage> gzip_damages_after(const std::string& head, const std::string& tail) {
+    // The method byte 9 (only 8, deflate, exists) in place of the member's own.
+    return {{"inside its member", gzip_damaged_after(head), "invalid block type"},
+            {"in a second member's header", gzip_member(head) + "\x1f\x8b\x09" + gzip_member(tail).substr(3),
+             "unknown compression method"}};
+}
+
 void write_gzip_repeating(const std::string& path, const std::string& head, const std::string& body, long times) {
     std::ofstream out(path, std::ios::binary);
     out << gzip_member(head);

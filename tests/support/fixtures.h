@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/records.h"
 #include "tests/support/recording_sink.h"
@@ -64,6 +65,16 @@ std::string gzip_member(const std::string& text);
 // `text` ends ("invalid block type"): the member goes on after the text,
 // byte-aligned, with a block of a type that does not exist.
 std::string gzip_damaged_after(const std::string& text);
+// Damage of the two kinds a gzip reader meets, right after `head`: inside
+// the member holding it, and in the header of a second member (holding
+// `tail`) with a compression method that does not exist. Each with zlib's
+// words for it.
+struct gzip_damage {
+    const char* name;
+    std::string content;
+    const char* why;
+};
+std::vector<gzip_damage> gzip_damages_after(const std::string& head, const std::string& tail);
 // Writes `text` gzip-compressed at `level` (1 to 9) into `path`; the file's
 // size as stored, 0 when it could not be written.
 unsigned long long write_gzip_file(const std::string& path, const std::string& text, int level);
