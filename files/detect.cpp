@@ -69,7 +69,7 @@ int prefix_type(char* text, size_t n) {
     return type;
 }
 
-int prefix_type(gz_input* file) {
+int prefix_type(gz_input* file, std::string* damage) {
     char* text = (char*)memdebug_malloc(DETECT_PREFIX + 1);
     if (!text) return -1;
     bool failed;
@@ -77,17 +77,18 @@ int prefix_type(gz_input* file) {
     int type = prefix_type(text, n);
     memdebug_free(text);
     if (type) return type;
+    if (failed && damage) *damage = gz_failure(file);
     return failed ? -1 : FILE_TYPE_UNKNOWN;
 }
 
 }  // namespace
 
-int detect_file_type_fd(int fd) {
+int detect_file_type_fd(int fd, std::string* damage) {
     // The copy shares the file's position, which is set back to the start
     // once the reader has closed the copy.
     gz_input* file = gz_open_fd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!file) return -1;
-    int type = prefix_type(file);
+    int type = prefix_type(file, damage);
     gz_close(file);
     return lseek(fd, 0, SEEK_SET) == 0 ? type : -1;
 }

@@ -1,5 +1,7 @@
 // Recognising the format of a structure file by its content.
 #pragma once
+#include <string>
+
 #include "files/file_types.h"
 
 // Only the start of a file is looked at, DETECT_PREFIX bytes of its data at
@@ -13,8 +15,10 @@ enum : unsigned { DETECT_PREFIX = 256 * 1024 };
 // opened or read, or is no plain file.
 int detect_file_type(const char* path);
 // The same for the plain file open as fd, read from its start (plain or
-// gzip); fd stays open and is put back at its start.
-int detect_file_type_fd(int fd);
+// gzip); fd stays open and is put back at its start. When damaged or cut
+// compressed data end the read before any line was recognised, -1 with
+// *damage (when given) saying what was met.
+int detect_file_type_fd(int fd, std::string* damage = nullptr);
 
 // The format the file's name suggests (by its extension, a ".gz" after it
 // ignored, or the TRA and CHAIN name prefixes), letter case ignored; 0 when

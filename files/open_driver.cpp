@@ -78,8 +78,8 @@ void close_input(input* in) {
     if (in->plain) fclose(in->plain);
 }
 
-int chosen_type(int fd, const char* path, int force) {
-    int type = fd >= 0 ? detect_file_type_fd(fd) : -1;
+int chosen_type(int fd, const char* path, int force, std::string* damage) {
+    int type = fd >= 0 ? detect_file_type_fd(fd, damage) : -1;
     // Content that names no format: the chooser offers the one the file's
     // name suggests, when it suggests one.
     if (type == FILE_TYPE_UNKNOWN) {
@@ -116,12 +116,16 @@ int open_and_read(const char* path, const char* seq_dir, int force, int* type) {
         input_refused(refusal.c_str());
         return OPEN_CANNOT_OPEN;
     }
-    *type = chosen_type(fd, path, force);
+    std::string damage;
+    *type = chosen_type(fd, path, force, &damage);
     const format_entry* f = find_format(*type);
     if (*type == -1 || !f) {
         if (fd >= 0) close(fd);
         if (*type == -1) {
             set_status_text("Can't open input file.");
+            // A compressed file cut or damaged before its first line says
+            // so, as one cut further on does through its reader.
+            if (!damage.empty()) input_refused((std::string(path) + " could not be read (" + damage + ").").c_str());
             return OPEN_CANNOT_OPEN;
         }
         set_status_text("File opearation cancelled.");

@@ -119,6 +119,31 @@ TEST_F(OpenDriverTest, DirectoriesAreRefusedAtOnce) {
     }
 }
 
+// A compressed file cut at any of its bytes is never read as whole: cut
+// before a line could be recognised, the driver says it could not be read
+// and why; cut further on, the reader says where the cut was met.
+TEST_F(OpenDriverTest, EveryCutOfACompressedFileIsReported) {
+    const std::string whole = read_file(put_gzip("p.pdb.gz", kProtein));
+    const std::string cut_path = dir_ + "/cut.pdb.gz";
+    const std::string early = "Can't open input file!\n" + cut_path + " could not be read (unexpected end of file).\n";
+    int early_cuts = 0;
+    for (size_t cut = 1; cut < whole.size(); cut++) {
+        put("cut.pdb.gz", whole.substr(0, cut));
+        clear_world();
+        calls() = recorded_calls();
+        int result = open_structure_file(cut_path.c_str(), "", 0);
+        ASSERT_EQ(calls().errors.size(), 1u) << "cut at " << cut << " of " << whole.size();
+        EXPECT_NE(calls().errors[0].find("unexpected end of file"), std::string::npos) << calls().errors[0];
+        if (result == OPEN_CANNOT_OPEN) {
+            EXPECT_EQ(calls().errors[0], early) << cut;
+            EXPECT_EQ(calls().status.back(), "Can't open input file.") << cut;
+            early_cuts++;
+        }
+    }
+    // The header and the first deflate bytes hold no whole line.
+    EXPECT_GE(early_cuts, 10);
+}
+
 TEST_F(OpenDriverTest, RefusedFileIsNotFitted) {
     std::string whole = read_file(put_gzip("whole.gz", read_file(data_path("1ubq.pdb"))));
     std::string path = put("cut.pdb.gz", whole.substr(0, whole.size() / 2));
