@@ -56,22 +56,31 @@ void fail_reading(gz_input* g, int error) {
     fail(g, g->error_text);
 }
 
+// One read of up to n bytes of the file into buf: the bytes read, 0 at the
+// end of the file (noted) and after a read error (the failure set).
+size_t read_file(gz_input* g, void* buf, size_t n) {
+    for (;;) {
+        ssize_t k = read(g->fd, buf, n);
+        if (k > 0) return (size_t)k;
+        if (k == 0) {
+            g->file_ended = true;
+            return 0;
+        }
+        if (errno != EINTR) {
+            fail_reading(g, errno);
+            return 0;
+        }
+    }
+}
+
 // Reads until at least `want` bytes are unread in the input or the file has
 // ended; false after a read error.
 bool have_input(gz_input* g, size_t want) {
     if (g->z.avail_in && g->z.next_in != g->in) memmove(g->in, g->z.next_in, g->z.avail_in);
     g->z.next_in = g->in;
-    while (g->z.avail_in < want && !g->file_ended) {
-        ssize_t k = read(g->fd, g->in + g->z.avail_in, IN_SIZE - g->z.avail_in);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) {
-            fail_reading(g, errno);
-            return false;
-        }
-        if (k == 0) g->file_ended = true;
-        g->z.avail_in += (uInt)k;
-    }
-    return true;
+    while (g->z.avail_in < want && !g->file_ended && !g->failure)
+        g->z.avail_in += (uInt)read_file(g, g->in + g->z.avail_in, IN_SIZE - g->z.avail_in);
+    return !g->failure;
 }
 
 // At the start of the data or after a member: a gzip header begins a
@@ -124,16 +133,7 @@ size_t read_plain(gz_input* g, char* buf, size_t n) {
     memcpy(buf, g->z.next_in, got);
     g->z.next_in += got;
     g->z.avail_in -= (uInt)got;
-    while (got < n && !g->file_ended) {
-        ssize_t k = read(g->fd, buf + got, n - got);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) {
-            fail_reading(g, errno);
-            break;
-        }
-        if (k == 0) g->file_ended = true;
-        got += (size_t)k;
-    }
+    while (got < n && !g->file_ended && !g->failure) got += read_file(g, buf + got, n - got);
     return got;
 }
 
